@@ -1,0 +1,163 @@
+// The emulated PC: the devices and BIOS/DOS-extender services that the game and
+// the editor talk to, as a DOS program on a 386 would see them. Nothing of a CPU
+// is emulated; the programs are native code and only the hardware around them
+// is provided here.
+//
+// Interrupt handlers run only at delivery points: inside idle() and the other
+// waits, at port reads (inp), and when interrupts are enabled again. So the
+// foreground and the handlers never run at the same instant.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// ---- Start and end --------------------------------------------------------
+
+// Sets the machine up from the port's settings (FUSEBRAT_DISPLAY, _SCALE,
+// _FULLSCREEN, _KEYS, _SHOTS, _SHOT_FRAMES, _MAX_FRAMES). Call once, first
+// thing in main. `title` names the window. Returns false with a message on
+// standard error when a setting is bad (for example an unreadable script).
+bool boot(const char* title);
+
+// Ends the program: flushes the console, closes the window, exits with `code`.
+[[noreturn]] void exit(int code);
+
+// Is the machine shown in a window (rather than headless)?
+bool windowed();
+
+// ---- Ports ------------------------------------------------------------------
+
+// 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0
+// count, 0x43 timer mode, 0x60 keyboard data, 0x61 keyboard acknowledge,
+// 0x3C7/0x3C8/0x3C9 DAC read index / write index / data (6-bit components),
+// 0x3DA input status (bit 3 set during vertical retrace). A port read is a
+// delivery point and takes a moment of machine time.
+uint8_t inp(uint16_t port);
+void outp(uint16_t port, uint8_t value);
+
+// ---- Interrupts ---------------------------------------------------------------
+
+using Handler = void (*)();
+
+// Vectors 8 (IRQ 0, timer) and 9 (IRQ 1, keyboard). Each starts with the
+// BIOS's own handler (the 18.2 Hz tick count; the keyboard buffer).
+Handler getVector(int vector);
+void setVector(int vector, Handler handler);
+
+// cli / sti. enable() is a delivery point. A handler runs with interrupts
+// disabled; they are enabled again when it returns.
+void disable();
+void enable();
+bool interruptsEnabled();
+
+// Lets machine time pass up to the next device event (a timer interrupt, a
+// retrace edge, a key byte, a mouse event) and delivers what is due. Every
+// polling loop calls it: in a window the thread sleeps meanwhile, headless the
+// clock jumps straight to the event.
+void idle();
+
+// Machine time in timer input clocks since boot.
+constexpr uint32_t TIMER_HZ = 1193182;
+uint64_t clock();
+// Displayed frames (vertical retraces) since boot.
+uint64_t frames();
+
+// ---- Video ---------------------------------------------------------------------
+
+// Conventional memory, 1 MB plus the high memory area, as one flat block:
+// real-mode segment:offset s:o is at lowmem() + s * 16 + o. The VGA's
+// graphics memory is at 0xA0000 (mode 13h: 320 x 200 bytes), the text screen
+// at 0xB8000 (80 x 25 cells of character, attribute).
+uint8_t* lowmem();
+inline uint8_t* realPtr(uint16_t segment, uint16_t offset) {
+  return lowmem() + uint32_t(segment) * 16 + offset;
+}
+inline uint8_t* vgaMemory() { return lowmem() + 0xA0000; }
+inline uint8_t* textMemory() { return lowmem() + 0xB8000; }
+
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+
+// The current BIOS video mode: 3 (80 x 25 text), 0x13 (320 x 200 x 256) or a
+// VBE mode (0x101, 640 x 480 x 256 with a linear frame buffer).
+int videoMode();
+
+// ---- BIOS, DPMI and driver services -------------------------------------------
+
+// Registers of a software interrupt, as a DOS extender's int386 passes them.
+struct REGS {
+  uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0;
+  uint16_t es = 0, ds = 0;
+  bool cflag = false;
+};
+
+// The real-mode call structure of DPMI function 0300h (50 bytes).
+#pragma pack(push, 1)
+struct RMREGS {
+  uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+  uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+};
+#pragma pack(pop)
+static_assert(sizeof(RMREGS) == 50);
+
+// A software interrupt. Provided:
+//  10h video: AH=00h set mode (AL = 3 or 13h, bit 7 keeps memory), AH=01h
+//      cursor shape (CH start, CL end; CH bit 5 hides it), AH=02h/03h cursor
+//      position (DH row, DL column), AH=09h write character and attribute
+//      (AL, BL, CX times), AH=0Eh teletype (AL), AH=0Fh get mode,
+//      AX=1003h BL=0 bright backgrounds / BL=1 blink;
+//      VBE AX=4F00h/4F01h (ES:DI in conventional memory), 4F02h, 4F03h, 4F09h.
+//  16h keyboard: AH=00h/10h read key (AL ASCII, AH scan code; an extended
+//      key reads AL=0 or 0E0h), AH=01h/11h key waiting (no key: cflag is
+//      set, standing in for ZF; else AX is the key, left in the buffer),
+//      AH=02h shift state.
+//  33h mouse: AX=0000h reset, 0003h position and buttons, 0007h/0008h column
+//      and row ranges. The event handler (000Ch) is set with mouseSetHandler.
+//  31h DPMI: use the typed functions below.
+void int386(uint8_t number, REGS& regs);
+
+// DPMI, with host memory behind it.
+// 0100h: allocates `paragraphs` * 16 bytes of conventional memory. Returns
+// false when none is left.
+bool dpmiAllocDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* selector);
+// 0101h
+void dpmiFreeDosMemory(uint16_t selector);
+// Base address of a selector handed out by dpmiAllocDosMemory (nullptr if unknown).
+uint8_t* dpmiSelectorBase(uint16_t selector);
+// 0300h: a real-mode interrupt with the registers (and ES, DS) of `rm`.
+void dpmiRealModeInterrupt(uint8_t number, RMREGS* rm);
+// 0800h: maps physical memory (the VBE linear frame buffer) and returns the
+// host address of it, or nullptr when nothing is at that address.
+uint8_t* dpmiMapPhysical(uint32_t physical, uint32_t size);
+
+// Mouse driver function 0Ch: `handler` is called at delivery points with the
+// event bits that happened (1 moved, 2 left down, 4 left up, 8 right down,
+// 16 right up) and are in `mask`, the button state and the position.
+using MouseHandler = void (*)(uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
+void mouseSetHandler(uint16_t mask, MouseHandler handler);
+
+// ---- Console ---------------------------------------------------------------------
+
+// The C library's console: text goes through the BIOS teletype onto the text
+// screen (scrolling; \n, \r, \b, \a and \t handled) and, as UTF-8, to the
+// process's standard output. Characters are code page 437.
+[[gnu::format(printf, 1, 2)]] int printf(const char* format, ...);
+int vprintf(const char* format, va_list args);
+void putch(char c);
+void puts(const char* text);  // no newline added
+void flush();
+
+// Attribute (background << 4 | foreground) of the characters that the console
+// writes from now on; 0x07 is the normal grey on black.
+void setTextAttribute(uint8_t attribute);
+uint8_t textAttribute();
+
+// Console key input through the BIOS keyboard buffer (conio's kbhit and
+// getch): an extended key reads as 0, then its scan code. getch waits.
+bool kbhit();
+int getch();
+
+}  // namespace pc
