@@ -60,7 +60,6 @@ class SdlBackend final : public Backend {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texturew = 0, textureh = 0;
-  Monitor::Kind kind = Monitor::Kind::text;
   Shown shown;
 
   uint64_t start = 0, frequency = 1;
@@ -229,9 +228,9 @@ void SdlBackend::mouseAt(int x, int y, InputSink* sink) {
 }
 
 void SdlBackend::updatePointer() {
-  // The toolkit draws its own pointer over the 640 x 480 picture.
+  // Over the picture the program's own pointer (if any) is the one to see.
   bool hide = false;
-  if (kind == Monitor::Kind::graphics && texturew == 640 && textureh == 480 && mousex >= 0) {
+  if (window && texturew > 0 && mousex >= 0) {
     int w, h, px, py;
     SDL_GetWindowSize(window, &w, &h);
     hide = pictureAt(letterbox(w, h), texturew, textureh, mousex, mousey, &px, &py);
@@ -299,8 +298,6 @@ void SdlBackend::present(const Monitor& monitor) {
   } else if (readable && !changed(monitor)) {
     return;
   }
-  if (monitor.kind != kind) shown.valid = false;
-  kind = monitor.kind;
   updatePointer();
   void* pixels;
   int pitch;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 #include <vector>
+
+#include "pc/script.h"
 
 namespace {
 
@@ -137,6 +140,58 @@ TEST(KeyBytes, EveryKeyOfThe102KeyBoardIsDistinct) {
     EXPECT_LT(make.back(), 0x80) << SDL_GetScancodeName(key);
   }
   EXPECT_EQ(bytesOf(SDL_SCANCODE_NONUSHASH, true), bytesOf(SDL_SCANCODE_BACKSLASH, true));
+}
+
+}  // namespace
+
+namespace {
+
+// A script's "Left Ctrl" and the host's left Ctrl must reach the program as
+// the same bytes; SDL names most keys as the script does.
+TEST(KeyBytes, HostKeysMatchTheScriptKeyNames) {
+  struct Alias {
+    const char* name;
+    SDL_Scancode key;
+  };
+  const Alias aliases[] = {
+      {"Enter", SDL_SCANCODE_RETURN},
+      {"Caps Lock", SDL_SCANCODE_CAPSLOCK},
+      {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR},
+      {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK},
+      {"Page Up", SDL_SCANCODE_PAGEUP},
+      {"Page Down", SDL_SCANCODE_PAGEDOWN},
+      {"Minus", SDL_SCANCODE_MINUS},
+      {"Equals", SDL_SCANCODE_EQUALS},
+      {"Left Bracket", SDL_SCANCODE_LEFTBRACKET},
+      {"Right Bracket", SDL_SCANCODE_RIGHTBRACKET},
+      {"Semicolon", SDL_SCANCODE_SEMICOLON},
+      {"Apostrophe", SDL_SCANCODE_APOSTROPHE},
+      {"Grave", SDL_SCANCODE_GRAVE},
+      {"Backslash", SDL_SCANCODE_BACKSLASH},
+      {"Comma", SDL_SCANCODE_COMMA},
+      {"Period", SDL_SCANCODE_PERIOD},
+      {"Slash", SDL_SCANCODE_SLASH},
+      {"Keypad Multiply", SDL_SCANCODE_KP_MULTIPLY},
+      {"Keypad Minus", SDL_SCANCODE_KP_MINUS},
+      {"Keypad Plus", SDL_SCANCODE_KP_PLUS},
+      {"Keypad Period", SDL_SCANCODE_KP_PERIOD},
+      {"Keypad Divide", SDL_SCANCODE_KP_DIVIDE},
+  };
+  int count = 0;
+  const pc::KeyName* names = pc::keyNames(&count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; i++) {
+    SDL_Scancode key = SDL_GetScancodeFromName(names[i].name);
+    for (const Alias& a : aliases)
+      if (std::string_view(a.name) == names[i].name) key = a.key;
+    ASSERT_NE(key, SDL_SCANCODE_UNKNOWN) << names[i].name;
+    for (bool down : {true, false}) {
+      uint8_t script[2];
+      const int n = pc::scancodeBytes(names[i].code, down, script);
+      EXPECT_EQ(bytesOf(key, down), std::vector<uint8_t>(script, script + n))
+          << names[i].name << (down ? " down" : " up");
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pc/vgafont.h"
+
 namespace {
 
 constexpr uint32_t BLACK = 0xFF000000, BLUE = 0xFF0000AA, YELLOW = 0xFFFFFF55, LIGHTBLUE = 0xFF5555FF;
@@ -133,6 +135,31 @@ TEST(Picture, GraphicsThroughTheDac) {
   const std::vector<uint32_t> expected = {BLACK,      0xFFFF0000, 0xFF00AA55, 0xFFFFFFFF, 0x12345678,
                                           0xFF00AA55, 0xFF00AA55, 0xFFFF0000, BLACK,      0x12345678};
   EXPECT_EQ(out, expected);
+}
+
+// Characters of the built-in font, drawn: the full block fills its cell,
+// space leaves it background, the half blocks light their own edge only.
+TEST_F(TextScreen, BuiltInFontBlocks) {
+  auto lit = [&](uint8_t c, int x, int y) {
+    cells[(1 * 80 + 2) * 2] = c;
+    pc::drawPicture(m, pc::vgafont, out.data(), 640);
+    const uint32_t p = out[(16 + y) * 640 + 16 + x];
+    EXPECT_TRUE(p == YELLOW || p == BLUE) << "char " << int(c) << " at " << x << "," << y;
+    return p == YELLOW;
+  };
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 8; x++) {
+      ASSERT_TRUE(lit(0xDB, x, y)) << x << "," << y;
+      ASSERT_FALSE(lit(' ', x, y)) << x << "," << y;
+    }
+  EXPECT_TRUE(lit(0xDF, 0, 0));
+  EXPECT_FALSE(lit(0xDF, 7, 15));
+  EXPECT_FALSE(lit(0xDC, 0, 0));
+  EXPECT_TRUE(lit(0xDC, 7, 15));
+  // Box drawing joins its neighbours: the double line reaches both cell edges.
+  int rows = 0;
+  for (int y = 0; y < 16; y++) rows += lit(0xCD, 0, y) && lit(0xCD, 7, y);
+  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace
