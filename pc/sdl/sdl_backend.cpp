@@ -13,7 +13,7 @@
 #include "pc/pc.h"
 #include "pc/sdl/keys.h"
 #include "pc/sdl/letterbox.h"
-#include "pc/sdl/picture.h"
+#include "pc/picture.h"
 #include "pc/vgafont.h"
 
 namespace pc {
@@ -85,9 +85,15 @@ bool SdlBackend::open(const char* title, int scale, bool fullscreen) {
   videoup = true;
   if (scale < 1) scale = DEFAULT_SCALE;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320 * scale,
-                            240 * scale, flags);
+  int w = 320 * scale, h = 240 * scale;
+  if (fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The screen's own size, so that the window covers it even where no
+    // window manager makes it full screen.
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) w = screen.w, h = screen.h;
+  }
+  window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (window) {
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

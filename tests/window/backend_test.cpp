@@ -11,7 +11,7 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
-#include "tests/window/xsession.h"
+#include "tests/window/xfixture.h"
 
 namespace {
 
@@ -28,27 +28,18 @@ struct Recorder : pc::InputSink {
   void quit() override { quitted = true; }
 };
 
-class WindowBackend : public ::testing::Test {
+class WindowBackend : public XTest {
  protected:
   static void SetUpTestSuite() {
-    if (!xsession::missingTools().empty()) return;
-    server = new xsession::XServer;
-    if (!server->start(serverError)) return;
+    XTest::SetUpTestSuite();
+    if (!server) return;
     setenv("DISPLAY", server->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
 
   void SetUp() override {
-    if (const std::string missing = xsession::missingTools(); !missing.empty()) {
-      // ./dev deps installs them; a CI run without them is a broken machine.
-      if (std::getenv("CI")) FAIL() << missing << " not installed (./dev deps installs them)";
-      GTEST_SKIP() << "real-window test skipped: " << missing << " not installed (./dev deps installs them)";
-    }
-    ASSERT_TRUE(serverError.empty()) << serverError;
+    XTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     backend = pc::makeSdlBackend(TITLE, 3, false);
     ASSERT_TRUE(backend) << "no window on " << server->display();
     window = xsession::findWindow(display(), TITLE, 20000);
@@ -59,8 +50,6 @@ class WindowBackend : public ::testing::Test {
   void TearDown() override {
     if (backend) backend->close();
   }
-
-  const std::string& display() const { return server->display(); }
 
   // Shows a width x height picture: left half DAC colour 1 (red), right half 2 (blue).
   void show(int width, int height) {
@@ -95,13 +84,11 @@ class WindowBackend : public ::testing::Test {
   xsession::Shot shoot() {
     xsession::Shot shot;
     std::string error;
-    EXPECT_TRUE(xsession::screenshot(display(), window, ::testing::TempDir(), shot, error)) << error;
+    EXPECT_TRUE(xsession::screenshot(display(), window, folder, shot, error)) << error;
     return shot;
   }
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
-  static inline xsession::XServer* server = nullptr;
-  static inline std::string serverError;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;

@@ -1,4 +1,4 @@
-#include "pc/sdl/picture.h"
+#include "pc/picture.h"
 
 #include <gtest/gtest.h>
 
