@@ -86,6 +86,9 @@ TEST_F(SmokeWindow, TextThenKeysThenMode13h) {
            shot.at(490, 10) == 0x0000FF && shot.at(950, 530) == 0x0000FF &&
            shot.at(10, 545) == 0x00FF00 && shot.at(950, 715) == 0x00FF00;
   })) << "mode 13h picture not shown; pixel at 10,10 is " << std::hex << shot.at(10, 10);
+  // Nearest neighbour: no blended colours where red meets blue or green.
+  EXPECT_EQ(count(0xFF0000, 0, 300, 960, 301) + count(0x0000FF, 0, 300, 960, 301), 960);
+  EXPECT_EQ(count(0xFF0000, 200, 0, 201, 720) + count(0x00FF00, 200, 0, 201, 720), 720);
 
   // Right Ctrl, keypad 4 and the cursor block's Left by X keycode and name,
   // the pointer to picture pixel (200, 83), then Escape.
