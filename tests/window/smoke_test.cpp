@@ -31,7 +31,8 @@ class SmokeWindow : public XTest {
     ASSERT_TRUE(program->waitForOutput("press a key", 20000))
         << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
     window = xsession::findWindow(display(), TITLE, 20000);
-    ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
+    ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE << "; stdout:\n"
+                                 << program->output() << "stderr:\n" << program->errors();
   }
 
   // Screenshots until `seen` holds for one, at most about 10 s.
@@ -97,9 +98,12 @@ TEST_F(SmokeWindow, TextThenKeysThenMode13h) {
                           nullptr, 10000),
             0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  // Only the press: the program ends on it, and its window with it.
-  ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "Escape"}, nullptr, 10000), 0);
+  // The program ends on the press, and its window with it, so xdotool may
+  // not get to send the release; it is sent afterwards, to the screen, or
+  // the key would stay down for the next program.
+  xsession::sendKeys(display(), window, {"Escape"}, 20);
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
+  xsession::run(display(), {"xdotool", "keyup", "Escape"}, nullptr, 10000);
   const std::string out = program->output();
   // The break of the first key may come after the handler took over.
   const size_t bytes = out.find("bytes ");

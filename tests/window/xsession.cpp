@@ -130,7 +130,7 @@ bool XServer::start(std::string& error) {
     return false;
   }
   pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp"},
+               "-nolisten", "tcp", "-noreset"},
               environment({}), "", "", fds[1]);
   ::close(fds[1]);
   // Xvfb writes its display number to the pipe once it takes connections.

@@ -19,6 +19,8 @@ class XServer {
  public:
   ~XServer();
   // Starts Xvfb with a 1024 x 768 screen; it picks a free display number.
+  // It is kept from resetting when its last client leaves: connections made
+  // during a reset fail.
   bool start(std::string& error);
   const std::string& display() const { return name; }
 
