@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,8 +73,10 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, const s
   const int in = open("/dev/null", O_RDONLY);
   if (o < 0 || e < 0 || in < 0) _exit(126);
   dup2(in, 0), dup2(o, 1), dup2(e, 2);
-  // The child gets its own process group so that a stop reaches all of it.
+  // The child gets its own process group so that a stop reaches all of it,
+  // and it ends with the test even when the test is killed.
   setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (int fd = 3; fd < 256; fd++)
     if (fd != keepfd) ::close(fd);
   execvpe(args[0], args.data(), envp.data());
