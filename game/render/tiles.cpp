@@ -1,0 +1,171 @@
+#include "game/render/tiles.h"
+
+#include <cstring>
+
+#include "game/game.h"
+#include "game/render/images.h"
+#include "game/render/osb.h"
+#include "game/render/palette.h"
+#include "game/render/sheets.h"
+#include "pc/pc.h"
+
+TILE tiles[MAXTILES];
+int16_t mapwidth = MAP_WIDTH;
+CELLUPDATE cellupdates[MAXCELLUPDATES];
+int16_t nrofcellupdates = 0;
+
+namespace {
+
+// The tiles of TILES1: position of the picture, type and U, L, V.
+struct TILEDEF {
+  int16_t x, y;
+  uint8_t type;
+  int16_t upperrows, lowerrows, upperbottom;
+};
+
+constexpr TILEDEF tiledefs[] = {
+    {0, 0, IMGTYPE_SOLID, 0, 11, 0},      // floor
+    {16, 0, IMGTYPE_SOLID, 16, 4, 6},     // wall
+    {32, 0, IMGTYPE_SOLID, 16, 4, 6},     // destructible wall
+    {48, 0, IMGTYPE_MASKED, 16, 4, 6},
+    {64, 0, IMGTYPE_MASKED, 16, 4, 6},
+    {80, 0, IMGTYPE_MASKED, 16, 4, 6},
+    {96, 0, IMGTYPE_MASKED, 16, 4, 6},
+    {112, 0, IMGTYPE_SOLID, 16, 4, 6},
+    {128, 0, IMGTYPE_MASKED, 16, 4, 6},
+    {144, 0, IMGTYPE_SOLID, 17, 4, 6},    // bottom corners
+    {160, 0, IMGTYPE_SOLID, 1, 11, 0},    // left and right border
+    {25, 170, IMGTYPE_SOLID, 16, 4, 6},   // first cell of a block run
+    {41, 170, IMGTYPE_SOLID, 16, 4, 6},   // TILE_BLOCK
+    {57, 170, IMGTYPE_SOLID, 16, 4, 6},   // last cell of a block run
+    {3, 24, IMGTYPE_SOLID, 16, 4, 6},     // inside a block run
+};
+
+// The built-in arena.
+constexpr uint8_t builtinmap[MAP_CELLS] = {
+    0,  0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0,
+    10, 1,  1,  1,  1,  1, 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 10,
+    10, 0,  1,  2,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 1,  2,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 11, 12, 14, 12, 13, 0, 1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 11, 12, 14, 12, 14, 0, 14, 12, 14, 12, 14, 12, 14, 12, 14, 12, 13, 0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 1,  2,  1,  2,  1, 2,  1,  2,  1,  0,  1,  2,  1,  2,  1,  2,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
+    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
+    9,  1,  1,  1,  1,  1, 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 9,
+};
+
+// The map the game plays on; drawing and explosions change it.
+uint8_t arena[MAP_CELLS];
+
+struct ArenaInit {
+  ArenaInit() { std::memcpy(arena, builtinmap, sizeof arena); }
+} arenainit;
+
+// Cells of rows 1 to 16 and columns 1 to 18 can be dark; the outer ring never.
+bool innerCell(int q, int r) { return r >= 1 && r <= MAP_HEIGHT - 2 && q >= 1 && q <= MAP_WIDTH - 2; }
+
+}  // namespace
+
+uint8_t* levelmap = arena;
+
+bool initTiles() {
+  pc::puts("initTiles()");
+  pc::flush();
+  for (TILE& t : tiles) t = TILE{nullptr, IMGTYPE_SOLID, 0, 0, 0, 0, 0};
+  int n = 0;
+  for (const TILEDEF& d : tiledefs) {
+    TILE& t = tiles[n++];
+    t.gfx = TILES1 + d.y * SHEET_WIDTH + d.x;
+    t.type = d.type;
+    t.upperrows = d.upperrows;
+    t.lowerrows = d.lowerrows;
+    t.upperbottom = d.upperbottom;
+    t.width = CELL_WIDTH;
+    t.stride = SHEET_WIDTH;
+  }
+  pc::puts(": 10 tiles initialized\n");
+  pc::flush();
+  return true;
+}
+
+void drawTile(uint8_t* pos, int t, int dark) {
+  const TILE& tile = tiles[t];
+  const int U = tile.upperrows;
+  const uint8_t* src = tile.gfx;
+  uint8_t* dst = pos;
+  const bool darken = darkmode && dark;
+  if (U > 0) {
+    dst = pos - (U - tile.upperbottom - 1) * osbwidth;
+    uint8_t shade = 0;
+    for (int k = 0; k < U; ++k, src += tile.stride, dst += osbwidth) {
+      if (darken && U - k <= darkrows) shade = DARKBIT;
+      for (int i = 0; i < CELL_WIDTH; ++i)
+        if (src[i]) dst[i] = uint8_t(src[i] | shade);
+    }
+  }
+  const uint8_t shade = darken ? DARKBIT : 0;
+  for (int k = 0; k < tile.lowerrows; ++k, src += tile.stride, dst += osbwidth)
+    for (int i = 0; i < CELL_WIDTH; ++i) dst[i] = uint8_t(src[i] | shade);
+}
+
+void drawTileUpper(uint8_t* pos, int t, int n) {
+  const TILE& tile = tiles[t];
+  const int U = tile.upperrows;
+  if (U <= 0) return;
+  if (n > U) n = U;
+  const uint8_t* src = tile.gfx;
+  uint8_t* dst = pos - (U - tile.upperbottom - 1) * osbwidth;
+  for (int k = 0; k < n; ++k, src += tile.stride, dst += osbwidth) {
+    if (tile.type == IMGTYPE_SOLID) {
+      std::memcpy(dst, src, CELL_WIDTH);
+    } else {
+      for (int i = 0; i < CELL_WIDTH; ++i)
+        if (src[i]) dst[i] = src[i];
+    }
+  }
+}
+
+void drawArena() {
+  for (int r = 0; r < MAP_HEIGHT; ++r) {
+    for (int q = 0; q < MAP_WIDTH; ++q) {
+      int dark = darkmode && innerCell(q, r) ? 1 : 0;
+      uint8_t* cell = &levelmap[r * mapwidth + q];
+      uint8_t* pos = osb + (r * CELL_ROWS) * osbwidth + q * CELL_WIDTH;
+      if (*cell == TILE_BLOCK) {
+        drawTile(pos, TILE_FLOOR, dark);
+        *cell = TILE_FLOOR;
+        // The block object (addBlock, level set-up) goes here once the world has it.
+      } else {
+        drawTile(pos, *cell, dark);
+      }
+    }
+  }
+}
+
+void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos) {
+  for (int i = 0; i < nrofcellupdates; ++i)
+    if (cellupdates[i].cell == cell && cellupdates[i].kind == kind) return;
+  if (nrofcellupdates >= MAXCELLUPDATES) return;  // unreachable: one entry per cell and kind
+  cellupdates[nrofcellupdates++] = CELLUPDATE{kind, cell, pos};
+}
+
+void handleCellUpdates() {
+  for (int i = 0; i < nrofcellupdates; ++i) {
+    const CELLUPDATE& u = cellupdates[i];
+    if (u.kind != CELLUPDATE_CLEAR) continue;
+    *u.cell = TILE_FLOOR;
+    drawTile(u.pos - CELL_ROWS * osbwidth, *(u.cell - mapwidth), 1);
+    drawTile(u.pos, TILE_FLOOR, 1);
+    int below = *(u.cell + mapwidth);
+    if (tiles[below].upperrows > 0) drawTileUpper(u.pos + CELL_ROWS * osbwidth, below, 9);
+  }
+}
