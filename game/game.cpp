@@ -8,6 +8,9 @@
 #include "game/buildoptions.h"
 #include "game/platform/keyboard.h"
 #include "game/tick.h"
+#include "game/world/bomb.h"
+#include "game/world/item.h"
+#include "game/world/player.h"
 #include "pc/pc.h"
 
 int16_t numplayers = 1;
@@ -77,7 +80,7 @@ void startUp() {
   // 4. initOSB, readTilesGraphics, initTiles, initObjects join here, in this
   //    order, with the off-screen buffer, the sheets, the tiles and the images.
   initKeyboard();
-  // initAllPlayers joins here with the level set-up.
+  initAllPlayers();
 }
 
 // After the start key: graphics, the arena, and the tick.
@@ -88,7 +91,8 @@ void startGame() {
 
   // 8. drawArena joins with the tiles and the level set-up.
   // 9. EFFECT_init, setWeather(0), RADIX_init, initItemChances,
-  //    makeGreyTable, initPlayerState(0) join here, in this order.
+  //    makeGreyTable join here, in this order.
+  initPlayerState(0);
   // 10. if (darkmode) makeDarkHalf: joins with the palette.
 
   // 11. From here on the tick runs.
@@ -103,7 +107,12 @@ void handleKeyCommands() {
   if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
   // N, S, R, T (setWeather 0, 1, 2, 4) join here with the weather.
   // B, Z, F12 (viewmode BOOZE, ZOOM, DIRECT) join here with the view.
-  // 1, 2, 3 (player1's bombtype NORMAL, REMOTE, WATCH) join here with the players.
+  // The bomb type of player1's next bombs.
+  if (player1) {
+    if (KEY_isDown(KEY_1)) playerData(player1)->bombtype = BOMB_NORMAL;
+    if (KEY_isDown(KEY_2)) playerData(player1)->bombtype = BOMB_REMOTE;
+    if (KEY_isDown(KEY_3)) playerData(player1)->bombtype = BOMB_WATCH;
+  }
 }
 
 void frameLoop() {
@@ -150,7 +159,9 @@ void frameLoop() {
     // 13.
     waitForRetrace();
 
-    // 14. handleCloseup, composeView, EFFECT_draw, WEATHER_draw,
+    // 14.
+    handleCloseup();
+    //     composeView, EFFECT_draw, WEATHER_draw,
     //     drawBomboCounter(player1) and player2's, drawStatusPanel,
     //     handleRestoreInfoList, handleCellUpdates join here, in this order.
 

@@ -3,6 +3,8 @@
 #include "game/game.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
+#include "game/world/explosion.h"
+#include "game/world/player.h"
 
 uint16_t tickperiod = 0;
 uint16_t tickphase = 1;  // the first interrupt after installation is the pre-retrace one
@@ -206,8 +208,9 @@ void gameTick() {
   // 12. The one new key of this tick.
   ticknewkey = KEY_getNewKey();
 
-  // 13. Player input: readPlayerInput(player1), readPlayerInput(player2) join
-  //     with the players.
+  // 13. Player input of the local players.
+  if (player1) readPlayerInput(player1);
+  if (player2) readPlayerInput(player2);
 
   // 14. WEATHER_step, then EFFECT_step, join with the weather and the effects.
 
@@ -225,8 +228,9 @@ void gameTick() {
   drawlistvalid[buildlist] = 1;
   sortedcount = nrofobjects;
 
-  // 20. On drawlist[buildlist]: buildExplosionMap, processObjectList,
-  //     handleObjectAnimations join with the explosions and the lifecycle.
+  // 20. On drawlist[buildlist]: buildExplosionMap, then processObjectList and
+  //     handleObjectAnimations (these two join with the lifecycle).
+  buildExplosionMap(drawlist[buildlist]);
 
   // 21.
   tickdone = 1;

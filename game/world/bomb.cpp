@@ -8,6 +8,7 @@
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
+#include "game/world/setup.h"
 
 IMAGE* const bombrefimages[4] = {&images[1], &images[1], &images[1], &images[1]};
 

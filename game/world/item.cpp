@@ -16,18 +16,24 @@ int16_t closeuptimer = 0;
 
 namespace {
 
-// Frames of itemanim at which items start: new ones at image 50, the
-// starting items where the set-up table says.
-constexpr int ITEMFRAME_50 = 0;
+constexpr int ITEMANIM_FRAMES = 27;
+
+// The frame of itemanim that shows image `imagenr` (the first such frame);
+// items enter the shared loop there so that they do not all sparkle in step.
+const ANIM* itemFrameShowing(int imagenr) {
+  for (int f = 0; f < ITEMANIM_FRAMES; ++f)
+    if (itemanim[f].image == &images[imagenr]) return &itemanim[f];
+  return itemanim;
+}
 
 struct STARTITEM {
   int16_t x, y, itemtype;
-  int frame;  // into itemanim
+  int16_t imagenr;  // the frame of itemanim it starts at
 };
 constexpr STARTITEM startitems[9] = {
-    {192, 68, ITEM_FLAME, 5},      {224, 68, ITEM_EXTRABOMB, 7}, {256, 68, ITEM_EXTRABOMB, 7},
-    {64, 156, ITEM_FLAME, 1},      {96, 156, ITEM_EXTRABOMB, 4}, {128, 156, ITEM_REMOTE, 0},
-    {256, 145, ITEM_MEGAFLAME, 6}, {96, 35, ITEM_PUSH, 4},       {128, 35, ITEM_CLOSEUP, 7},
+    {192, 68, ITEM_FLAME, 55},     {224, 68, ITEM_EXTRABOMB, 50}, {256, 68, ITEM_EXTRABOMB, 57},
+    {64, 156, ITEM_FLAME, 51},     {96, 156, ITEM_EXTRABOMB, 54}, {128, 156, ITEM_REMOTE, 50},
+    {256, 145, ITEM_MEGAFLAME, 56}, {96, 35, ITEM_PUSH, 54},      {128, 35, ITEM_CLOSEUP, 57},
 };
 
 void showForPlayer1(OBJECT* player, const char* text) {
@@ -66,7 +72,7 @@ int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
 }
 
 void addStartingItems() {
-  for (const STARTITEM& s : startitems) addItem(s.x, s.y, &itemanim[s.frame], s.itemtype);
+  for (const STARTITEM& s : startitems) addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
 }
 
 void processItem(OBJECT* item) {
@@ -133,7 +139,7 @@ void processCrumble(OBJECT* obj) {
   RANDOM_seed(nrofframes);
   const int r = RANDOM_next() % (total + 1);
   // A full object table leaves no item here.
-  addItem(obj->x, int16_t(obj->y + 1), &itemanim[ITEMFRAME_50], pickItemType(r));
+  addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r));
   removeObjectFromList(obj);
 }
 

@@ -304,36 +304,26 @@ void initAllPlayers() {
   }
 
   pc::printf(": %d players (%d local)\n", numplayers, numlocal);
-  // Only a game with every player at this machine can be played yet: the
-  // network transport is not part of this build.
+  // A game with players at other machines needs the network transport,
+  // which this version does not have: say so and stop.
   if (numplayers != numlocal) {
     pc::printf("initAllPlayers(): network play is not available in this version.\n"
-               "Only single-player or local-multiplayer (GAME 2 2) is available right now.\n");
+               "Play alone (GAME) or two at one machine (GAME 2 2).\n");
     shutDown();
-    pc::exit(1);
-  }
-  // Two control sets exist, so at most two players can share the keyboard.
-  if (numlocal < 1 || numlocal > 2) {
-    pc::printf("initAllPlayers(): only 1 or 2 local players allowed\n");
-    shutDown();
-    pc::exit(1);
+    endProgram(1);
   }
 
+  // Every player of a local game sits here; the local players take the
+  // control sets in the order of their player numbers.
   firstlocal = -1;
   int16_t k = -1;
   for (int16_t i = 0; i < numplayers && i < MAXPLAYERS; ++i) {
-    const int16_t control = PLAYER_LOCAL;  // every player of a local game
-    if (control == PLAYER_LOCAL) {
-      ++k;
-      if (firstlocal == -1) firstlocal = i;
-    }
-    const int16_t n = addPlayer(multistart[i].x, multistart[i].y, &images[0], i, control, k);
-    playerstate[i].object = &objects[n];
-    if (control == PLAYER_LOCAL) {
-      if (!player1)
-        player1 = &objects[lastobjnr];
-      else
-        player2 = &objects[lastobjnr];
-    }
+    ++k;
+    if (firstlocal == -1) firstlocal = i;
+    addPlayer(multistart[i].x, multistart[i].y, &images[0], i, PLAYER_LOCAL, k);
+    if (!player1)
+      player1 = &objects[lastobjnr];
+    else
+      player2 = &objects[lastobjnr];
   }
 }

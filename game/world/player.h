@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "game/game.h"
 #include "game/world/object.h"
 
 struct IMAGE;
 struct ANIM;
-
-constexpr int MAXPLAYERS = 4;
 
 // `control` of a player.
 constexpr int16_t PLAYER_LOCAL = 1;
