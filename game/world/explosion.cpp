@@ -66,10 +66,8 @@ bool inMap(int row, int column) {
   return levelmap && row >= 0 && row < MAP_HEIGHT && column >= 0 && column < mapwidth;
 }
 
-uint8_t* osbPixel(int x, int y) {
-  if (!osb || x < 0 || y < 0 || x >= 320 || y >= 200) return nullptr;
-  return osb + y * 320 + x;
-}
+// The scene pixel of a cell's top left corner, where the cell is redrawn.
+uint8_t* osbPixel(int x, int y) { return osb + y * osbwidth + x; }
 
 }  // namespace
 
@@ -159,7 +157,7 @@ void damageBlock(OBJECT* block) {
 }
 
 void crumbleWall(uint8_t* cell, uint8_t* pixel, int16_t x, int16_t y) {
-  if (pixel) addCellUpdate(CELLUPDATE_CLEAR, cell, pixel);
+  addCellUpdate(CELLUPDATE_CLEAR, cell, pixel);
   tryAddAnimObject(x, y, crumbleanim, OBJTYPE_CRUMBLE, 0);
 }
 

@@ -25,3 +25,7 @@ int16_t addAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint
 // As addAnimObject, -1 when every number is in use.
 int16_t tryAddAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags);
 void initItemChances();
+int16_t addBlock(int16_t x, int16_t y);
+void processBlock(OBJECT* obj);
+int16_t addWalker(int16_t x, int16_t y, const ANIM* anim);
+void processWalker(OBJECT* obj);
