@@ -1,0 +1,146 @@
+// Inside the emulated PC: the machine clock and what the devices tell each
+// other. Only pc/ and its tests include this; programs use pc/pc.h.
+//
+// Every device keeps the time of its next event (NEVER when it has none). The
+// machine clock only moves forward in idle() and at port reads; each time it
+// moves, the events that have become due are run in time order (service), and
+// then pending interrupts and mouse callbacks are delivered if interrupts are
+// enabled (deliver).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/backend.h"
+#include "pc/pc.h"
+
+namespace pc {
+
+constexpr uint64_t NEVER = UINT64_MAX;
+
+// Clocks of 1 ms, the time a keyboard's serial line needs for one byte.
+constexpr uint64_t MS = TIMER_HZ / 1000;
+
+// The port's own settings, from the environment.
+struct Settings {
+  bool headless = false;
+  int scale = 2;
+  bool fullscreen = false;
+  std::string keys;                  // input script path, or empty
+  std::string shots;                 // picture folder, or empty
+  std::vector<uint64_t> shotframes;  // ascending, no repeats
+  uint64_t maxframes = 0;            // 0: no bound
+};
+
+// Reads the FUSEBRAT_ settings through `get` (std::getenv in boot). Returns
+// false with a message in `error` when one is bad.
+using GetEnv = const char* (*)(const char*);
+bool readSettings(Settings& settings, std::string& error, GetEnv get);
+
+// Default frame bound of a headless run without FUSEBRAT_MAX_FRAMES.
+constexpr uint64_t HEADLESS_MAX_FRAMES = 200000;
+
+struct ScriptEvent;
+
+namespace machine {
+
+// Starts the machine afresh: all devices and memory reset, the settings and
+// the script taken over, frame 0's script events applied. boot() uses it, and
+// tests use it to get a clean machine for every case.
+bool start(const Settings& settings, std::unique_ptr<Backend> backend, std::string& error);
+// Same, with an already parsed script (tests).
+void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vector<ScriptEvent> script);
+
+uint64_t now();
+// Lets `clocks` of machine time pass (the cost of a port read or a BIOS call),
+// runs what became due and delivers interrupts: a delivery point.
+void pass(uint64_t clocks);
+// Runs the device events due by now.
+void service();
+// Delivers pending interrupts and mouse callbacks while interrupts are
+// enabled. Returns true when something was delivered.
+bool deliver();
+
+// The host side's way in (the backend's InputSink).
+InputSink& input();
+
+// Called by the VGA at the start of each vertical retrace.
+void retraceStarted();
+
+const Settings& settings();
+}  // namespace machine
+
+// ---- Devices ------------------------------------------------------------------
+
+namespace pic {
+void reset();
+void raise(int irq);
+// The IRQ that may be taken now (pending, unmasked, of higher priority than
+// any in service), or -1.
+int next();
+void accept(int irq);  // pending -> in service
+uint8_t read(uint16_t port);
+void write(uint16_t port, uint8_t value);
+}  // namespace pic
+
+namespace timer {
+void reset();
+uint64_t next();
+void event();
+uint8_t read(uint16_t port);
+void write(uint16_t port, uint8_t value);
+}  // namespace timer
+
+namespace vga {
+void reset();
+uint64_t next();
+void event();
+uint8_t read(uint16_t port);
+void write(uint16_t port, uint8_t value);
+void int10(REGS& regs);
+Monitor monitor();
+// Width and height of the picture the monitor shows (text: 640 x 400).
+void pictureSize(int* width, int* height);
+// The console's teletype: writes `c` with `attribute` at the cursor
+// (attribute < 0 keeps the cell's attribute, as BIOS function 0Eh does).
+void teletype(uint8_t c, int attribute);
+uint8_t* linearFrameBuffer();
+constexpr uint32_t LFB_PHYSICAL = 0xE0000000;
+constexpr uint32_t LFB_SIZE = 4u << 20;
+}  // namespace vga
+
+namespace keyboard {
+void reset();
+uint64_t next();
+void event();
+uint8_t read(uint16_t port);
+void write(uint16_t port, uint8_t value);
+void hostByte(uint8_t byte);
+// Script keys: an extended scancode goes down or up; the last key pressed
+// repeats as a real keyboard's does.
+void keyDown(uint8_t code);
+void keyUp(uint8_t code);
+void biosHandler();  // the BIOS's vector 9
+void int16(REGS& regs);
+}  // namespace keyboard
+
+namespace mouse {
+void reset();
+void moveTo(int x, int y);
+void button(int button, bool down);
+void int33(REGS& regs);
+bool deliver();  // calls the user handler with the oldest waiting event
+void modeChanged();
+}  // namespace mouse
+
+namespace console {
+void reset();
+}
+
+namespace dos {
+void reset();
+}
+
+}  // namespace pc

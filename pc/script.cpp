@@ -1,0 +1,232 @@
+#include "pc/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace pc {
+
+namespace {
+
+constexpr KeyName names[] = {
+    {"Escape", 0x01},      {"1", 0x02},           {"2", 0x03},           {"3", 0x04},
+    {"4", 0x05},           {"5", 0x06},           {"6", 0x07},           {"7", 0x08},
+    {"8", 0x09},           {"9", 0x0A},           {"0", 0x0B},           {"Minus", 0x0C},
+    {"Equals", 0x0D},      {"Backspace", 0x0E},   {"Tab", 0x0F},         {"Q", 0x10},
+    {"W", 0x11},           {"E", 0x12},           {"R", 0x13},           {"T", 0x14},
+    {"Y", 0x15},           {"U", 0x16},           {"I", 0x17},           {"O", 0x18},
+    {"P", 0x19},           {"Left Bracket", 0x1A}, {"Right Bracket", 0x1B}, {"Enter", 0x1C},
+    {"Left Ctrl", 0x1D},   {"A", 0x1E},           {"S", 0x1F},           {"D", 0x20},
+    {"F", 0x21},           {"G", 0x22},           {"H", 0x23},           {"J", 0x24},
+    {"K", 0x25},           {"L", 0x26},           {"Semicolon", 0x27},   {"Apostrophe", 0x28},
+    {"Grave", 0x29},       {"Left Shift", 0x2A},  {"Backslash", 0x2B},   {"Z", 0x2C},
+    {"X", 0x2D},           {"C", 0x2E},           {"V", 0x2F},           {"B", 0x30},
+    {"N", 0x31},           {"M", 0x32},           {"Comma", 0x33},       {"Period", 0x34},
+    {"Slash", 0x35},       {"Right Shift", 0x36}, {"Keypad Multiply", 0x37}, {"Left Alt", 0x38},
+    {"Space", 0x39},       {"Caps Lock", 0x3A},   {"F1", 0x3B},          {"F2", 0x3C},
+    {"F3", 0x3D},          {"F4", 0x3E},          {"F5", 0x3F},          {"F6", 0x40},
+    {"F7", 0x41},          {"F8", 0x42},          {"F9", 0x43},          {"F10", 0x44},
+    {"Num Lock", 0x45},    {"Scroll Lock", 0x46}, {"Keypad 7", 0x47},    {"Keypad 8", 0x48},
+    {"Keypad 9", 0x49},    {"Keypad Minus", 0x4A}, {"Keypad 4", 0x4B},   {"Keypad 5", 0x4C},
+    {"Keypad 6", 0x4D},    {"Keypad Plus", 0x4E}, {"Keypad 1", 0x4F},    {"Keypad 2", 0x50},
+    {"Keypad 3", 0x51},    {"Keypad 0", 0x52},    {"Keypad Period", 0x53}, {"F11", 0x57},
+    {"F12", 0x58},         {"Keypad Enter", 0x9C}, {"Right Ctrl", 0x9D}, {"Keypad Divide", 0xB5},
+    {"Right Alt", 0xB8},   {"Home", 0xC7},        {"Up", 0xC8},          {"Page Up", 0xC9},
+    {"Left", 0xCB},        {"Right", 0xCD},       {"End", 0xCF},         {"Down", 0xD0},
+    {"Page Down", 0xD1},   {"Insert", 0xD2},      {"Delete", 0xD3},
+};
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Splits off the first word of `s`.
+std::string_view word(std::string_view& s) {
+  s = trim(s);
+  size_t end = 0;
+  while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
+  std::string_view w = s.substr(0, end);
+  s = trim(s.substr(end));
+  return w;
+}
+
+// Collapses runs of blanks inside a key name to one space ("Left   Ctrl").
+std::string collapse(std::string_view s) {
+  std::string out;
+  bool blank = false;
+  for (char c : s) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+bool parseUnsigned(std::string_view s, uint64_t max, uint64_t& value) {
+  if (s.empty() || s.size() > 20) return false;
+  value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    uint64_t digit = uint64_t(c - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+bool parseInt(std::string_view s, int& value) {
+  bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  uint64_t v;
+  if (!parseUnsigned(s, 32767, v)) return false;
+  value = negative ? -int(v) : int(v);
+  return true;
+}
+
+// KEY: a name or 0xNN.
+int parseKey(std::string_view s) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    if (s.size() > 4) return -1;
+    int v = 0;
+    for (char c : s.substr(2)) {
+      int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    // 0x00 is no key, and 0x80 would be E0 00
+    return (v == 0x00 || v == 0x80) ? -1 : v;
+  }
+  return keyByName(collapse(s));
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+const KeyName* keyNames(int* count) {
+  *count = int(std::size(names));
+  return names;
+}
+
+int keyByName(std::string_view name) {
+  for (const KeyName& k : names)
+    if (sameName(k.name, name)) return k.code;
+  return -1;
+}
+
+int scancodeBytes(uint8_t code, bool down, uint8_t out[2]) {
+  uint8_t make = code & 0x7F;
+  uint8_t byte = down ? make : uint8_t(make | 0x80);
+  if (code & 0x80) {
+    out[0] = 0xE0;
+    out[1] = byte;
+    return 2;
+  }
+  out[0] = byte;
+  return 1;
+}
+
+bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
+  events.clear();
+  int lineno = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineno;
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = trim(line);
+    if (line.empty()) continue;
+
+    auto fail = [&](const std::string& what) {
+      error = "line " + std::to_string(lineno) + ": " + what;
+      events.clear();
+      return false;
+    };
+    std::string_view frametext = word(line);
+    std::string_view action = word(line);
+    ScriptEvent ev;
+    ev.line = lineno;
+    if (!parseUnsigned(frametext, UINT64_MAX - 1, ev.frame))
+      return fail("the frame number " + quoted(frametext) + " is not a number of 0 or more");
+    if (action.empty()) return fail("an action (down, up, tap, move, press, release) is missing");
+
+    if (sameName(action, "down") || sameName(action, "up") || sameName(action, "tap")) {
+      if (line.empty()) return fail("the key is missing");
+      int key = parseKey(line);
+      if (key < 0) return fail("unknown key " + quoted(line));
+      ev.key = uint8_t(key);
+      if (sameName(action, "up")) {
+        ev.action = ScriptEvent::Action::up;
+        events.push_back(ev);
+      } else {
+        ev.action = ScriptEvent::Action::down;
+        events.push_back(ev);
+        if (sameName(action, "tap")) {
+          ev.action = ScriptEvent::Action::up;
+          ++ev.frame;
+          events.push_back(ev);
+        }
+      }
+    } else if (sameName(action, "move")) {
+      std::string_view xs = word(line), ys = word(line);
+      if (xs.empty() || ys.empty() || !line.empty() || !parseInt(xs, ev.x) || !parseInt(ys, ev.y))
+        return fail("move needs two whole numbers X Y");
+      ev.action = ScriptEvent::Action::move;
+      events.push_back(ev);
+    } else if (sameName(action, "press") || sameName(action, "release")) {
+      if (sameName(line, "left")) ev.button = 0;
+      else if (sameName(line, "right")) ev.button = 1;
+      else return fail(std::string(action) + " needs left or right, not " + quoted(line));
+      ev.action = sameName(action, "press") ? ScriptEvent::Action::press : ScriptEvent::Action::release;
+      events.push_back(ev);
+    } else {
+      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release)");
+    }
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  return true;
+}
+
+bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the input script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read the input script " + path;
+    return false;
+  }
+  if (!parseScript(text.str(), events, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+// The input script (FUSEBRAT_KEYS): one event a line, `FRAME ACTION ARGS`,
+// where FRAME counts displayed frames since boot; `#` starts a comment.
+//   FRAME down KEY | up KEY | tap KEY      (tap: down, and up one frame later)
+//   FRAME move X Y                         (picture pixels of the current mode)
+//   FRAME press left|right | release left|right
+// KEY is a key name (keyByName) or an extended scancode in hex: 0x1D, or 0xCB
+// for the key the keyboard sends as E0 4B.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct ScriptEvent {
+  enum class Action : uint8_t { down, up, move, press, release };
+  uint64_t frame = 0;
+  Action action = Action::down;
+  uint8_t key = 0;  // down, up: extended scancode
+  int x = 0, y = 0;  // move
+  int button = 0;    // press, release: 0 left, 1 right
+  int line = 0;      // line of the script
+};
+
+// Parses a whole script. The events come out in frame order (a tap as its
+// down and its up); events of one frame keep the order of their lines.
+// Returns false with "line N: ..." in `error` for the first bad line.
+bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error);
+// Reads and parses the script file at `path`; errors name the file.
+bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+
+// The extended scancode (make code, plus 0x80 for keys sent after E0) of a
+// key name such as "Left Ctrl" or "Keypad 4" (case and spacing as in the
+// table, letters in either case), or -1.
+int keyByName(std::string_view name);
+
+// One entry of the key name table, for listings.
+struct KeyName {
+  const char* name;
+  uint8_t code;
+};
+const KeyName* keyNames(int* count);
+
+// The scancode set 1 bytes of an extended scancode going down (make) or up
+// (break): 0x1D -> 1D / 9D, 0xCB -> E0 4B / E0 CB. Returns the count (1 or 2).
+int scancodeBytes(uint8_t code, bool down, uint8_t out[2]);
+
+}  // namespace pc
