@@ -14,7 +14,7 @@ int16_t moveLeft(OBJECT* obj, int slide, IMAGE* const* refs);
 int16_t moveRight(OBJECT* obj, int slide, IMAGE* const* refs);
 extern IMAGE* const walkerrefimages[4];
 
-int16_t itemchances[NROFITEMTYPES];
+int16_t itemchances[NROFITEMCHANCES];
 int16_t firstlocal = 0;
 
 namespace {
@@ -145,6 +145,6 @@ int16_t addDecor(int16_t x, int16_t y, const ANIM* anim) {
 }
 
 void initItemChances() {
-  static constexpr int16_t chances[NROFITEMTYPES] = {130, 100, 5, 80, 5, 30, 0, 0, 0, 0};
-  for (int t = 0; t < NROFITEMTYPES; ++t) itemchances[t] = chances[t];
+  static constexpr int16_t chances[NROFITEMCHANCES] = {130, 100, 5, 80, 5, 30, 0, 0, 0, 0};
+  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = chances[t];
 }

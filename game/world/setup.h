@@ -32,9 +32,9 @@ constexpr int IMAGE_WALKER_START = 96;  // first frame of the walker's cycle
 constexpr uint8_t KEY_WALKER_RIGHT = 50;  // M
 constexpr uint8_t KEY_WALKER_LEFT = 37;   // K
 
-constexpr int NROFITEMTYPES = 10;
+constexpr int NROFITEMCHANCES = 10;
 // Weight of each item type 1 to 10 in a crumbling wall's draw.
-extern int16_t itemchances[NROFITEMTYPES];
+extern int16_t itemchances[NROFITEMCHANCES];
 
 // The first player who plays at this machine; -1 until found.
 extern int16_t firstlocal;
