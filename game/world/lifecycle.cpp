@@ -7,13 +7,11 @@
 #include "game/world/bomb.h"
 #include "game/world/events.h"
 #include "game/world/item.h"
+#include "game/world/player.h"
 #include "game/world/setup.h"
 #include "pc/pc.h"
 
-// player.h and game.h both define MAXPLAYERS, so this file cannot include
-// both yet; the one routine it needs from the players, and the palette on the
-// screen, are declared here.
-void processPlayer(OBJECT* obj);
+// The palette on the screen (its header comes with the sheets and palette).
 extern uint8_t curpalette[768];
 
 OBJECT* removelist[MAXOBJECTS];

@@ -7,12 +7,7 @@
 #include "game/render/images.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
-
-// player.h and game.h both define MAXPLAYERS, so this file cannot include
-// both yet; what it needs of the players' moves is declared here.
-int16_t moveLeft(OBJECT* obj, int slide, IMAGE* const* refs);
-int16_t moveRight(OBJECT* obj, int slide, IMAGE* const* refs);
-extern IMAGE* const walkerrefimages[4];
+#include "game/world/player.h"
 
 int16_t itemchances[NROFITEMCHANCES];
 int16_t firstlocal = 0;

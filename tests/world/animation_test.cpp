@@ -64,6 +64,7 @@ struct EndCase {
   uint16_t flags;
   const ANIM* (*after)(const TwoFrames&);
   bool removed;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AnimationEnd : public Animation, public testing::WithParamInterface<EndCase> {};

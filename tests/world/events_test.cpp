@@ -5,6 +5,7 @@
 
 #include "game/world/events.h"
 #include "game/world/lifecycle.h"
+#include "pc/pc.h"
 #include "tests/world/world_test.h"
 
 extern uint8_t curpalette[768];
@@ -90,10 +91,46 @@ TEST_F(Events, RaisingNoneOrAFreeEntryEndsTheProgram) {
 }
 
 TEST_F(Events, NumbersPastTheTableEndTheProgramWithoutLookingBeyondIt) {
-  for (int16_t nr : {int16_t(200), int16_t(0x3FFF), int16_t(-5)})
+  for (int16_t nr : {int16_t(200), int16_t(0x3FFF), int16_t(0x8123)})
     EXPECT_EXIT(withConsoleOnStderr([nr] { EVENT_handle(nr, nullptr); }), testing::ExitedWithCode(1),
                 "EVENT_handle\\(\\): eventnr -?[0-9]+ has no event entry\n")
         << nr;
+}
+
+}  // namespace
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb dacColourZero() {
+  pc::outp(0x3C7, 0);
+  Rgb c;
+  c.r = pc::inp(0x3C9);
+  c.g = pc::inp(0x3C9);
+  c.b = pc::inp(0x3C9);
+  return c;
+}
+
+TEST(FlashColour, WritesColourZeroWithTheSteppedByte) {
+  // The byte grows by 5, 39 and 112 before the three components; the DAC
+  // keeps six bits of each.
+  flashColour();
+  const Rgb a = dacColourZero();
+  EXPECT_EQ(a.g, (a.r + 39) & 63);
+  EXPECT_EQ(a.b, (a.g + 112) & 63);
+  flashColour();
+  const Rgb b = dacColourZero();
+  EXPECT_EQ(b.r, (a.b + 5) & 63);
+  EXPECT_EQ(b.g, (b.r + 39) & 63);
+  EXPECT_EQ(b.b, (b.g + 112) & 63);
+  // Colour 1 is left alone.
+  pc::outp(0x3C8, 1);
+  for (int i = 0; i < 3; ++i) pc::outp(0x3C9, 7);
+  flashColour();
+  pc::outp(0x3C7, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pc::inp(0x3C9), 7);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ struct DrawLastCase {
   std::vector<bool> drawlast;
   Order off;  // drawlastfirst 0
   Order on;   // drawlastfirst set
+  friend void PrintTo(const DrawLastCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RadixDrawLast : public testing::TestWithParam<DrawLastCase> {};

@@ -47,7 +47,13 @@ struct BlockCase {
   int16_t state;
   int image;
   bool passable;
+  friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << "state " << c.state; }
 };
+
+std::string blockStateName(const testing::TestParamInfo<BlockCase>& info) {
+  static const char* const names[] = {"Whole", "Cracked", "Broken"};
+  return names[info.param.state];
+}
 
 class BlockStates : public Setup, public testing::WithParamInterface<BlockCase> {};
 
@@ -65,7 +71,8 @@ TEST_P(BlockStates, ProcessBlockShowsTheState) {
 INSTANTIATE_TEST_SUITE_P(States, BlockStates,
                          testing::Values(BlockCase{BLOCK_WHOLE, IMAGE_BLOCK, false},
                                          BlockCase{BLOCK_CRACKED, IMAGE_BLOCK_CRACKED, false},
-                                         BlockCase{BLOCK_BROKEN, IMAGE_BLOCK_BROKEN, true}));
+                                         BlockCase{BLOCK_BROKEN, IMAGE_BLOCK_BROKEN, true}),
+                         blockStateName);
 
 TEST_F(Setup, TheWalkerStartsOnItsWalkingCycle) {
   OBJECT* obj = &objects[addWalker(96, 110, nullptr)];
@@ -93,6 +100,7 @@ struct SafetyCase {
   int16_t x;
   int threatrow, threatcolumn;  // -1: no threat
   int16_t right, left;
+  friend void PrintTo(const SafetyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WalkerSafety : public Setup, public testing::WithParamInterface<SafetyCase> {
@@ -175,6 +183,22 @@ TEST_F(Setup, TheWalkerDoesNotWalkIntoAThreatenedCell) {
   EXPECT_EQ(obj->x, 93);
   EXPECT_EQ(obj->y, 110);
   std::memset(explosion_map, 0, EXPLOSIONMAP_SIZE);
+}
+
+TEST_F(Setup, TheWalkerWalksWhileItsKeyIsHeldAndTheWayIsSafe) {
+  std::memset(explosion_map, 0, EXPLOSIONMAP_SIZE);
+  OBJECT* obj = &objects[addWalker(96, 110, nullptr)];
+  processWalker(obj);
+  EXPECT_EQ(obj->x, 96);  // no key, no move
+  keytable[KEY_WALKER_RIGHT] = 1;
+  processWalker(obj);
+  keytable[KEY_WALKER_RIGHT] = 0;
+  EXPECT_EQ(obj->x, 97);
+  obj->moved = 0;
+  keytable[KEY_WALKER_LEFT] = 1;
+  processWalker(obj);
+  keytable[KEY_WALKER_LEFT] = 0;
+  EXPECT_EQ(obj->x, 96);
 }
 
 TEST_F(Setup, AnimObjectsAndDecorations) {
