@@ -106,6 +106,9 @@ void handleObjectRemoveList() {
     }
     --nrofobjects;
   }
+  // Empty once handled, even where the caller does not reset it: the list
+  // must never carry entries over into the next tick's count.
+  removenr = 0;
 }
 
 void processObjectList(OBJECT* const* list) {
