@@ -33,8 +33,11 @@ TEST_F(Images, RectanglesOfTheSheets) {
     EXPECT_EQ(img.xoffset, 0) << c.index;
   }
   // Every solid image is 16 wide, as the solid blitter needs.
-  for (const IMAGE& img : images)
-    if (img.type == IMGTYPE_SOLID) EXPECT_EQ(img.width, 16);
+  for (const IMAGE& img : images) {
+    if (img.type == IMGTYPE_SOLID) {
+      EXPECT_EQ(img.width, 16);
+    }
+  }
 }
 
 TEST_F(Images, Footprints) {

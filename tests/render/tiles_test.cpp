@@ -75,8 +75,12 @@ TEST_F(Tiles, Geometry) {
     auto [first, last] = writtenRows(16 * c.q);
     EXPECT_EQ(first, c.first) << "tile " << c.t;
     EXPECT_EQ(last, c.last) << "tile " << c.t;
-    if (c.q < 19) EXPECT_EQ(writtenRows(16 * c.q + 16).first, -1) << "16 pixels wide";
-    if (c.q > 0) EXPECT_EQ(writtenRows(16 * c.q - 1).first, -1) << "16 pixels wide";
+    if (c.q < 19) {
+      EXPECT_EQ(writtenRows(16 * c.q + 16).first, -1) << "16 pixels wide";
+    }
+    if (c.q > 0) {
+      EXPECT_EQ(writtenRows(16 * c.q - 1).first, -1) << "16 pixels wide";
+    }
     expectTileAt(c.t, c.q, c.r, 1000);
   }
 }
