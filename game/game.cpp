@@ -7,6 +7,13 @@
 
 #include "game/buildoptions.h"
 #include "game/platform/keyboard.h"
+#include "game/render/images.h"
+#include "game/render/osb.h"
+#include "game/render/palette.h"
+#include "game/render/sheets.h"
+#include "game/render/sprites.h"
+#include "game/render/tiles.h"
+#include "game/render/view.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/item.h"
@@ -23,11 +30,6 @@ int16_t darkrows = 6;
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
 constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
-constexpr int SCREEN_BYTES = 320 * 200;
-
-// What the frame loop copies to the screen until the off-screen buffer's
-// showbuffer takes its place: a black picture.
-uint8_t blankpicture[SCREEN_BYTES];
 
 void setVideo(uint8_t mode) {
   pc::REGS regs;
@@ -75,25 +77,35 @@ void startUp() {
   pushenabled = 1;
   darkmode = buildoptions.darkmode;
   darkrows = 6;
-  // levelmap and explosion_map join with the tiles and the explosions.
+  resetLevelMap();
+  // explosion_map joins with the explosions.
 
-  // 4. initOSB, readTilesGraphics, initTiles, initObjects join here, in this
-  //    order, with the off-screen buffer, the sheets, the tiles and the images.
+  // 4.
+  initOSB();
+  readTilesGraphics();
+  initTiles();
+  initObjects();
   initKeyboard();
   initAllPlayers();
 }
 
 // After the start key: graphics, the arena, and the tick.
 void startGame() {
-  // 7. Mode 13h. Clearing blackpalette and setPalette join with the palette
-  //    (setVideoMode takes over the mode switch).
-  setVideo(0x13);
+  // 7. Mode 13h and the game palette.
+  setVideoMode(0x13);
+  std::memset(blackpalette, 0, sizeof blackpalette);
+  setPalette(palette);
 
-  // 8. drawArena joins with the tiles and the level set-up.
-  // 9. EFFECT_init, setWeather(0), RADIX_init, initItemChances,
-  //    makeGreyTable join here, in this order.
+  // 8. The arena into the scene; block cells become block objects.
+  drawArena();
+
+  // 9. EFFECT_init, setWeather(0), RADIX_init, initItemChances join here, in
+  //    this order, before the grey table.
+  makeGreyTable();
   initPlayerState(0);
-  // 10. if (darkmode) makeDarkHalf: joins with the palette.
+
+  // 10.
+  if (darkmode) makeDarkHalf(palette, curpalette + 3 * 128, darkmask, 128);
 
   // 11. From here on the tick runs.
   startGameTick();
@@ -106,7 +118,9 @@ void startGame() {
 void handleKeyCommands() {
   if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
   // N, S, R, T (setWeather 0, 1, 2, 4) join here with the weather.
-  // B, Z, F12 (viewmode BOOZE, ZOOM, DIRECT) join here with the view.
+  if (KEY_isDown(KEY_B)) viewmode = VIEW_BOOZE;
+  if (KEY_isDown(KEY_Z)) viewmode = VIEW_ZOOM;
+  if (KEY_isDown(KEY_F12)) viewmode = VIEW_DIRECT;
   // The bomb type of player1's next bombs.
   if (player1) {
     if (KEY_isDown(KEY_1)) playerData(player1)->bombtype = BOMB_NORMAL;
@@ -117,12 +131,14 @@ void handleKeyCommands() {
 
 void frameLoop() {
   while (!KEY_isDown(KEY_ESCAPE)) {
-    // 1. drawcount = 0 joins with the off-screen buffer.
+    // 1.
+    drawcount = 0;
 
     // 2.
     handleKeyCommands();
 
-    // 3. Clearing cellupdates joins with the tiles.
+    // 3. The tick adds the cells that change during this frame.
+    nrofcellupdates = 0;
 
     // 4. Space pauses the tick's game work while it is held.
     while (KEY_isDown(KEY_SPACE)) {
@@ -131,11 +147,15 @@ void frameLoop() {
     }
     paused = 0;
 
-    // 5. bgptr back to the start of bgbuffer and nroflights = 0 join with the
-    //    off-screen buffer and the lights.
+    // 5. nroflights = 0 joins with the lights.
+    bgptr = bgbuffer;
 
-    // 6. If drawlistvalid[showlist]: drawObject for each of the first
-    //    showcount snapshots with an image joins with the sprites.
+    // 6. The snapshots the tick handed over, back to front.
+    if (drawlistvalid[showlist]) {
+      OBJECT** list = drawlist[showlist];
+      for (int i = 0; i < showcount; ++i)
+        if (list[i] && list[i]->image) drawObject(list[i]);
+    }
 
     // 7. if (lightsenabled) LIGHT_drawQueue joins with the lights.
 
@@ -152,21 +172,22 @@ void frameLoop() {
     while (!copyallowed) pc::idle();
     copyallowed = 0;
 
-    // 12. The picture to the screen at 0xA0000 (showbuffer once the
-    //     off-screen buffer is here).
-    std::memcpy(pc::vgaMemory(), blankpicture, SCREEN_BYTES);
+    // 12. The picture to the screen at 0xA0000.
+    std::memcpy(pc::vgaMemory(), showbuffer, size_t(osbwidth) * osbheight);
 
     // 13.
     waitForRetrace();
 
     // 14.
     handleCloseup();
-    //     composeView, EFFECT_draw, WEATHER_draw,
-    //     drawBomboCounter(player1) and player2's, drawStatusPanel,
-    //     handleRestoreInfoList, handleCellUpdates join here, in this order.
+    composeView();
+    // EFFECT_draw, WEATHER_draw, drawBomboCounter(player1) and player2's,
+    // drawStatusPanel join here, in this order.
+    handleRestoreInfoList();
+    handleCellUpdates();
 
-    // 15. drawcount != 0: "main(): drawcount = %d. this sucks...\n" through
-    //     fatalError joins with the off-screen buffer.
+    // 15. Every saved rectangle must have been put back.
+    if (drawcount != 0) fatalError("main(): drawcount = %d. this sucks...\n", drawcount);
   }
 }
 
@@ -220,8 +241,9 @@ void fatalError(const char* format, ...) {
 
 void shutDown() {
   TIMER_shutDown();
-  // Freeing the off-screen buffer, the four sheets and the background buffer
-  // (each only if allocated) joins here with the buffers and the sheets.
+  freeOSB();
+  freeTilesGraphics();
+  freeBackgroundBuffer();
   // EFFECT_freeAll joins here with the effects.
   // MULTI_shutDown joins here with the network.
   KEY_restoreHandler();

@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
+#include "game/render/palette.h"
 #include "game/world/explosion.h"
 #include "game/world/player.h"
 
@@ -176,12 +177,14 @@ void gameTick() {
   // 5.
   ++nrofframes;
 
-  // 6. F11 rebuilds the dark palette half, F10 makes it plain: joins with the
-  //    palette (makeDarkHalf, the copy of colours 0 to 127 of palette).
+  // 6. F11 rebuilds the dark palette half, F10 makes it plain; both show
+  //    with the next palette send.
+  if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
+  if (KEY_isDown(KEY_F10)) clearDarkHalf();
 
   // 7. The palette goes out only while main is between frames.
   if (paletterequest && frameready) {
-    // sendPalette(curpalette, palstart, palcount) joins with the palette.
+    sendPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
 

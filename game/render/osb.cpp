@@ -27,8 +27,7 @@ bool initOSB() {
   osbmemory = static_cast<uint8_t*>(std::calloc(size_t(OSB_PLANE) * 2, 1));
   if (!osbmemory) {
     pc::puts(": Not enough memory\n");
-    pc::flush();
-    pc::exit(1);
+    endProgram(1);
   }
   osb = osbmemory;
   osbview = osbmemory + OSB_PLANE;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/render/sheetlayout.h"
 #include "game/world/object.h"
 
 constexpr int osbwidth = 320;
@@ -19,6 +20,29 @@ constexpr uint8_t RESTORE_MAGIC1 = 0x35;
 // rectangle, and with lights on a bomb or a flame saves one more for its
 // light: no frame can save more than two rectangles per object.
 constexpr int MAXRESTOREINFO = 2 * MAXOBJECTS;
+
+namespace osbdetail {
+constexpr long largestArea(bool lightsonly) {
+  long most = 0;
+  for (const sheetlayout::IMAGELAYOUT& l : sheetlayout::imagelayouts) {
+    bool light = false;
+    for (int16_t i : sheetlayout::lightimageindices) light = light || i == l.index;
+    if (lightsonly && !light) continue;
+    long area = long(l.width) * l.height;
+    if (area > most) most = area;
+  }
+  return most;
+}
+}  // namespace osbdetail
+
+// The background buffer holds the largest frame the game can draw: every
+// object with the largest image, and a light of the largest light image for
+// each of them, each block with its two magic bytes. Never less than the
+// 640000 bytes the game was laid out with.
+constexpr long BGBUFFER_LEAST = 640000;
+constexpr long BGBUFFER_BOUND = MAXOBJECTS * (2 + osbdetail::largestArea(false)) +
+                                MAXOBJECTS * (2 + osbdetail::largestArea(true));
+constexpr size_t BGBUFFERSIZE = size_t(BGBUFFER_BOUND > BGBUFFER_LEAST ? BGBUFFER_BOUND : BGBUFFER_LEAST);
 
 struct RESTOREINFO {
   uint8_t* gfx;   // the saved block in bgbuffer, at its first magic byte

@@ -10,13 +10,15 @@
 constexpr int PCX_HEADERSIZE = 128;
 constexpr int PCX_TRAILERSIZE = 769;  // the marker byte 0x0C and 256 x (red, green, blue)
 constexpr uint8_t PCX_PALETTEMARKER = 0x0C;
-constexpr long PCX_WORKBUFFERSIZE = 60000;  // the encoded pixels are read in one go into this
+// The encoded pixels are read in one go into a work buffer of this size;
+// data that would fill it completely or more are refused (PCX_TOOLARGE).
+constexpr long PCX_WORKBUFFERSIZE = 60000;
 
 // readPCXPalette and readPCXImage results.
 constexpr int PCX_OK = 0;
 constexpr int PCX_FAILED = 1;          // read or seek failure, or nothing to decode
 constexpr int PCX_BADMARKER = 2;       // readPCXPalette: the trailer's marker byte is not 0x0C
-constexpr int PCX_TOOLARGE = 3;        // readPCXImage: the encoded pixels exceed the work buffer
+constexpr int PCX_TOOLARGE = 3;        // readPCXImage: PCX_WORKBUFFERSIZE bytes of encoded pixels or more
 
 // The header fields the game uses (16-bit little-endian at offsets 4, 6, 8, 10).
 inline uint16_t pcxWord(const uint8_t* header, int offset) {
@@ -34,7 +36,8 @@ int readPCXPalette(std::FILE* file, uint8_t* palette);
 
 // Decodes the pixels into `sheet` (rows `width` bytes apart, at most `height`
 // rows). `encodedsize`, when not null, receives the size of the encoded data
-// found (file length minus header and trailer), also when it is too large.
+// found (file length minus header and trailer), also when it is too large;
+// nothing is decoded then.
 int readPCXImage(std::FILE* file, const uint8_t* header, uint8_t* sheet, int width, int height,
                  long* encodedsize = nullptr);
 

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/datafile.h"
 #include "game/game.h"
-#include "game/render/palette.h"
 #include "game/render/images.h"
+#include "game/render/palette.h"
 #include "game/render/pcx.h"
+#include "game/render/sheetlayout.h"
 #include "pc/pc.h"
 
 uint8_t* TILES1 = nullptr;
@@ -19,16 +21,16 @@ namespace {
 
 struct SHEETFILE {
   uint8_t** sheet;
-  const char* name;     // as the file is called on disk
-  const char* display;  // as the messages call it
+  const char* display;  // as the messages call the file
   const char* label;    // the sheet's name in the allocation message
 };
 
-constexpr SHEETFILE sheetfiles[4] = {
-    {&TILES1, "tiles1.pcx", "TILES1.PCX", "TILES1"},
-    {&TILES2, "tiles2.pcx", "TILES2.PCX", "TILES2"},
-    {&ANIMS, "anims.pcx", "ANIMS.PCX", "ANIMS"},
-    {&TOONS, "toons.pcx", "TOONS.PCX", "TOONS"},
+// In loading order, the order of sheetlayout's sheet numbers.
+constexpr SHEETFILE sheetfiles[sheetlayout::NROFSHEETS] = {
+    {&TILES1, "TILES1.PCX", "TILES1"},
+    {&TILES2, "TILES2.PCX", "TILES2"},
+    {&ANIMS, "ANIMS.PCX", "ANIMS"},
+    {&TOONS, "TOONS.PCX", "TOONS"},
 };
 
 [[noreturn, gnu::format(printf, 1, 2)]] void failLoading(const char* format, ...) {
@@ -36,14 +38,15 @@ constexpr SHEETFILE sheetfiles[4] = {
   va_start(args, format);
   pc::vprintf(format, args);
   va_end(args);
-  pc::flush();
   shutDown();
-  pc::exit(1);
+  endProgram(1);
 }
 
-std::FILE* openDataFile(const char* name) { return std::fopen(name, "rb"); }
-
 }  // namespace
+
+uint8_t* sheetOf(int sheet) {
+  return sheet >= 0 && sheet < sheetlayout::NROFSHEETS ? *sheetfiles[sheet].sheet : nullptr;
+}
 
 bool readTilesGraphics() {
   pc::puts("readTilesGraphics()");
@@ -54,19 +57,22 @@ bool readTilesGraphics() {
     if (!*f.sheet) failLoading(": Not enough memory for %s\n", f.label);
   }
 
-  for (const SHEETFILE& f : sheetfiles) {
-    std::FILE* file = openDataFile(f.name);
+  for (int s = 0; s < sheetlayout::NROFSHEETS; ++s) {
+    const SHEETFILE& f = sheetfiles[s];
+    std::FILE* file = openDataFile(sheetlayout::sheetfilenames[s]);
     if (!file) failLoading(": Unable to open file %s\n", f.display);
     uint8_t header[PCX_HEADERSIZE];
     readPCXHeader(file, header);
+    // A missing palette marker leaves the palette black; the game still runs.
     if (f.sheet == &TILES1) readPCXPalette(file, palette);
     long encoded = 0;
     int result = readPCXImage(file, header, *f.sheet, SHEET_WIDTH, SHEET_HEIGHT, &encoded);
     std::fclose(file);
-    // The pixels are read in one go into a fixed work buffer; a file that
-    // does not fit is refused rather than decoded in part.
+    // The encoded pixels go in one read into a work buffer of fixed size; a
+    // file that does not fit is refused rather than shown in part.
     if (result == PCX_TOOLARGE)
-      failLoading(": File %s too large: %ld bytes of image data, at most 60000\n", f.display, encoded);
+      failLoading(": File %s is too large: %ld bytes of image data, less than %ld allowed\n",
+                  f.display, encoded, PCX_WORKBUFFERSIZE);
   }
 
   pc::puts(": OK\n");

@@ -14,6 +14,8 @@ extern uint8_t* TOONS;   // "toons.pcx": the player figures
 // Start-up step: allocates and loads the sheets, the palette from the first.
 // Any failure ends the program through shutDown with exit code 1.
 bool readTilesGraphics();
+// The sheet of a sheetlayout sheet number (SHEET_TILES1 ...), null if none.
+uint8_t* sheetOf(int sheet);
 // Frees the sheets that are allocated (shutDown).
 void freeTilesGraphics();
 

@@ -19,9 +19,8 @@ namespace {
   pc::printf("Need: %d, got: %ld\n", w * h, bgbufferLeft());
   pc::printf("Object: 0x%p\n", static_cast<const void*>(snapshot));
   pc::printf("Image: width: %d, height: %d\n", w, h);
-  pc::flush();
   shutDown();
-  pc::exit(1);
+  endProgram(1);
 }
 
 // Masked rows; `shadefrom` is the first row written with DARKBIT.

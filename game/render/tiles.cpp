@@ -6,6 +6,7 @@
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
+#include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
 #include "pc/pc.h"
 
@@ -16,58 +17,11 @@ int16_t nrofcellupdates = 0;
 
 namespace {
 
-// The tiles of TILES1: position of the picture, type and U, L, V.
-struct TILEDEF {
-  int16_t x, y;
-  uint8_t type;
-  int16_t upperrows, lowerrows, upperbottom;
-};
-
-constexpr TILEDEF tiledefs[] = {
-    {0, 0, IMGTYPE_SOLID, 0, 11, 0},      // floor
-    {16, 0, IMGTYPE_SOLID, 16, 4, 6},     // wall
-    {32, 0, IMGTYPE_SOLID, 16, 4, 6},     // destructible wall
-    {48, 0, IMGTYPE_MASKED, 16, 4, 6},
-    {64, 0, IMGTYPE_MASKED, 16, 4, 6},
-    {80, 0, IMGTYPE_MASKED, 16, 4, 6},
-    {96, 0, IMGTYPE_MASKED, 16, 4, 6},
-    {112, 0, IMGTYPE_SOLID, 16, 4, 6},
-    {128, 0, IMGTYPE_MASKED, 16, 4, 6},
-    {144, 0, IMGTYPE_SOLID, 17, 4, 6},    // bottom corners
-    {160, 0, IMGTYPE_SOLID, 1, 11, 0},    // left and right border
-    {25, 170, IMGTYPE_SOLID, 16, 4, 6},   // first cell of a block run
-    {41, 170, IMGTYPE_SOLID, 16, 4, 6},   // TILE_BLOCK
-    {57, 170, IMGTYPE_SOLID, 16, 4, 6},   // last cell of a block run
-    {3, 24, IMGTYPE_SOLID, 16, 4, 6},     // inside a block run
-};
-
-// The built-in arena.
-constexpr uint8_t builtinmap[MAP_CELLS] = {
-    0,  0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0,
-    10, 1,  1,  1,  1,  1, 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 10,
-    10, 0,  1,  2,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 1,  2,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 11, 12, 14, 12, 13, 0, 1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 11, 12, 14, 12, 14, 0, 14, 12, 14, 12, 14, 12, 14, 12, 14, 12, 13, 0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 1,  2,  1,  2,  1, 2,  1,  2,  1,  0,  1,  2,  1,  2,  1,  2,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    10, 1,  0,  1,  0,  1, 0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0,  1,  0, 10,
-    10, 0,  0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 10,
-    9,  1,  1,  1,  1,  1, 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 9,
-};
-
 // The map the game plays on; drawing and explosions change it.
 uint8_t arena[MAP_CELLS];
 
 struct ArenaInit {
-  ArenaInit() { std::memcpy(arena, builtinmap, sizeof arena); }
+  ArenaInit() { std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena); }
 } arenainit;
 
 // Cells of rows 1 to 16 and columns 1 to 18 can be dark; the outer ring never.
@@ -77,22 +31,28 @@ bool innerCell(int q, int r) { return r >= 1 && r <= MAP_HEIGHT - 2 && q >= 1 &&
 
 uint8_t* levelmap = arena;
 
+void resetLevelMap() {
+  std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena);
+  levelmap = arena;
+  mapwidth = MAP_WIDTH;
+}
+
 bool initTiles() {
   pc::puts("initTiles()");
   pc::flush();
   for (TILE& t : tiles) t = TILE{nullptr, IMGTYPE_SOLID, 0, 0, 0, 0, 0};
   int n = 0;
-  for (const TILEDEF& d : tiledefs) {
+  for (const sheetlayout::TILELAYOUT& d : sheetlayout::tilelayouts) {
     TILE& t = tiles[n++];
     t.gfx = TILES1 + d.y * SHEET_WIDTH + d.x;
-    t.type = d.type;
+    t.type = d.type == sheetlayout::SOLID ? IMGTYPE_SOLID : IMGTYPE_MASKED;
     t.upperrows = d.upperrows;
     t.lowerrows = d.lowerrows;
     t.upperbottom = d.upperbottom;
     t.width = CELL_WIDTH;
     t.stride = SHEET_WIDTH;
   }
-  pc::puts(": 10 tiles initialized\n");
+  pc::puts(": 10 tiles initialized\n");  // the text is fixed, whatever the count
   pc::flush();
   return true;
 }

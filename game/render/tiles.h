@@ -4,16 +4,18 @@
 
 #include <cstdint>
 
-constexpr int MAXTILES = 50;
-constexpr int MAP_WIDTH = 20;
-constexpr int MAP_HEIGHT = 18;
-constexpr int MAP_CELLS = MAP_WIDTH * MAP_HEIGHT;
-constexpr int CELL_WIDTH = 16;
-constexpr int CELL_ROWS = 11;
+#include "game/render/sheetlayout.h"
 
-constexpr uint8_t TILE_FLOOR = 0;
-constexpr uint8_t TILE_WALL = 2;    // destructible wall
-constexpr uint8_t TILE_BLOCK = 12;  // becomes a block object when the arena is drawn
+constexpr int MAXTILES = 50;
+constexpr int MAP_WIDTH = sheetlayout::LEVELMAP_W;
+constexpr int MAP_HEIGHT = sheetlayout::LEVELMAP_H;
+constexpr int MAP_CELLS = MAP_WIDTH * MAP_HEIGHT;
+constexpr int CELL_WIDTH = sheetlayout::CELL_W;
+constexpr int CELL_ROWS = sheetlayout::CELL_H;
+
+constexpr uint8_t TILE_FLOOR = sheetlayout::TILENR_FLOOR;
+constexpr uint8_t TILE_WALL = sheetlayout::TILENR_WALL;    // destructible wall
+constexpr uint8_t TILE_BLOCK = sheetlayout::TILENR_BLOCK;  // becomes a block object when the arena is drawn
 
 struct TILE {
   uint8_t* gfx;         // top left pixel in TILES1: raised rows, then ground rows
@@ -45,6 +47,8 @@ constexpr int MAXCELLUPDATES = MAP_CELLS;
 extern CELLUPDATE cellupdates[MAXCELLUPDATES];
 extern int16_t nrofcellupdates;
 
+// levelmap back to the built-in arena (a start-up setting of main).
+void resetLevelMap();
 // Start-up step: fills `tiles` from TILES1.
 bool initTiles();
 // The whole map into osb; block cells become floor and block objects.

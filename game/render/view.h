@@ -25,8 +25,11 @@ extern uint16_t boozephase[3];
 // reads the zoom keys. Once per frame.
 void composeView();
 // The view's centre in scene pixels: the middle of player 1's image, or the
-// scene's middle while there is no player.
+// scene's middle while there is none.
 void viewCentre(int& cx, int& cy);
+// This frame's zoom window: 16.16 steps and top left corner in the scene,
+// centred on the view's centre and kept inside the scene.
+void viewWindow(uint32_t& xstep, uint32_t& ystep, uint32_t& x0, uint32_t& y0);
 // Scaled copy into a 320 x 200 target; 16.16 steps and start in source pixels.
 void zoomBlit(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
               uint32_t y0);
