@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-#include "game/game.h"
 #include "game/world/object.h"
 
 struct IMAGE;
 struct ANIM;
+
+constexpr int16_t MAXPLAYERS = 4;
 
 // `control` of a player.
 constexpr int16_t PLAYER_LOCAL = 1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/game.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
@@ -86,6 +87,8 @@ class Arena : public testing::Test {
   }
 
   void TearDown() override {
+    // Whatever is still queued is freed the way the tick frees it.
+    handleObjectRemoveList();
     freeAllObjects();
     resetObjectTable();
     removenr = 0;
