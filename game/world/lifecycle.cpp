@@ -44,7 +44,6 @@ int16_t findFreeObjectNr() {
   // Nothing of the slot's previous object carries over to the new one.
   objects[n] = OBJECT{};
   objects[n].nr = n;
-  objects[n].flags = OBJF_REMOVED;
   return n;
 }
 
