@@ -15,6 +15,7 @@
 #include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/tick.h"
+#include "game/world/player.h"
 #include "pc/pc.h"
 
 int16_t numplayers = 1;
@@ -193,7 +194,7 @@ bool parseCommandLine(int argc, char** argv) {
   if (argc > 1) {
     char c = argv[1][0];
     if (c < '0' || c > '9') {
-      pc::printf("\nBad number of players: %.1s\n", argv[1]);
+      pc::printf("\nBad number of players: %c\n", c);
       return false;
     }
     numplayers = int16_t(c - '0');
@@ -205,12 +206,9 @@ bool parseCommandLine(int argc, char** argv) {
   }
   if (argc > 2) {
     numlocal = int16_t(argv[2][0] - '0');
-    int16_t most = numplayers < MAXLOCALPLAYERS ? numplayers : MAXLOCALPLAYERS;
-    if (numlocal < 1 || numlocal > most) {
-      pc::printf("\nBad number of local players: %.1s (1 to %d can play at one machine",
-                 argv[2], MAXLOCALPLAYERS);
-      if (most < MAXLOCALPLAYERS) pc::printf(", and no more than the %d in the game", numplayers);
-      pc::printf(")\n");
+    if (numlocal < 1 || numlocal > MAXLOCALPLAYERS) {
+      pc::printf("\nBad number of local players: %c (1 or %d can play at one machine)\n",
+                 argv[2][0], MAXLOCALPLAYERS);
       return false;
     }
   }

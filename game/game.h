@@ -14,8 +14,7 @@ extern uint8_t pushenabled;
 extern uint8_t darkmode;
 extern int16_t darkrows;
 
-// Most players in one game, and at one machine.
-constexpr int16_t MAXPLAYERS = 4;
+// Most players at one machine: there are two control sets.
 constexpr int16_t MAXLOCALPLAYERS = 2;
 
 // The program `game`: command line, start-up, frame loop, shutdown. Ends the
@@ -24,7 +23,9 @@ constexpr int16_t MAXLOCALPLAYERS = 2;
 
 // The command line: `game` [players [local]], only the first character of
 // each argument counts. Sets numplayers and numlocal; a bad count prints its
-// message and returns false.
+// message and returns false: a non-digit first argument, 0 or more than
+// MAXPLAYERS players, or a local count other than 1 or 2 (no player1 to steer
+// without one; only two control sets exist).
 bool parseCommandLine(int argc, char** argv);
 
 // Text mode, the formatted message, timer and keyboard handlers released, exit code 1.

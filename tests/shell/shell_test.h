@@ -1,13 +1,24 @@
-// Helpers of the shell unit tests: bounded waits on the machine's clock.
+// Helpers of the shell unit tests: a fresh headless machine per case, the
+// game's shell state back at its start values, bounded waits on the clock.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "pc/pc.h"
 
+// The object table was free before any test touched it (set in main).
 extern bool tablefreeatstart;
 
 namespace shelltest {
+
+// A clean headless machine whose input script is `script` (frames count from
+// this start). Fails the test when the script does not parse.
+void freshMachine(std::string_view script = "");
+
+// The tick's, the keyboard handler's and the object table's variables back at
+// the values the program starts with. Handlers must be removed first.
+void resetShellState();
 
 // Lets `n` displayed frames pass.
 inline void waitFrames(uint64_t n) {
