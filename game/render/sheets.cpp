@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/datafile.h"
 #include "game/game.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
@@ -59,7 +58,7 @@ bool readTilesGraphics() {
 
   for (int s = 0; s < sheetlayout::NROFSHEETS; ++s) {
     const SHEETFILE& f = sheetfiles[s];
-    std::FILE* file = openDataFile(sheetlayout::sheetfilenames[s]);
+    std::FILE* file = pc::openData(sheetlayout::sheetfilenames[s], "rb");
     if (!file) failLoading(": Unable to open file %s\n", f.display);
     uint8_t header[PCX_HEADERSIZE];
     readPCXHeader(file, header);
@@ -71,8 +70,8 @@ bool readTilesGraphics() {
     // The encoded pixels go in one read into a work buffer of fixed size; a
     // file that does not fit is refused rather than shown in part.
     if (result == PCX_TOOLARGE)
-      failLoading(": File %s is too large: %ld bytes of image data, less than %ld allowed\n",
-                  f.display, encoded, PCX_WORKBUFFERSIZE);
+      failLoading(": File %s is too large (%ld bytes of image data, at most %ld)\n", f.display,
+                  encoded, PCX_WORKBUFFERSIZE - 1);
   }
 
   pc::puts(": OK\n");

@@ -64,13 +64,22 @@ TEST_F(Images, Footprints) {
 }
 
 TEST_F(Images, InitObjectsEmptiesTheTableAndHasABackgroundBuffer) {
-  objlist[5] = &objects[5];
+  objlist[500] = &objects[500];
+  objects[500].flags = 0;
   nrofobjects = 1;
-  highestobjnr = 5;
+  highestobjnr = 500;
   initObjects();
-  EXPECT_EQ(objlist[5], nullptr);
-  EXPECT_EQ(objects[5].flags, OBJF_REMOVED);
-  EXPECT_EQ(highestobjnr, -1);
+  EXPECT_EQ(objlist[500], nullptr);
+  EXPECT_EQ(objects[500].flags, OBJF_REMOVED);
+  // What is in use now are the starting items it creates.
+  int inuse = 0;
+  for (int n = 0; n < MAXOBJECTS; ++n)
+    if (objlist[n]) {
+      ++inuse;
+      EXPECT_EQ(objlist[n]->type, OBJTYPE_ITEM) << n;
+    }
+  EXPECT_EQ(nrofobjects, inuse);
+  EXPECT_EQ(highestobjnr, inuse - 1);
   ASSERT_TRUE(bgbuffer);
   EXPECT_EQ(bgbuffersize, BGBUFFERSIZE);
 }
