@@ -17,7 +17,10 @@
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/item.h"
+#include "game/world/lifecycle.h"
 #include "game/world/player.h"
+#include "game/world/radix.h"
+#include "game/world/setup.h"
 #include "pc/pc.h"
 
 int16_t numplayers = 1;
@@ -99,8 +102,9 @@ void startGame() {
   // 8. The arena into the scene; block cells become block objects.
   drawArena();
 
-  // 9. EFFECT_init, setWeather(0), RADIX_init, initItemChances join here, in
-  //    this order, before the grey table.
+  // 9. EFFECT_init and setWeather(0) join here with the effects and the weather.
+  RADIX_init();
+  initItemChances();
   makeGreyTable();
   initPlayerState(0);
 
@@ -110,7 +114,8 @@ void startGame() {
   // 11. From here on the tick runs.
   startGameTick();
 
-  // 12. addWalker(96, 110, none) joins with the level set-up.
+  // 12.
+  addWalker(96, 110, nullptr);
 }
 
 // The key commands, tested once per frame in this order; a held key acts
@@ -308,7 +313,7 @@ void gameMain(int argc, char** argv) {
 
   // Shutdown, after Escape.
   shutDown();
-  // freeAllObjects joins here with the lifecycle.
+  freeAllObjects();
   while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
   // HELP_openWindow(4, 2, 77, 24) and HELP_view("fusebrat.htc") join here
   // with the help viewer; its result is ignored.

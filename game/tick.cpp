@@ -5,6 +5,8 @@
 #include "game/render/images.h"
 #include "game/render/palette.h"
 #include "game/world/explosion.h"
+#include "game/world/lifecycle.h"
+#include "game/world/radix.h"
 #include "game/world/player.h"
 
 uint16_t tickperiod = 0;
@@ -219,21 +221,24 @@ void gameTick() {
 
   // 15. updateBomboCounter(player1), and player2's, join with the counters.
 
-  // 16. handleObjectRemoveList, then removenr = 0, join with the lifecycle.
+  // 16. The objects removed during the previous tick are freed.
+  handleObjectRemoveList();
+  removenr = 0;
 
   // 17. Hand-over, only when main has finished drawing.
   if (frameready) handOverDrawList();
 
-  // 18. RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1,
-  //     lightsenabled) joins with the sorter.
+  // 18. Every object in use, back to front.
+  RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, lightsenabled);
 
   // 19.
   drawlistvalid[buildlist] = 1;
   sortedcount = nrofobjects;
 
-  // 20. On drawlist[buildlist]: buildExplosionMap, then processObjectList and
-  //     handleObjectAnimations (these two join with the lifecycle).
+  // 20.
   buildExplosionMap(drawlist[buildlist]);
+  processObjectList(drawlist[buildlist]);
+  handleObjectAnimations(drawlist[buildlist]);
 
   // 21.
   tickdone = 1;

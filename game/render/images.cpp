@@ -5,6 +5,7 @@
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
+#include "game/world/item.h"
 #include "game/world/object.h"
 #include "pc/pc.h"
 
@@ -48,7 +49,7 @@ bool initObjects() {
     endProgram(1);
   }
   fillImages();
-  // The nine starting items join here with the level set-up.
+  addStartingItems();
   pc::printf(": %d objects initialized\n", nrofobjects);
   pc::flush();
   return true;

@@ -8,6 +8,7 @@
 #include "game/render/palette.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
+#include "game/world/setup.h"
 #include "pc/pc.h"
 
 TILE tiles[MAXTILES];
@@ -103,7 +104,7 @@ void drawArena() {
       if (*cell == TILE_BLOCK) {
         drawTile(pos, TILE_FLOOR, dark);
         *cell = TILE_FLOOR;
-        // The block object (addBlock, level set-up) goes here once the world has it.
+        addBlock(int16_t(q * CELL_WIDTH), int16_t(r * CELL_ROWS));
       } else {
         drawTile(pos, *cell, dark);
       }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,9 +149,9 @@ int firstLine(const std::vector<Counts>& lines, size_t from, Test test) {
 // The start: 9 items, the player(s), 9 blocks and the walker.
 constexpr int STARTOBJECTS = 9 + 1 + 9 + 1;
 
-// A picture's pixels in a rectangle of scene coordinates (320 x 200) that
-// differ between two pictures.
-[[maybe_unused]] int changed(const Picture& a, const Picture& b, int x, int y, int w, int h) {
+// Pixels in a rectangle of scene coordinates (320 x 200) that differ between
+// two pictures.
+int changed(const Picture& a, const Picture& b, int x, int y, int w, int h) {
   const int sx = a.width / 320, sy = a.height / 200;
   int n = 0;
   for (int j = y * sy; j < (y + h) * sy; ++j)
@@ -158,10 +159,24 @@ constexpr int STARTOBJECTS = 9 + 1 + 9 + 1;
   return n;
 }
 
-// Pixels of a stand-in colour in a rectangle of scene coordinates.
-int colourCount(const Picture& p, uint8_t c, int x, int y, int w, int h) {
+// Pixels of a stand-in kind in a rectangle of scene coordinates. The dark
+// rows of the main build shade the colours, so a kind is told by its hue.
+enum class Kind { bomb, flame, player, item };
+bool looksLike(Picture::Rgb c, Kind k) {
+  switch (k) {
+    case Kind::bomb: return c.r > 150 && c.g < 90 && c.b < 90;
+    case Kind::flame: return c.r > 180 && c.g > 140 && c.b < 80;
+    case Kind::player: return c.b > 180 && c.g > 150 && c.r < 120;
+    case Kind::item: return c.g > 170 && c.r < 120 && c.b < 140;
+  }
+  return false;
+}
+int kindCount(const Picture& p, Kind k, int x, int y, int w, int h) {
   const int sx = p.width / 320, sy = p.height / 200;
-  return p.count({standinrgb[c][0], standinrgb[c][1], standinrgb[c][2]}, x * sx, y * sy, w * sx, h * sy);
+  int n = 0;
+  for (int j = y * sy; j < (y + h) * sy; ++j)
+    for (int i = x * sx; i < (x + w) * sx; ++i) n += looksLike(p.at(i, j), k);
+  return n;
 }
 
 TEST(Play, TheStartHasTheItemsThePlayerTheBlocksAndTheWalker) {
@@ -175,8 +190,9 @@ TEST(Play, TheStartHasTheItemsThePlayerTheBlocksAndTheWalker) {
     // The player stands at (32, 26), 16 x 24.
     Picture p = r.picture(31);
     ASSERT_TRUE(p.valid());
-    EXPECT_GT(colourCount(p, C_PLAYER, 32, 26, 16, 24), 0);
-    EXPECT_EQ(colourCount(p, C_BOMB, 0, 0, 320, 200), 0);
+    EXPECT_GT(kindCount(p, Kind::player, 32, 26, 16, 24), 100);
+    EXPECT_EQ(kindCount(p, Kind::bomb, 0, 0, 320, 200), 0);
+    EXPECT_EQ(kindCount(p, Kind::flame, 0, 0, 320, 200), 0);
   }
 }
 
@@ -211,13 +227,152 @@ TEST(Play, ABombAddsOneObjectAndItsFlamesGo66TicksAfterTheExplosion) {
   EXPECT_EQ(lines.back().objects, STARTOBJECTS);
 
   if (standIn) {
-    const int bombframe = 35 + 0;  // frames are lines + 30
-    (void)bombframe;
-    Picture before = r.picture(35), laidpic = r.picture(60);
-    ASSERT_TRUE(laidpic.valid());
-    EXPECT_EQ(colourCount(before, C_BOMB, 32, 30, 16, 30), 0);
-    EXPECT_GT(colourCount(laidpic, C_BOMB, 32, 38, 16, 14), 0);
+    // Line i is printed in frame 31 + i: the bomb lies from frame 41 on, the
+    // flames burn from about 141 to 207.
+    Picture before = r.picture(35), laidpic = r.picture(60), burning = r.picture(145), after = r.picture(230);
+    ASSERT_TRUE(after.valid());
+    EXPECT_EQ(kindCount(before, Kind::bomb, 0, 0, 320, 200), 0);
+    EXPECT_GT(kindCount(laidpic, Kind::bomb, 32, 38, 16, 14), 50);
+    EXPECT_EQ(kindCount(burning, Kind::bomb, 0, 0, 320, 200), 0);
+    // The flames of row 4: x 16 to 95, y 35 to 50; none anywhere else.
+    EXPECT_GT(kindCount(burning, Kind::flame, 16, 35, 80, 16), 800);
+    EXPECT_EQ(kindCount(burning, Kind::flame, 0, 0, 320, 200), kindCount(burning, Kind::flame, 16, 35, 80, 16));
+    EXPECT_EQ(kindCount(after, Kind::flame, 0, 0, 320, 200), 0);
+    // The push item at (96, 35) has burnt.
+    EXPECT_GT(kindCount(before, Kind::item, 96, 35, 16, 16), 100);
+    EXPECT_EQ(kindCount(after, Kind::item, 96, 35, 16, 16), 0);
   }
+}
+
+TEST(Play, AChainOfTwoBombs) {
+  // A bomb on cell (4, 2), then the player steps right and lays a second on
+  // (4, 3): the first one's right arm reaches it, and it goes off within 8
+  // ticks of the first instead of at its own time.
+  e2e::Result r = e2e::run(game({}, "10 tap Enter\n30 down A\n40 tap Left Ctrl\n45 down Right\n62 up Right\n"
+                                    "70 tap Left Ctrl\n300 up A\n310 tap Escape\n",
+                                {75, 142, 160}));
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  std::vector<Counts> lines = countLines(r.out);
+  ASSERT_GT(lines.size(), 200u);
+  const int first = firstLine(lines, 0, [](int n) { return n == STARTOBJECTS + 1; });
+  const int second = firstLine(lines, size_t(first), [](int n) { return n == STARTOBJECTS + 2; });
+  ASSERT_GE(second, 0) << r.describe();
+  // The first goes off 100 ticks after it was laid...
+  const int boom = firstLine(lines, size_t(second), [](int n) { return n > STARTOBJECTS + 2; });
+  ASSERT_GE(boom, 0);
+  EXPECT_EQ(boom - first, 100);
+  // ... the second within 8 ticks: the count jumps again, long before the
+  // second's own 100 ticks are up.
+  int jump = -1;
+  for (int i = boom + 1; i < boom + 20 && i < int(lines.size()); ++i)
+    if (lines[size_t(i)].objects > lines[size_t(i) - 1].objects + 1) {
+      jump = i;
+      break;
+    }
+  ASSERT_GE(jump, 0) << "no second explosion soon after the first";
+  EXPECT_GE(jump - boom, 7);
+  EXPECT_LE(jump - boom, 8);
+  EXPECT_LT(jump - second, 100);
+  if (standIn) {
+    // Two bombs side by side before; a wide row of flames after.
+    EXPECT_GT(kindCount(r.picture(75), Kind::bomb, 32, 38, 32, 14), 200);
+    EXPECT_EQ(kindCount(r.picture(160), Kind::bomb, 0, 0, 320, 200), 0);
+    EXPECT_GT(kindCount(r.picture(160), Kind::flame, 0, 35, 320, 16), kindCount(r.picture(142), Kind::flame, 0, 35, 320, 16));
+  }
+}
+
+TEST(Play, AWallCrumblesIntoAnItemThatThePlayerPicksUp) {
+  // The bomb on (4, 2) crumbles the wall on (3, 2); the player has stepped
+  // right out of the way, comes back once the flames are out and walks up
+  // onto the item.
+  e2e::Result r = e2e::run(game({}, "10 tap Enter\n30 down A\n40 tap Left Ctrl\n45 down Right\n61 up Right\n"
+                                    "220 down Left\n236 up Left\n240 down Up\n246 up Up\n270 up A\n280 tap Escape\n",
+                                {60, 150, 175, 215, 238, 260}));
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  std::vector<Counts> lines = countLines(r.out);
+  const int boom = firstLine(lines, 0, [](int n) { return n > STARTOBJECTS + 1; });
+  ASSERT_GE(boom, 0) << r.describe();
+  // The crumble object is among the new objects; 22 ticks later it has become
+  // an item (one more for a tick, until the crumble object is freed).
+  EXPECT_EQ(lines[size_t(boom) + 22].objects, lines[size_t(boom) + 21].objects + 1);
+  EXPECT_EQ(lines[size_t(boom) + 23].objects, lines[size_t(boom) + 21].objects);
+  // Once the flames are out the count is back at the start's (the burnt push
+  // item and the wall's new item), and the pick-up takes one away.
+  const int out = firstLine(lines, size_t(boom), [](int n) { return n == STARTOBJECTS; });
+  ASSERT_GE(out, 0);
+  const int picked = firstLine(lines, size_t(out), [](int n) { return n == STARTOBJECTS - 1; });
+  ASSERT_GE(picked, 0) << r.describe();
+  EXPECT_GT(picked, 240 - 31);
+  EXPECT_EQ(lines.back().objects, STARTOBJECTS - 1);
+  if (standIn) {
+    // The wall's cell (3, 2) holds the item at (32, 24) while the player is away.
+    EXPECT_GT(kindCount(r.picture(215), Kind::item, 32, 24, 16, 16), 100);
+    EXPECT_EQ(kindCount(r.picture(60), Kind::item, 32, 24, 16, 16), 0);
+    EXPECT_EQ(kindCount(r.picture(260), Kind::item, 32, 16, 16, 30), 0);
+  }
+}
+
+TEST(Play, TwoPlayersAtOneKeyboardEachMoveWithTheirOwnKeys) {
+  // Player 1 at (32, 28) walks with the cursor keys and lays with Left Ctrl,
+  // player 2 at (272, 28) with the keypad and Right Ctrl.
+  e2e::Result r = e2e::run(game({"2", "2"}, "10 tap Enter\n30 down A\n31 up A\n"
+                                            "50 down Right\n80 up Right\n"
+                                            "100 down Keypad 4\n130 up Keypad 4\n"
+                                            "150 tap Left Ctrl\n152 tap Right Ctrl\n160 down A\n161 up A\n170 tap Escape\n",
+                                {40, 90, 140, 165}));
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (2 local)\n"), std::string::npos);
+  std::vector<Counts> lines = countLines(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.describe();
+  EXPECT_EQ(lines.front().objects, STARTOBJECTS + 1);
+  EXPECT_EQ(lines.back().objects, STARTOBJECTS + 3);  // a bomb each
+
+  Picture start = r.picture(40), p1moved = r.picture(90), p2moved = r.picture(140), bombs = r.picture(165);
+  ASSERT_TRUE(bombs.valid());
+  // The cursor keys move player 1 only; the keypad player 2 only.
+  EXPECT_GT(changed(start, p1moved, 24, 14, 72, 46), 200);
+  EXPECT_EQ(changed(start, p1moved, 200, 14, 100, 46), 0);
+  EXPECT_EQ(changed(p1moved, p2moved, 24, 14, 72, 46), 0);
+  EXPECT_GT(changed(p1moved, p2moved, 200, 14, 100, 46), 200);
+  if (standIn) {
+    // 30 pixels each way: player 1 near x 62, player 2 near x 242.
+    EXPECT_EQ(kindCount(p2moved, Kind::player, 32, 28, 16, 24), 0);
+    EXPECT_GT(kindCount(p2moved, Kind::player, 62, 26, 16, 26), 100);
+    EXPECT_EQ(kindCount(p2moved, Kind::player, 282, 28, 16, 24), 0);
+    EXPECT_GT(kindCount(p2moved, Kind::player, 242, 26, 16, 26), 100);
+    // Each bomb on the cell its player stands on: x 64 and x 240.
+    EXPECT_GT(kindCount(bombs, Kind::bomb, 64, 38, 16, 14), 100);
+    EXPECT_GT(kindCount(bombs, Kind::bomb, 240, 38, 16, 14), 100);
+  }
+}
+
+TEST(Play, AFullObjectTableDoesNotEndTheGame) {
+  // Two players with the boosted start lay bombs as fast as the one new key
+  // per tick lets them, 30 each: their flames take every object number.
+  std::string script = "10 tap Enter\n20 down A\n";
+  for (int f = 30; f <= 400; f += 2)
+    script += std::to_string(f) + " down Left Ctrl\n" + std::to_string(f + 1) + " up Left Ctrl\n" +
+              std::to_string(f + 1) + " down Right Ctrl\n" + std::to_string(f + 2) + " up Right Ctrl\n";
+  // Then player 1 walks on and lays one more bomb once it is quiet.
+  script += "700 down Right\n720 up Right\n730 tap Left Ctrl\n760 up A\n770 tap Escape\n";
+  e2e::Result r = e2e::run(game({"2", "2"}, script, {200, 230, 735}));
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  std::vector<Counts> lines = countLines(r.out);
+  int full = 0, most = 0;
+  for (const Counts& c : lines) {
+    most = std::max(most, c.objects);
+    full += c.objects == 1000;
+    EXPECT_LE(c.highest, 999);
+  }
+  EXPECT_EQ(most, 1000);
+  EXPECT_GT(full, 5) << "the table was full for several frames";
+  EXPECT_EQ(r.out.find("Out of free objects"), std::string::npos);
+  // Quiet again, the table holds a few objects, and the bomb laid then is one more.
+  ASSERT_GT(lines.size(), 740u - 31);
+  const Counts quiet = lines[720 - 31], last = lines.back();
+  EXPECT_LT(quiet.objects, 30);
+  EXPECT_EQ(last.objects, quiet.objects + 1);
+  EXPECT_NE(r.out.find("Total number of frames"), std::string::npos);
 }
 
 }  // namespace
