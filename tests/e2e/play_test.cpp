@@ -375,4 +375,35 @@ TEST(Play, AFullObjectTableDoesNotEndTheGame) {
   EXPECT_NE(r.out.find("Total number of frames"), std::string::npos);
 }
 
+TEST(Play, AGameWithPlayersElsewhereIsRefusedAtStartUp) {
+  // Two players of whom one sits here: a network game, which this version
+  // cannot play. It says so before the prompt and ends with exit code 1.
+  e2e::Result r = e2e::run(game({"2", "1"}, "10 tap Enter\n30 tap Escape\n"));
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (1 local)\n"
+                       "initAllPlayers(): network play is not available in this version.\n"),
+            std::string::npos)
+      << r.describe();
+  EXPECT_EQ(r.out.find("Hit any key to start"), std::string::npos);
+}
+
+TEST(Play, TheStandardStartHasOneBombOfRangeOne) {
+  // game-standard: one bomb at a time, so the second Left Ctrl lays nothing;
+  // range 1: the centre and one flame each way to the left and right (the
+  // wall above crumbles, the block below cracks).
+  e2e::Run run = game({}, "10 tap Enter\n30 down A\n40 tap Left Ctrl\n50 tap Left Ctrl\n200 up A\n210 tap Escape\n");
+  run.program = "game-standard";
+  e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  std::vector<Counts> lines = countLines(r.out);
+  ASSERT_GT(lines.size(), 150u);
+  const int laid = firstLine(lines, 0, [](int n) { return n != STARTOBJECTS; });
+  ASSERT_GE(laid, 0);
+  EXPECT_EQ(lines[size_t(laid) + 30].objects, STARTOBJECTS + 1);
+  const int boom = firstLine(lines, size_t(laid), [](int n) { return n != STARTOBJECTS + 1; });
+  ASSERT_GE(boom, 0);
+  EXPECT_EQ(boom - laid, 100);
+  EXPECT_EQ(lines[size_t(boom)].objects, STARTOBJECTS + 1 + 3 + 1);
+}
+
 }  // namespace
