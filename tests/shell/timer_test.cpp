@@ -142,7 +142,7 @@ TEST_F(TimerTest, LateInterruptsShrinkThePeriodUntilTheyAreEarlyAgain) {
   int pushed = nrecords;
   tickperiod = uint16_t(tickperiod + 21);
   pc::enable();
-  ASSERT_TRUE(waitRecords(pushed + 2 * 40));
+  ASSERT_TRUE(waitRecords(pushed + 2 * 42));
   int first = pushed + (pushed % 2);  // first pre-retrace record after the push
   // The next one re-arms with the pushed period; from then on each late
   // interrupt takes 7 off until the lead is back.
