@@ -330,9 +330,8 @@ class Compiler {
         size_t targetfrom = i;
         if (!markupString(text, i, at, "|}", "link", target, stop)) return false;
         std::string_view shown = text.substr(targetfrom, i - 1 - targetfrom);
-        if (stop == '|') {
-          if (!markupString(text, i, at, "}", "link", words, stop)) return false;
-        }
+        bool hastext = stop == '|';
+        if (hastext && !markupString(text, i, at, "}", "link", words, stop)) return false;
         trimSpaces(target);
         while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
         while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
@@ -345,7 +344,7 @@ class Compiler {
                         std::to_string(MAXNAMELENGTH));
           return false;
         }
-        if (stop == '}' && words.empty()) words = target;
+        if (!hastext) words = target;
         if (words.empty()) {
           error(at, "link to " + quoted(shown) + " shows no text");
           return false;
