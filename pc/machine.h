@@ -26,7 +26,7 @@ constexpr uint64_t MS = TIMER_HZ / 1000;
 // The port's own settings, from the environment.
 struct Settings {
   bool headless = false;
-  int scale = 2;
+  int scale = 0;                     // 0: the backend's default size
   bool fullscreen = false;
   std::string keys;                  // input script path, or empty
   std::string shots;                 // picture folder, or empty
@@ -101,11 +101,12 @@ uint8_t read(uint16_t port);
 void write(uint16_t port, uint8_t value);
 void int10(REGS& regs);
 Monitor monitor();
-// Width and height of the picture the monitor shows (text: 640 x 400).
-void pictureSize(int* width, int* height);
 // The console's teletype: writes `c` with `attribute` at the cursor
 // (attribute < 0 keeps the cell's attribute, as BIOS function 0Eh does).
 void teletype(uint8_t c, int attribute);
+// BIOS mode set (function 00h): 3, 13h or a VBE mode; bit 7 keeps memory.
+void int10mode(int mode);
+int mode();
 uint8_t* linearFrameBuffer();
 constexpr uint32_t LFB_PHYSICAL = 0xE0000000;
 constexpr uint32_t LFB_SIZE = 4u << 20;
@@ -133,14 +134,25 @@ void button(int button, bool down);
 void int33(REGS& regs);
 bool deliver();  // calls the user handler with the oldest waiting event
 void modeChanged();
+void setHandler(uint16_t mask, MouseHandler handler);  // function 0Ch
 }  // namespace mouse
 
 namespace console {
 void reset();
-}
+void flushOutput();  // standard output
+}  // namespace console
 
 namespace dos {
 void reset();
-}
+// Software interrupts other than 10h, 16h and 33h (2Fh, 31h, 7Ah, ...).
+void interrupt(uint8_t number, REGS& regs);
+}  // namespace dos
+
+namespace shots {
+// Makes the picture folder if it is missing.
+bool prepare(const std::string& folder, std::string& error);
+// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`.
+bool take(const std::string& folder, const Monitor& monitor, std::string& error);
+}  // namespace shots
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace pc {
 
@@ -138,6 +139,14 @@ uint8_t* dpmiMapPhysical(uint32_t physical, uint32_t size);
 // 16 right up) and are in `mask`, the button state and the position.
 using MouseHandler = void (*)(uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
 void mouseSetHandler(uint16_t mask, MouseHandler handler);
+
+// ---- Data files --------------------------------------------------------------
+
+// Opens one of the program's data files ("tiles1.pcx", "fusebrat.htc", ...)
+// as fopen does: from the folder FUSEBRAT_DATA names when it is set, else
+// from the executable's folder, else from the working folder. Returns
+// nullptr with errno set when it cannot be opened.
+std::FILE* openData(const char* name, const char* mode);
 
 // ---- Console ---------------------------------------------------------------------
 

@@ -1,0 +1,376 @@
+// The machine: its clock, the interrupt flag and vectors, the ports, the
+// software interrupts, and the link to the backend (host time, the window or
+// the pictures, scripted input).
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "pc/script.h"
+
+namespace pc {
+namespace {
+
+// 1 MB of conventional memory and the high memory area.
+constexpr size_t LOWMEM_SIZE = 0x110000;
+uint8_t lowmemory[LOWMEM_SIZE];
+
+// A port access takes about a microsecond on the ISA bus.
+constexpr uint64_t PORT_CLOCKS = 1;
+
+struct Sink final : InputSink {
+  void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
+  void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
+  void mouseButton(int button, bool down) override { mouse::button(button, down); }
+  void quit() override { pc::exit(0); }
+};
+
+struct State {
+  Settings settings;
+  std::unique_ptr<Backend> backend;
+  std::vector<ScriptEvent> script;
+  size_t scriptpos = 0;
+  uint64_t now = 0;
+  uint64_t frames = 0;
+  bool iflag = true;
+  int mousedepth = 0;  // a mouse callback is running
+  Handler vectors[256] = {};
+  Sink sink;
+};
+State m;
+
+// The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
+void biosTimer() {
+  uint8_t* ticks = lowmemory + 0x46C;
+  uint32_t count;
+  std::memcpy(&count, ticks, 4);
+  ++count;
+  std::memcpy(ticks, &count, 4);
+  outp(0x20, 0x20);
+}
+
+uint64_t nextEvent() {
+  return std::min({timer::next(), vga::next(), keyboard::next()});
+}
+
+void applyScript() {
+  while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
+    const ScriptEvent& e = m.script[m.scriptpos++];
+    switch (e.action) {
+      case ScriptEvent::Action::down: keyboard::keyDown(e.key); break;
+      case ScriptEvent::Action::up: keyboard::keyUp(e.key); break;
+      case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
+      case ScriptEvent::Action::press: mouse::button(e.button, true); break;
+      case ScriptEvent::Action::release: mouse::button(e.button, false); break;
+    }
+  }
+}
+
+void resetDevices() {
+  std::memset(lowmemory, 0, sizeof lowmemory);
+  m.now = 0;
+  m.frames = 0;
+  m.iflag = true;
+  m.mousedepth = 0;
+  m.scriptpos = 0;
+  std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
+  m.vectors[8] = biosTimer;
+  m.vectors[9] = keyboard::biosHandler;
+  pic::reset();
+  timer::reset();
+  vga::reset();
+  keyboard::reset();
+  mouse::reset();
+  console::reset();
+  dos::reset();
+}
+
+bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
+  if (!text || !*text) return false;
+  value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    uint64_t digit = uint64_t(*p - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Settings ------------------------------------------------------------------
+
+bool readSettings(Settings& s, std::string& error, GetEnv get) {
+  s = Settings{};
+  auto value = [&](const char* name) -> const char* {
+    const char* v = get(name);
+    return (v && *v) ? v : nullptr;
+  };
+  if (const char* d = value("FUSEBRAT_DISPLAY")) {
+    if (std::strcmp(d, "headless") == 0) s.headless = true;
+    else if (std::strcmp(d, "sdl") == 0) s.headless = false;
+    else {
+      error = std::string("FUSEBRAT_DISPLAY must be sdl or headless, not \"") + d + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_SCALE")) {
+    uint64_t n;
+    if (!parseNumber(v, 1000, n) || n < 1 || n > 16) {
+      error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
+      return false;
+    }
+    s.scale = int(n);
+  }
+  if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
+    if (std::strcmp(v, "1") == 0) s.fullscreen = true;
+    else if (std::strcmp(v, "0") == 0) s.fullscreen = false;
+    else {
+      error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_KEYS")) s.keys = v;
+  if (const char* v = value("FUSEBRAT_SHOTS")) s.shots = v;
+  if (const char* v = value("FUSEBRAT_SHOT_FRAMES")) {
+    std::string_view list = v;
+    while (!list.empty()) {
+      size_t comma = list.find(',');
+      std::string item(list.substr(0, comma));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+      uint64_t n;
+      if (!parseNumber(item.c_str(), UINT64_MAX - 1, n)) {
+        error = "FUSEBRAT_SHOT_FRAMES must be a comma list of frame numbers, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      s.shotframes.push_back(n);
+    }
+    std::sort(s.shotframes.begin(), s.shotframes.end());
+    s.shotframes.erase(std::unique(s.shotframes.begin(), s.shotframes.end()), s.shotframes.end());
+    if (s.shots.empty()) {
+      error = "FUSEBRAT_SHOT_FRAMES needs FUSEBRAT_SHOTS, the folder for the pictures";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_MAX_FRAMES")) {
+    uint64_t n;
+    if (!parseNumber(v, UINT64_MAX - 1, n) || n == 0) {
+      error = std::string("FUSEBRAT_MAX_FRAMES must be a whole number above 0, not \"") + v + "\"";
+      return false;
+    }
+    s.maxframes = n;
+  }
+  if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
+  return true;
+}
+
+// ---- The machine ------------------------------------------------------------------
+
+namespace machine {
+
+void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vector<ScriptEvent> script) {
+  m.settings = settings;
+  m.backend = std::move(backend);
+  m.script = std::move(script);
+  resetDevices();
+  vga::int10mode(3);
+  applyScript();
+}
+
+bool start(const Settings& settings, std::unique_ptr<Backend> backend, std::string& error) {
+  std::vector<ScriptEvent> script;
+  if (!settings.keys.empty() && !loadScript(settings.keys, script, error)) return false;
+  if (!settings.shots.empty() && !shots::prepare(settings.shots, error)) return false;
+  start(settings, std::move(backend), std::move(script));
+  return true;
+}
+
+uint64_t now() { return m.now; }
+
+void service() {
+  for (;;) {
+    uint64_t t = nextEvent();
+    if (t > m.now) return;
+    if (t == timer::next()) timer::event();
+    else if (t == vga::next()) vga::event();
+    else keyboard::event();
+  }
+}
+
+bool deliver() {
+  bool any = false;
+  while (m.iflag) {
+    int irq = pic::next();
+    if (irq >= 0) {
+      pic::accept(irq);
+      Handler h = m.vectors[8 + irq];
+      m.iflag = false;
+      if (h) h();
+      m.iflag = true;  // the interrupt return restores the flag
+      any = true;
+      continue;
+    }
+    if (m.mousedepth == 0) {
+      ++m.mousedepth;
+      m.iflag = false;
+      bool called = mouse::deliver();
+      m.iflag = true;
+      --m.mousedepth;
+      if (called) {
+        any = true;
+        continue;
+      }
+    }
+    break;
+  }
+  return any;
+}
+
+void pass(uint64_t clocks) {
+  m.now += clocks;
+  service();
+  deliver();
+}
+
+InputSink& input() { return m.sink; }
+
+void retraceStarted() {
+  ++m.frames;
+  applyScript();
+  Monitor shown = vga::monitor();
+  shown.frame = m.frames;
+  if (!m.settings.shots.empty() &&
+      std::binary_search(m.settings.shotframes.begin(), m.settings.shotframes.end(), m.frames)) {
+    std::string error;
+    if (!shots::take(m.settings.shots, shown, error)) std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+  }
+  if (m.backend) m.backend->present(shown);
+  if (m.settings.maxframes && m.frames >= m.settings.maxframes && m.settings.headless) {
+    console::flushOutput();
+    std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
+                 static_cast<unsigned long long>(m.frames));
+    if (m.backend) m.backend->close();
+    std::exit(3);
+  }
+}
+
+const Settings& settings() { return m.settings; }
+
+}  // namespace machine
+
+// ---- The programs' view ---------------------------------------------------------
+
+bool boot(const char* title) {
+  Settings settings;
+  std::string error;
+  if (!readSettings(settings, error, [](const char* name) -> const char* { return std::getenv(name); })) {
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+    return false;
+  }
+  std::unique_ptr<Backend> backend;
+  if (settings.headless) {
+    backend = makeHeadlessBackend();
+  } else {
+    backend = makeSdlBackend(title, settings.scale, settings.fullscreen);
+    if (!backend) {
+      std::fprintf(stderr, "fusebrat: no window could be opened; FUSEBRAT_DISPLAY=headless runs without one\n");
+      return false;
+    }
+  }
+  if (!machine::start(settings, std::move(backend), error)) {
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void exit(int code) {
+  console::flushOutput();
+  if (m.backend) m.backend->close();
+  std::exit(code);
+}
+
+bool windowed() { return m.backend && m.backend->realtime(); }
+
+uint8_t inp(uint16_t port) {
+  machine::pass(PORT_CLOCKS);
+  switch (port) {
+    case 0x20: case 0x21: return pic::read(port);
+    case 0x40: case 0x41: case 0x42: case 0x43: return timer::read(port);
+    case 0x60: case 0x61: case 0x64: return keyboard::read(port);
+    default:
+      if (port >= 0x3C0 && port <= 0x3DF) return vga::read(port);
+      return 0xFF;
+  }
+}
+
+void outp(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x20: case 0x21: pic::write(port, value); break;
+    case 0x40: case 0x41: case 0x42: case 0x43: timer::write(port, value); break;
+    case 0x60: case 0x61: case 0x64: keyboard::write(port, value); break;
+    default:
+      if (port >= 0x3C0 && port <= 0x3DF) vga::write(port, value);
+      break;
+  }
+}
+
+Handler getVector(int vector) { return (vector >= 0 && vector < 256) ? m.vectors[vector] : nullptr; }
+
+void setVector(int vector, Handler handler) {
+  if (vector >= 0 && vector < 256) m.vectors[vector] = handler;
+}
+
+void disable() { m.iflag = false; }
+
+void enable() {
+  m.iflag = true;
+  machine::service();
+  machine::deliver();
+}
+
+bool interruptsEnabled() { return m.iflag; }
+
+void idle() {
+  machine::service();
+  if (machine::deliver()) return;
+  uint64_t t = nextEvent();
+  if (m.backend && m.backend->realtime()) {
+    uint64_t host = m.backend->hostClock();
+    if (host < t) {
+      m.backend->waitUntil(t, m.sink);
+      host = m.backend->hostClock();
+    }
+    m.now = std::max(m.now, std::min(t, host));
+  } else if (t != NEVER) {
+    m.now = std::max(m.now, t);
+  }
+  machine::service();
+  machine::deliver();
+}
+
+uint64_t clock() { return m.now; }
+uint64_t frames() { return m.frames; }
+
+uint8_t* lowmem() { return lowmemory; }
+
+int videoMode() { return vga::mode(); }
+
+void int386(uint8_t number, REGS& regs) {
+  machine::pass(PORT_CLOCKS);
+  switch (number) {
+    case 0x10: vga::int10(regs); break;
+    case 0x16: keyboard::int16(regs); break;
+    case 0x33: mouse::int33(regs); break;
+    default: dos::interrupt(number, regs); break;
+  }
+}
+
+}  // namespace pc
