@@ -194,7 +194,7 @@ bool parseCommandLine(int argc, char** argv) {
   if (argc > 1) {
     char c = argv[1][0];
     if (c < '0' || c > '9') {
-      pc::printf("\nBad number of players: %c\n", c);
+      pc::printf("\nBad number of players: %.1s\n", argv[1]);  // the first character
       return false;
     }
     numplayers = int16_t(c - '0');
@@ -207,8 +207,8 @@ bool parseCommandLine(int argc, char** argv) {
   if (argc > 2) {
     numlocal = int16_t(argv[2][0] - '0');
     if (numlocal < 1 || numlocal > MAXLOCALPLAYERS) {
-      pc::printf("\nBad number of local players: %c (1 or %d can play at one machine)\n",
-                 argv[2][0], MAXLOCALPLAYERS);
+      pc::printf("\nBad number of local players: %.1s (1 or %d can play at one machine)\n",
+                 argv[2], MAXLOCALPLAYERS);
       return false;
     }
   }

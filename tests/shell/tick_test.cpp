@@ -7,7 +7,6 @@
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/tick.h"
-#include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/shell/shell_test.h"
 
@@ -237,49 +236,35 @@ TEST_F(TickTest, CopyIsAllowedFromTheMidFrameInterruptUntilTheNextTick) {
   EXPECT_EQ(copyallowed, 0);
 }
 
-// A keyboard handler that keeps the tick it interrupts busy for two and a
-// half frames, with interrupts enabled as gameTick has them.
-void slowKeyboardHandler() {
-  pc::inp(0x60);
-  uint8_t ack = pc::inp(0x61);
-  pc::outp(0x61, ack | 0x80);
-  pc::outp(0x61, ack);
-  pc::outp(0x20, 0x20);
-  pc::enable();
-  uint64_t end = pc::clock() + 5 * pc::TIMER_HZ / 140;
-  for (int guard = 0; pc::clock() < end && guard < 100000; ++guard) pc::idle();
-}
-
 TEST_F(TickTest, InterruptsDuringABusyTickOnlyCountOverruns) {
-  pc::setVector(9, slowKeyboardHandler);
   startGameTick();
   ASSERT_TRUE(nextTick());
-  EXPECT_EQ(nrofoverruns, 0u);
-  // Right after the mid-frame interrupt, hold interrupts off while a key
-  // byte arrives and the pre-retrace interrupt comes due; the tick then
-  // takes the key interrupt inside itself.
-  copyallowed = 0;
   ASSERT_TRUE(waitUntil([] { return copyallowed != 0; }, 2));
+  EXPECT_EQ(nrofoverruns, 0u);
+  // A tick that runs on for three frames, with interrupts enabled as gameTick
+  // has them: here the test is that tick.
+  tickbusy = 1;
   uint32_t frames = nrofframes;
-  pc::disable();
-  pc::machine::input().keyByte(0x1E);
-  uint64_t until = pc::clock() + 3 * pc::TIMER_HZ / 1000;
-  for (int guard = 0; pc::clock() < until && guard < 100000; ++guard) pc::idle();
-  tickdone = 0;
-  pc::enable();
-  // The slow tick has ended; the interrupts that came meanwhile did no work.
-  EXPECT_EQ(tickdone, 1);
-  EXPECT_EQ(nrofframes, frames + 1);
-  EXPECT_GE(nrofoverruns, 4u);
-  EXPECT_LE(nrofoverruns, 6u);
-  EXPECT_EQ(tickbusy, 0);
-  // Ticks go on as before, and the timer is still locked to the retrace.
-  uint32_t overruns = nrofoverruns;
+  uint16_t period = tickperiod;
+  int midframes = 0;
+  for (int guard = 0; midframes < 3 && guard < 100000; ++guard) {
+    copyallowed = 0;
+    pc::idle();
+    midframes += copyallowed;
+  }
+  // Three pre-retrace and three mid-frame interrupts came, and did no work;
+  // the timer still followed the retrace.
+  EXPECT_EQ(nrofoverruns, 6u);
+  EXPECT_EQ(nrofframes, frames);
+  EXPECT_EQ(midframes, 3);
+  EXPECT_NE(tickperiod, period);
+  // The long tick ends: the next pre-retrace interrupt ticks again.
+  tickbusy = 0;
   frames = nrofframes;
   uint64_t displayed = pc::frames();
   shelltest::waitFrames(100);
   ASSERT_TRUE(nextTick());
-  EXPECT_EQ(nrofoverruns, overruns);
+  EXPECT_EQ(nrofoverruns, 6u);
   EXPECT_EQ(int64_t(nrofframes - frames), int64_t(pc::frames() - displayed));
 }
 

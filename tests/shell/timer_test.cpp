@@ -101,55 +101,67 @@ TEST_F(TimerTest, FirstInterruptIsPreRetraceThenPhasesAlternate) {
   EXPECT_EQ(records[nrecords - 1].frameexit - records[0].frameexit, uint64_t(nrecords - 1) / 2);
 }
 
+// Frames the lock takes to settle: the first interrupt comes 0xC0 clocks
+// before the end of a retrace, and each early one moves the next 1 clock on.
+constexpr int SETTLED = 250;
+
 TEST_F(TimerTest, PeriodGrowsByOneOrShrinksBySevenAndSettlesBeforeTheRetrace) {
   TIMER_init(recordingTick);
-  ASSERT_TRUE(waitRecords(2 * 300));
+  ASSERT_TRUE(waitRecords(2 * 400));
   int grew = 0, shrank = 0;
-  for (int i = 0; i < nrecords; i += 2) {
-    SCOPED_TRACE(i);
+  for (int i = 0; i < 2 * 400; i += 2) {
+    SCOPED_TRACE(i / 2);
     int16_t d = delta(records[i]);
     EXPECT_TRUE(d == 1 || d == -7) << d;  // never unchanged
-    if (i < 2 * 50) continue;             // settled from here on
-    if (d == 1) ++grew;
-    if (d == -7) ++shrank;
-    // Early interrupts wait for the retrace only a few clocks; late ones
-    // came only a few clocks late (they did not wait for a retrace).
-    if (records[i].frameexit == records[i].frameentry + 1) {
-      EXPECT_LE(records[i].exit - records[i].entry, 64u);
+    bool early = records[i].frameexit == records[i].frameentry + 1;
+    // Late ones found the retrace begun and did not wait for it.
+    if (d == -7) {
+      EXPECT_LE(records[i].exit - records[i].entry, 4u);
+    }
+    if (i < 2 * SETTLED) continue;
+    grew += d == 1;
+    shrank += d == -7;
+    // Settled, an early interrupt waits only a few clocks for the retrace.
+    if (early) {
+      EXPECT_LE(records[i].exit - records[i].entry, 16u);
     }
   }
-  // Settled, it hovers at the retrace's start: mostly +1, now and then -7.
-  EXPECT_GT(grew, 0);
+  // It hovers at the retrace's start: mostly +1, now and then -7.
+  EXPECT_GT(grew, shrank);
   EXPECT_GT(shrank, 0);
 }
 
 TEST_F(TimerTest, LateInterruptsShrinkThePeriodUntilTheyAreEarlyAgain) {
   TIMER_init(recordingTick);
-  ASSERT_TRUE(waitRecords(2 * 60));
-  // Push the next pre-retrace interrupt 700 clocks past the retrace's start.
+  ASSERT_TRUE(waitRecords(2 * SETTLED));
+  // Lengthen the period by 21 clocks. A late interrupt re-arms the timer as
+  // it comes, so the lateness adds up (21, 35, 42, 42, 35, 21 clocks) while
+  // the period shrinks; it stays inside the retrace, which lasts two lines
+  // (about 75 clocks).
   pc::disable();
   int pushed = nrecords;
-  tickperiod = uint16_t(tickperiod + 700);
+  tickperiod = uint16_t(tickperiod + 21);
   pc::enable();
-  ASSERT_TRUE(waitRecords(pushed + 2 * 160));
+  ASSERT_TRUE(waitRecords(pushed + 2 * 42));
   int first = pushed + (pushed % 2);  // first pre-retrace record after the push
   // The next one re-arms with the pushed period; from then on each late
-  // interrupt takes 7 off until the lead is back (700 / 7 frames).
-  for (int i = first + 2; i < first + 2 * 90; i += 2) {
-    SCOPED_TRACE(i - first);
+  // interrupt takes 7 off until the lead is back.
+  for (int i = first + 2; i < first + 2 * 6; i += 2) {
+    SCOPED_TRACE((i - first) / 2);
     ASSERT_EQ(records[i].phase, 1);
     EXPECT_EQ(delta(records[i]), -7);
-    EXPECT_EQ(records[i].frameexit, records[i].frameentry);  // already in the retrace
+    EXPECT_LE(records[i].exit - records[i].entry, 4u);  // no wait: in the retrace already
   }
-  // ... and then it settles again.
+  // ... and then it settles again, without losing a frame.
   int grew = 0;
-  for (int i = first + 2 * 110; i < first + 2 * 160; i += 2) grew += delta(records[i]) == 1;
-  EXPECT_GT(grew, 0);
+  for (int i = first + 2 * 12; i < first + 2 * 40; i += 2) grew += delta(records[i]) == 1;
+  EXPECT_GT(grew, 10);
+  EXPECT_EQ(records[first + 2 * 40].frameexit - records[first].frameexit, 40u);
 }
 
 TEST_F(TimerTest, EarlyInterruptsGrowThePeriodByOne) {
   TIMER_init(recordingTick);
-  ASSERT_TRUE(waitRecords(2 * 60));
+  ASSERT_TRUE(waitRecords(2 * SETTLED));
   pc::disable();
   int pushed = nrecords;
   tickperiod = uint16_t(tickperiod - 200);
