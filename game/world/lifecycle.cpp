@@ -18,8 +18,15 @@ OBJECT* removelist[MAXOBJECTS];
 int16_t removenr = 0;
 
 namespace {
-// Set while the object waits in removelist, cleared when it is freed.
-bool queued[MAXOBJECTS];
+// Where object n was queued in removelist. The mark holds only while that
+// entry is still the object, so it needs no clearing: a handled or reset
+// list (removenr back to 0) leaves every mark stale by itself.
+int16_t queuedat[MAXOBJECTS];
+
+bool queued(const OBJECT* obj) {
+  const int16_t i = queuedat[obj->nr];
+  return i >= 0 && i < removenr && removelist[i] == obj;
+}
 
 // The byte flashColour writes to the DAC, stepped every call.
 uint8_t flashvalue = 0;
@@ -37,7 +44,6 @@ int16_t findFreeObjectNr() {
   // Nothing of the slot's previous object carries over to the new one.
   objects[n] = OBJECT{};
   objects[n].nr = n;
-  objects[n].flags = OBJF_REMOVED;
   return n;
 }
 
@@ -71,15 +77,14 @@ void removeObjectFromList(OBJECT* obj) {
         "obj: 0x%p\nobj->nr: %d\nobjlist[%d]: 0x%p\n",
         static_cast<void*>(obj), n, n, static_cast<void*>(objlist[n]));
   obj->flags |= OBJF_REMOVED;
-  if (queued[n]) return;
+  if (queued(obj)) return;
   // Only objects in use are queued, each once, so removenr stays within the list.
-  queued[n] = true;
+  queuedat[n] = removenr;
   removelist[removenr++] = obj;
 }
 
 bool isQueuedForRemoval(const OBJECT* obj) {
-  return obj && obj->nr >= 0 && obj->nr < MAXOBJECTS && queued[obj->nr] &&
-         objlist[obj->nr] == obj;
+  return obj && obj->nr >= 0 && obj->nr < MAXOBJECTS && objlist[obj->nr] == obj && queued(obj);
 }
 
 void handleObjectRemoveList() {
@@ -98,7 +103,6 @@ void handleObjectRemoveList() {
     std::free(obj->data);
     obj->data = nullptr;
     objlist[n] = nullptr;
-    queued[n] = false;
     if (n == highestobjnr) {
       int16_t h = int16_t(n - 1);
       while (h >= 0 && !objlist[h]) --h;

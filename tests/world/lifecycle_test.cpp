@@ -148,6 +148,18 @@ TEST_F(Lifecycle, TheRemoveListHoldsAFullTableQueuedTwice) {
   EXPECT_EQ(removenr, 1);
 }
 
+TEST_F(Lifecycle, ADiscardedRemoveListForgetsWhatWasQueued) {
+  OBJECT* obj = newObject();
+  removeObjectFromList(obj);
+  removenr = 0;  // the list thrown away without handling it
+  EXPECT_FALSE(isQueuedForRemoval(obj));
+  removeObjectFromList(obj);
+  EXPECT_EQ(removenr, 1);
+  handleObjectRemoveList();
+  EXPECT_EQ(objlist[obj->nr], nullptr);
+  EXPECT_EQ(nrofobjects, 0);
+}
+
 TEST_F(Lifecycle, FreeingTheHighestLowersHighestobjnrPastFreeNumbers) {
   for (int i = 0; i < 10; ++i) newObject();
   for (int n = 5; n <= 8; ++n) removeObjectFromList(objlist[n]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/world/radix.h"
+#include "tests/world/world_test.h"
 
 namespace {
 
@@ -153,6 +154,13 @@ TEST(Radix, AgreesWithAStableSortOnAFullTable) {
       ASSERT_EQ(s.sort(drawlastfirst), want) << "trial " << trial << " drawlastfirst " << drawlastfirst;
     }
   }
+}
+
+TEST(Radix, MoreEntriesThanObjectsEndTheProgram) {
+  static OBJECT* source[MAXOBJECTS + 1] = {};
+  static OBJECT* target[MAXOBJECTS + 2];
+  EXPECT_EXIT(worldtest::withConsoleOnStderr([] { RADIX_sort(source, target, MAXOBJECTS + 1, 0); }),
+              testing::ExitedWithCode(1), "RADIX_sort\\(\\): 1001 entries, at most 1000 fit\n");
 }
 
 TEST(Radix, InitAndShutDown) {
