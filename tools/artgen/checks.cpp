@@ -114,8 +114,10 @@ int checkSheets() {
         // Drawn over the view: only the colours the storm leaves bright.
         bad = firstBad(r, 0, r.height, [](uint8_t v) { return v != 0 && (v < col::TEXTINK || v > col::TEXTGREEN); });
         if (!bad.empty()) fail("text or panel piece", n, bad + " (0 or 88 to 95)");
+        // the player icons are badges, plates by design
+        bool plate = n.kind == RK_PANEL && n.name[0] == 'p';
         bool space = n.kind != RK_PANEL && n.name == "sp";
-        if (!space) checkSurroundings(n, 0, r.height, 8);
+        if (!space && !plate) checkSurroundings(n, 0, r.height, 8);
         break;
       }
     }

@@ -13,9 +13,9 @@ struct RGB {
 // without blue a glaring full blue.
 constexpr RGB colours[128] = {
     {0, 0, 0},  // 0: black, transparent
-    // 1..8 flagstones, green-grey
-    {26, 38, 30}, {38, 54, 40}, {50, 70, 48}, {62, 86, 56}, {76, 102, 64}, {92, 118, 74},
-    {110, 134, 86}, {134, 154, 104},
+    // 1..8 flagstones, olive-grey: their dark copies come out a soft grey-blue
+    {40, 48, 36}, {58, 70, 50}, {74, 88, 62}, {90, 104, 74}, {104, 120, 86}, {120, 136, 98},
+    {138, 152, 112}, {160, 172, 130},
     // 9..16 stone walls, blue-grey
     {30, 32, 46}, {46, 50, 68}, {64, 70, 90}, {84, 92, 112}, {106, 114, 134}, {130, 138, 156},
     {158, 164, 180}, {192, 198, 210},

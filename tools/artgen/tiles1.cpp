@@ -409,7 +409,7 @@ float flameNoise(float a, float b, int period, int frame) {
 float bandIntensity(float across, float along, int period, int frame) {
   float d = std::fabs(across + 0.5f - 8.0f) / 8.0f;
   float n = flameNoise(along, across, period, frame);
-  float v = 1.05f - std::pow(d, 1.4f) * 1.0f + 0.28f * n * (0.4f + d);
+  float v = 1.08f - std::pow(d, 1.3f) * 1.05f + 0.42f * n * (0.3f + d);
   if (frame == 0) v = v * 0.78f - 0.04f;  // first and last frame: a lower flame
   return v;
 }
@@ -489,17 +489,20 @@ void drawItems() {
     float t = float(f) / 14.0f;
     // shadow on the floor
     discAt(p, 8.0f, 14.6f, 5.0f, 1.3f, col::FLOOR);
-    // the gem: a cut diamond
-    for (int y = 3; y < 15; y++)
+    // the gem: a cut diamond, crown rows 4..7, pavilion down to row 14
+    for (int y = 4; y < 15; y++)
       for (int x = 1; x < 15; x++) {
-        float dx = float(x) + 0.5f - 8.0f, dy = float(y) + 0.5f;
-        bool crown = dy >= 4.0f && dy < 7.0f && std::fabs(dx) <= 2.5f + (dy - 4.0f) * 1.3f;
-        bool pavilion = dy >= 7.0f && std::fabs(dx) <= 6.4f * (14.5f - dy) / 7.5f;
-        if (!crown && !pavilion) continue;
-        float facet = crown ? 0.75f + 0.06f * dx : 0.5f - 0.05f * dx * (dx > 0 ? 1.0f : -0.4f);
-        if (pavilion && std::fabs(dx) < 1.0f) facet += 0.15f;
-        float glint = 1.0f - std::fabs(dx - (-6.0f + 12.0f * t)) / 2.2f;
-        if (glint > 0) facet += 0.45f * glint;
+        float dx = float(x) + 0.5f - 8.0f;
+        float half = y < 7 ? 3.0f + float(y - 4) * 1.5f : y == 7 ? 6.5f : 6.5f * float(14 - y) / 7.0f + 0.3f;
+        if (std::fabs(dx) > half) continue;
+        float facet;
+        if (y == 4) facet = 0.95f;                                  // the table
+        else if (y < 7) facet = std::fabs(dx) < 2.0f ? 0.85f : dx < 0 ? 0.7f : 0.5f;
+        else if (y == 7) facet = 0.9f;                              // the girdle
+        else facet = std::fabs(dx) < 1.0f ? 0.62f : dx < 0 ? (std::fabs(dx) > half * 0.5f ? 0.55f : 0.75f)
+                                                              : (std::fabs(dx) > half * 0.5f ? 0.2f : 0.38f);
+        float glint = 1.0f - std::fabs(dx - (-6.0f + 12.0f * t)) / 2.0f;
+        if (glint > 0) facet += 0.5f * glint;
         p.set(x, y, rampAt(col::GOLD + 1, 7, facet, x, y));
       }
     outline(p, col::INK);
@@ -518,8 +521,9 @@ void drawItems() {
 }
 
 // --- Big font ---------------------------------------------------------------
-// The 5 x 7 letters doubled with the Scale2x rule (which rounds the steps of
-// diagonals), filled with a yellow to orange fade and outlined.
+// The 5 x 7 letters doubled, the steps of diagonals and round shapes filled in
+// by the Scale2x rule (its other half, which cuts convex corners, would turn
+// the D into an O), filled with a yellow to orange fade and outlined.
 void drawBigFont(const PIXELFONT& font) {
   for (int g = 0; g < BIGFONT_NROFGLYPHS; g++) {
     char c = bigfontchars[g];
@@ -530,8 +534,8 @@ void drawBigFont(const PIXELFONT& font) {
     for (int y = 0; y < b->height; y++)
       for (int x = 0; x < b->width; x++) {
         bool P = b->at(x, y), A = b->at(x, y - 1), B = b->at(x + 1, y), C = b->at(x - 1, y), D = b->at(x, y + 1);
-        bool e[4] = {(C == A && C != D && A != B) ? A : P, (A == B && A != C && B != D) ? B : P,
-                     (D == C && D != B && C != A) ? C : P, (B == D && B != A && D != C) ? D : P};
+        bool e[4] = {P || (C && A && !D && !B), P || (A && B && !C && !D), P || (D && C && !B && !A),
+                     P || (B && D && !A && !C)};
         for (int k = 0; k < 4; k++)
           if (e[k]) {
             int px = ox + 2 * x + (k & 1), py = oy + 2 * y + (k >> 1);

@@ -66,12 +66,12 @@ void drawPanel(const PIXELFONT& font) {
   // the counter symbol: a cup and "wins"
   {
     Pen p(panelCounterSymbol());
-    p.fill(0, 0, 7, 1, col::TEXTYELLOW);
-    p.fill(1, 1, 5, 2, col::TEXTYELLOW);
-    p.set(2, 1, col::TEXTWHITE);
-    p.fill(3, 3, 1, 1, col::TEXTORANGE);
-    p.fill(2, 4, 3, 1, col::TEXTORANGE);
-    int x = 9;
+    p.fill(0, 0, 5, 1, col::TEXTYELLOW);
+    p.fill(1, 1, 3, 2, col::TEXTYELLOW);
+    p.set(1, 1, col::TEXTWHITE);
+    p.set(2, 3, col::TEXTORANGE);
+    p.fill(1, 4, 3, 1, col::TEXTORANGE);
+    int x = 7;
     for (const char* l : {"tiny-w", "tiny-i", "tiny-n", "tiny-s"}) {
       const GLYPHBITMAP* g = font.find(l);
       glyph(p, *g, x, 0, col::TEXTWHITE, col::TEXTPALE, 3);
@@ -79,21 +79,22 @@ void drawPanel(const PIXELFONT& font) {
     }
     shadow(p);
   }
-  // player icons: a head in the player's colour, "p" and the number
+  // player icons: a badge in the player's colour with "p", the number and a
+  // little bomb
   const uint8_t colours[NROFPANELICONS] = {col::TEXTBLUE, col::TEXTRED, col::TEXTGREEN, col::TEXTYELLOW};
   for (int n = 0; n < NROFPANELICONS; n++) {
     Pen p(panelIcon(n));
-    p.fill(1, 0, 4, 1, colours[n]);  // cap
-    p.fill(0, 1, 6, 1, colours[n]);
-    p.fill(1, 2, 4, 3, col::TEXTPALE);  // face
-    p.set(2, 3, col::TEXTINK);
-    p.set(3, 3, col::TEXTINK);
-    p.fill(2, 5, 2, 1, col::TEXTPALE);
-    glyph(p, *font.find("tiny-p"), 8, 0, colours[n], colours[n], 5);
-    glyph(p, *font.find("tiny-" + std::to_string(n + 1)), 12, 0, col::TEXTWHITE, col::TEXTWHITE, 5);
-    // a pointer towards the score
-    for (int k = 0; k < 3; k++) p.fill(17 + k, k, 1, 5 - 2 * k, colours[n]);
-    shadow(p);
+    uint8_t ink = n == 3 ? col::TEXTINK : col::TEXTWHITE;
+    p.fill(0, 0, 22, 6, colours[n]);
+    for (int y : {0, 5})
+      for (int x : {0, 21}) p.set(x, y, 0);
+    p.fill(1, 5, 20, 1, col::TEXTINK);  // the badge's lower edge
+    glyph(p, *font.find("tiny-p"), 3, 0, ink, ink, 5);
+    glyph(p, *font.find("panel" + std::to_string(n + 1)), 7, 0, ink, ink, 5);
+    discAt(p, 16.5f, 3.0f, 2.4f, 2.1f, col::TEXTINK);
+    p.set(18, 1, col::TEXTINK);
+    p.set(19, 0, col::TEXTORANGE);
+    p.set(15, 2, n == 3 ? col::TEXTWHITE : colours[n]);
   }
 }
 

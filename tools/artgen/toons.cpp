@@ -139,24 +139,26 @@ void drawSide(const Pen& p, float phase, bool walking) {
   p.fill(5, 17 + bob, 7, 1, col::SUIT);
   // near leg
   leg(A * s, liftA, false);
-  // head
-  blob(p, 8.5f, 7.2f + float(bob), 5.0f, 4.9f, col::SKIN, 6, 0.1f);
-  p.set(14, 8 + bob, col::SKIN + 3);  // nose
-  p.set(14, 9 + bob, col::SKIN + 2);
-  blob(p, 5.2f, 8.0f + float(bob), 2.2f, 3.2f, col::BROWN, 4, 0.0f);  // hair at the back
-  p.set(7, 8 + bob, col::SKIN + 1);                                      // ear
-  p.set(7, 9 + bob, col::SKIN + 2);
+  // head: the face looks right
+  blob(p, 9.0f, 7.6f + float(bob), 4.9f, 4.7f, col::SKIN, 6, 0.15f);
+  for (int y = 6; y <= 9; y++) p.set(4, y + bob, col::BROWN + 1);  // hair below the cap
+  p.set(5, 6 + bob, col::BROWN + 2);
+  p.set(5, 7 + bob, col::BROWN + 1);
+  p.set(8, 8 + bob, col::SKIN + 1);  // ear
+  p.set(8, 9 + bob, col::SKIN + 2);
+  p.set(14, 9 + bob, col::SKIN + 3);  // nose
+  p.set(14, 10 + bob, col::SKIN + 2);
   // cap with its brim forward
-  blob(p, 8.0f, 5.2f + float(bob), 5.6f, 4.4f, col::RED + 1, 6, 0.1f, 5 + bob);
-  for (int x = 3; x <= 16; x++) p.set(x, 6 + bob, x >= 12 ? col::RED + 3 : col::RED + 1);
-  for (int x = 13; x <= 17; x++) p.set(x, 5 + bob, col::RED + 2 + (x < 16));
+  blob(p, 8.2f, 5.2f + float(bob), 5.4f, 4.2f, col::RED + 1, 6, 0.1f, 5 + bob);
+  for (int x = 10; x <= 16; x++) p.set(x, 6 + bob, col::RED + 2);
+  for (int x = 12; x <= 17; x++) p.set(x, 5 + bob, col::RED + 3);
   p.set(7, 1 + bob, col::WHITE);
   p.set(6, 3 + bob, col::RED + 5);
   // eye and mouth
+  p.set(11, 8 + bob, col::WHITE);
   p.set(12, 8 + bob, col::INK);
   p.set(12, 9 + bob, col::INK);
-  p.set(13, 8 + bob, col::WHITE);
-  p.set(13, 10 + bob, col::RED + 3);
+  p.set(13, 11 + bob, col::RED + 3);
   // near arm, swinging against the near leg
   float armB = A * 0.9f * s;
   float hx = 8.0f - 4.0f * std::sin(armB), hy = 13.0f + float(bob) + 4.0f * std::cos(armB);

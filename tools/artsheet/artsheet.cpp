@@ -189,7 +189,9 @@ void writeSheet(int s, const std::string& path, const DAC& dac, const std::vecto
       for (int x = 0; x < r.rect.width * SCALE; x += 4) pic.set(r.rect.x * SCALE + x, (r.rect.y + u) * SCALE, 0x40FF40);
     }
     if (r.kind == RK_SMALLGLYPH && r.name != "sp") continue;  // too small for a label: their order is fixed
-    label(pic, r.rect.x * SCALE + 1, r.rect.y * SCALE + 1, r.name, 0xFFFFFF, 0x000000);
+    // panel pieces are only six rows high: their names go below them
+    int ly = r.kind == RK_PANEL ? (r.rect.y + r.rect.height) * SCALE + 2 : r.rect.y * SCALE + 1;
+    label(pic, r.rect.x * SCALE + 1, ly, r.name, 0xFFFFFF, 0x000000);
   }
   if (!writePNG(path, pic)) std::fprintf(stderr, "artsheet: cannot write %s\n", path.c_str());
 }
@@ -293,19 +295,28 @@ struct OBJ {
   int depth;
 };
 
-// Flame segments of an explosion of range n at the bomb cell whose by is given.
-void addCross(std::vector<OBJ>& list, int bx, int by, int n, int frame) {
+// Flame segments of an explosion of range n at the bomb cell whose by is
+// given; an arm ends at a raised cell or a block cell, as in the game.
+void addCross(std::vector<OBJ>& list, const uint8_t* levelmap, int bx, int by, int n, int frame) {
   auto seg = [&](int x, int y, int kind) {
     list.push_back({x, y, flamesegmentimages[kind][frame], false, false, y + 15});
   };
   seg(bx, by - 3, FLAME_CENTRE);
-  for (int i = 0; i < n; i++) {
-    bool end = i == n - 1, a = i % 2 == 0;
-    seg(bx, by - 14 - 11 * i, end ? FLAME_UP_END : a ? FLAME_UP_A : FLAME_UP_B);
-    seg(bx, by + 11 + 11 * i, end ? FLAME_DOWN_END : a ? FLAME_DOWN_A : FLAME_DOWN_B);
-    seg(bx - 16 - 16 * i, by - 3, end ? FLAME_LEFT_END : a ? FLAME_LEFT_A : FLAME_LEFT_B);
-    seg(bx + 16 + 16 * i, by - 3, end ? FLAME_RIGHT_END : a ? FLAME_RIGHT_A : FLAME_RIGHT_B);
-  }
+  int row = (by + 14) / 11, column = bx / 16;
+  const int step[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  const int kinds[4][3] = {{FLAME_UP_A, FLAME_UP_B, FLAME_UP_END},
+                           {FLAME_DOWN_A, FLAME_DOWN_B, FLAME_DOWN_END},
+                           {FLAME_LEFT_A, FLAME_LEFT_B, FLAME_LEFT_END},
+                           {FLAME_RIGHT_A, FLAME_RIGHT_B, FLAME_RIGHT_END}};
+  for (int arm = 0; arm < 4; arm++)
+    for (int i = 0; i < n; i++) {
+      int r = row + step[arm][0] * (i + 1), q = column + step[arm][1] * (i + 1);
+      int t = levelmap[r * LEVELMAP_W + q];
+      if (tilelayouts[t].upperrows > 0 || t == TILENR_BLOCK) break;
+      const int pos[4][2] = {{bx, by - 14 - 11 * i}, {bx, by + 11 + 11 * i}, {bx - 16 - 16 * i, by - 3},
+                             {bx + 16 + 16 * i, by - 3}};
+      seg(pos[arm][0], pos[arm][1], kinds[arm][i == n - 1 ? 2 : i % 2]);
+    }
 }
 
 void drawObjects(SCENE& s, std::vector<OBJ> list) {
@@ -327,7 +338,7 @@ std::vector<OBJ> startingObjects(const SCENE& s) {
         list.push_back({16 * q, 11 * r - 7, 66, true, false, 11 * r + 4});
   (void)s;
   list.push_back({32, 26, 135, false, false, 51});   // player 1
-  list.push_back({96, 110, 96, false, true, 135});   // the walker
+  list.push_back({96, 110, 96, false, false, 135});  // the walker
   return list;
 }
 
@@ -401,18 +412,28 @@ void writeAnims(const std::string& path, const DAC& dac) {
                                   "left a", "left b", "left end", "right a", "right b", "right end"};
     strips.push_back({names[k], {flamesegmentimages[k][0], flamesegmentimages[k][1], flamesegmentimages[k][2]}});
   }
-  const int S = 4, cellw = 22 * S + 6, rowh = 26 * S + 16;
-  int cols = 0;
-  for (auto& s : strips) cols = std::max(cols, int(s.frames.size()));
-  PICTURE pic(cols * cellw + 8, int(strips.size()) * rowh + 8, 0x181820);
+  const int S = 4, cellw = 22 * S + 6, rowh = 26 * S + 16, maxw = 28 * cellw;
+  // strips flow left to right, a new row when the next does not fit
+  std::vector<std::pair<int, int>> at;
+  int x = 4, y = 4;
+  for (auto& s : strips) {
+    int w = int(s.frames.size()) * cellw + cellw / 2;
+    if (x > 4 && x + w > maxw) {
+      x = 4;
+      y += rowh;
+    }
+    at.push_back({x, y});
+    x += w;
+  }
+  PICTURE pic(maxw + 8, y + rowh + 4, 0x181820);
   uint32_t floor = dac.rgb(sheets[SHEET_TILES1][tilelayouts[0].y + 3][tilelayouts[0].x + 5]);
   for (size_t r = 0; r < strips.size(); r++) {
-    int y0 = 4 + int(r) * rowh;
-    label(pic, 4, y0, strips[r].name, 0xFFFFFF, 0x181820);
+    int y0 = at[r].second;
+    label(pic, at[r].first, y0, strips[r].name, 0xFFFFFF, 0x181820);
     for (size_t f = 0; f < strips[r].frames.size(); f++) {
       const IMAGELAYOUT& l = image(strips[r].frames[f]);
       bool light = l.index >= 80 && l.index <= 87;
-      int x0 = 4 + int(f) * cellw, yy = y0 + 10;
+      int x0 = at[r].first + int(f) * cellw, yy = y0 + 10;
       pic.fill(x0, yy, l.width * S, l.height * S, floor);
       for (int j = 0; j < l.height; j++)
         for (int i = 0; i < l.width; i++) {
@@ -486,14 +507,14 @@ int main(int argc, char** argv) {
     std::vector<OBJ> list = startingObjects(scene);
     list.push_back({128, 60, 6, false, false, 74});
     list.push_back({160, 60, 62, false, false, 74});
-    list.push_back({192, 60, 70, false, false, 74});
+    list.push_back({288, 115, 70, false, false, 129});
     list.push_back({96, 133, 166, false, false, 149});
-    list.push_back({80, 176, 162, false, true, 185});
+    list.push_back({80, 154, 162, false, true, 163});
     list.push_back({240, 136, 105, false, false, 161});
     list.push_back({256, 48, 125, false, false, 73});
     list.push_back({48, 92, 116, false, false, 117});
     list.push_back({64, 114, 139, false, false, 139});
-    addCross(list, 160, 126, 3, frame);
+    addCross(list, scene.levelmap, 160, 126, 3, frame);
     drawObjects(scene, list);
   };
   static uint8_t view[SHEET_H][SHEET_W];
@@ -516,7 +537,7 @@ int main(int argc, char** argv) {
     scene.darkmode = false;
     drawArena(scene);
     std::vector<OBJ> list;
-    for (int f = 0; f < 3; f++) addCross(list, 48 + 112 * f, 71, 2 + (f == 1), f);
+    for (int f = 0; f < 3; f++) addCross(list, scene.levelmap, 48 + 112 * f, 71, 2 + (f == 1), f);
     drawObjects(scene, list);
     std::memcpy(view, scene.osb, sizeof view);
     drawBigText(view, 130, "abcdefghijklm");
@@ -552,7 +573,7 @@ int main(int argc, char** argv) {
     std::memcpy(view, scene.osb, sizeof view);
     orLight(view, 128, 60, 81);
     std::vector<OBJ> cross;
-    addCross(cross, 160, 126, 3, 2);
+    addCross(cross, scene.levelmap, 160, 126, 3, 2);
     for (const OBJ& o : cross) {
       bool horizontal = o.y == 123 && o.x != 160;
       if (horizontal) orLight(view, o.x, o.y - 3, 86);
