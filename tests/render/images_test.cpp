@@ -1,4 +1,5 @@
 // The image table over the sheets, and the built-in animations as data.
+#include "game/world/lifecycle.h"
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,6 +65,7 @@ TEST_F(Images, Footprints) {
 }
 
 TEST_F(Images, InitObjectsEmptiesTheTableAndHasABackgroundBuffer) {
+  freeAllObjects();  // the set-up's own items: initObjects forgets what the table held
   objlist[500] = &objects[500];
   objects[500].flags = 0;
   nrofobjects = 1;
