@@ -35,10 +35,14 @@ void addStartingItems();
 void processItem(OBJECT* item);
 OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list);
 void processCrumble(OBJECT* obj);
+// The item type a draw r (0 to the sum of itemchances) stands for.
+int16_t pickItemType(int r);
 void startCloseup(OBJECT* player);
 // Once per frame of main.
 void handleCloseup();
 
-// The text of an item picked up by player1. The floating text effect takes
-// it once that exists; until then it shows nothing.
+// The text of an item picked up by player1 (and of the closeup). The
+// floating text effect takes it once that exists; until then nothing is shown
+// and the text is only kept in lastitemtext.
 void showItemText(const char* text);
+extern const char* lastitemtext;

@@ -9,12 +9,27 @@
 struct ANIM;
 
 // Objects removed during a tick wait here until the next tick frees them.
+// An object is queued at most once until it is freed, so the list can never
+// hold more entries than there are objects.
 extern OBJECT* removelist[MAXOBJECTS];
 extern int16_t removenr;
 
+// A free object number for the start-up's creators; a full table ends the
+// program ("allocNewObject(): Out of free objects.").
 int16_t allocNewObject();
+// The same for creators in play: -1 when every number is in use, and then
+// the caller creates nothing.
+int16_t tryAllocNewObject();
+
+// Marks the object removed and queues it for the next tick's freeing. Safe
+// at any time during a tick, also for the object being processed, and for an
+// object already queued (it is not queued again).
 void removeObjectFromList(OBJECT* obj);
+// Is the object waiting in removelist? (OBJF_REMOVED alone does not say:
+// a bomb going off is flagged before it is queued.)
+bool isQueuedForRemoval(const OBJECT* obj);
 void handleObjectRemoveList();
+
 void processObjectList(OBJECT* const* list);
 void handleObjectAnimations(OBJECT* const* list);
 void handleObjectAnimation(OBJECT* obj);

@@ -10,7 +10,7 @@
 struct IMAGE;
 struct ANIM;
 
-constexpr int MAXPLAYERS = 4;
+constexpr int16_t MAXPLAYERS = 4;
 
 // `control` of a player.
 constexpr int16_t PLAYER_LOCAL = 1;

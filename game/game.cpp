@@ -1,0 +1,324 @@
+// The program `game`: command line, banner, start-up steps, the start prompt,
+// the frame loop that draws while the tick plays, and the way out.
+#include "game/game.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "game/buildoptions.h"
+#include "game/platform/keyboard.h"
+#include "game/render/images.h"
+#include "game/render/osb.h"
+#include "game/render/palette.h"
+#include "game/render/sheets.h"
+#include "game/render/sprites.h"
+#include "game/render/tiles.h"
+#include "game/render/view.h"
+#include "game/tick.h"
+#include "game/world/bomb.h"
+#include "game/world/item.h"
+#include "game/world/lifecycle.h"
+#include "game/world/player.h"
+#include "game/world/radix.h"
+#include "game/world/setup.h"
+#include "pc/pc.h"
+
+int16_t numplayers = 1;
+int16_t numlocal = 1;
+uint8_t lightsenabled = 0;
+uint8_t pushenabled = 1;
+uint8_t darkmode = 0;
+int16_t darkrows = 6;
+
+namespace {
+constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
+constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
+
+void setVideo(uint8_t mode) {
+  pc::REGS regs;
+  regs.eax = mode;  // AH = 00h: set mode
+  pc::int386(0x10, regs);
+}
+
+// BIOS cursor shape: scan lines `start` to `end`.
+void setCursorShape(uint8_t start, uint8_t end) {
+  pc::REGS regs;
+  regs.eax = 0x0100;
+  regs.ecx = uint32_t(start) << 8 | end;
+  pc::int386(0x10, regs);
+}
+
+void printBanner() {
+  pc::setTextAttribute(ATTR_TITLE);
+  pc::printf("                                 Fuse-Brat V0.0                                 \n");
+  pc::setTextAttribute(ATTR_NORMAL);
+  char rule[81];
+  std::memset(rule, '=', 80);
+  rule[80] = 0;
+  pc::printf("%s", rule);
+  pc::printf("                  \n");
+  pc::printf("%s\n", rule);
+}
+
+void printNotes() {
+  pc::printf("\nNotes: - To start a multiplayer-game, enter the number of players at the\n");
+  pc::printf("         command-line, e.g. GAME 3 to start a 3-player network game.\n");
+  pc::printf("         To play with two players on one machine, type GAME 2 2.\n");
+  pc::printf("         Note: Network-play is not working right now...\n");
+  pc::printf("       - Push N for Normal weather, R for Rain, S for Snow, T for Thunderstorm.\n");
+  pc::printf("       - Push B for bOoZe-MoDe, Z for normal (Zoom) mode.\n");
+  pc::printf("       - Push 1 for Normal bombs, 2 for Remote Control, and 3 for Watch-bombs.\n");
+  pc::printf("\nHit any key to start or ESCAPE to quit.");
+  pc::flush();
+}
+
+// Start-up, in this order; each step prints its own name and result and ends
+// the program itself when it fails.
+void startUp() {
+  // 3. Start-up settings.
+  lightsenabled = 0;
+  pushenabled = 1;
+  darkmode = buildoptions.darkmode;
+  darkrows = 6;
+  resetLevelMap();
+  // explosion_map joins with the explosions.
+
+  // 4.
+  initOSB();
+  readTilesGraphics();
+  initTiles();
+  initObjects();
+  initKeyboard();
+  initAllPlayers();
+}
+
+// After the start key: graphics, the arena, and the tick.
+void startGame() {
+  // 7. Mode 13h and the game palette.
+  setVideoMode(0x13);
+  std::memset(blackpalette, 0, sizeof blackpalette);
+  setPalette(palette);
+
+  // 8. The arena into the scene; block cells become block objects.
+  drawArena();
+
+  // 9. EFFECT_init and setWeather(0) join here with the effects and the weather.
+  RADIX_init();
+  initItemChances();
+  makeGreyTable();
+  initPlayerState(0);
+
+  // 10.
+  if (darkmode) makeDarkHalf(palette, curpalette + 3 * 128, darkmask, 128);
+
+  // 11. From here on the tick runs.
+  startGameTick();
+
+  // 12.
+  addWalker(96, 110, nullptr);
+}
+
+// The key commands, tested once per frame in this order; a held key acts
+// again every frame.
+void handleKeyCommands() {
+  if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
+  // N, S, R, T (setWeather 0, 1, 2, 4) join here with the weather.
+  if (KEY_isDown(KEY_B)) viewmode = VIEW_BOOZE;
+  if (KEY_isDown(KEY_Z)) viewmode = VIEW_ZOOM;
+  if (KEY_isDown(KEY_F12)) viewmode = VIEW_DIRECT;
+  // The bomb type of player1's next bombs.
+  if (player1) {
+    if (KEY_isDown(KEY_1)) playerData(player1)->bombtype = BOMB_NORMAL;
+    if (KEY_isDown(KEY_2)) playerData(player1)->bombtype = BOMB_REMOTE;
+    if (KEY_isDown(KEY_3)) playerData(player1)->bombtype = BOMB_WATCH;
+  }
+}
+
+void frameLoop() {
+  while (!KEY_isDown(KEY_ESCAPE)) {
+    // 1.
+    drawcount = 0;
+
+    // 2.
+    handleKeyCommands();
+
+    // 3. The tick adds the cells that change during this frame.
+    nrofcellupdates = 0;
+
+    // 4. Space pauses the tick's game work while it is held.
+    while (KEY_isDown(KEY_SPACE)) {
+      paused = 1;
+      pc::idle();
+    }
+    paused = 0;
+
+    // 5. nroflights = 0 joins with the lights.
+    bgptr = bgbuffer;
+
+    // 6. The snapshots the tick handed over, back to front.
+    if (drawlistvalid[showlist]) {
+      OBJECT** list = drawlist[showlist];
+      for (int i = 0; i < showcount; ++i)
+        if (list[i] && list[i]->image) drawObject(list[i]);
+    }
+
+    // 7. if (lightsenabled) LIGHT_drawQueue joins with the lights.
+
+    // 8. The tick may hand over the next draw list.
+    frameready = 1;
+
+    // 9.
+    if (KEY_isDown(KEY_TAB)) clearBorderColour();
+
+    // 10. The next tick that finds frameready sends the palette range.
+    paletterequest = 1;
+
+    // 11. The mid-frame interrupt allows the copy.
+    while (!copyallowed) pc::idle();
+    copyallowed = 0;
+
+    // 12. The picture to the screen at 0xA0000.
+    std::memcpy(pc::vgaMemory(), showbuffer, size_t(osbwidth) * osbheight);
+
+    // 13.
+    waitForRetrace();
+
+    // 14.
+    handleCloseup();
+    composeView();
+    // EFFECT_draw, WEATHER_draw, drawBomboCounter(player1) and player2's,
+    // drawStatusPanel join here, in this order.
+    handleRestoreInfoList();
+    handleCellUpdates();
+
+    // 15. Every saved rectangle must have been put back.
+    if (drawcount != 0) fatalError("main(): drawcount = %d. this sucks...\n", drawcount);
+  }
+}
+
+void printStatistics() {
+  pc::printf("\nTotal number of frames: %d\n", int(nrofframes));
+  pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
+}
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv) {
+  numplayers = 1;
+  numlocal = 1;
+  if (argc > 1) {
+    char c = argv[1][0];
+    if (c < '0' || c > '9') {
+      pc::printf("\nBad number of players: %.1s\n", argv[1]);  // the first character
+      return false;
+    }
+    numplayers = int16_t(c - '0');
+    if (numplayers < 1 || numplayers > MAXPLAYERS) {
+      pc::printf("\nBad number of players: %d (a game has 1 to %d players)\n", numplayers,
+                 MAXPLAYERS);
+      return false;
+    }
+  }
+  if (argc > 2) {
+    numlocal = int16_t(argv[2][0] - '0');
+    if (numlocal < 1 || numlocal > MAXLOCALPLAYERS) {
+      pc::printf("\nBad number of local players: %.1s (1 or %d can play at one machine)\n",
+                 argv[2], MAXLOCALPLAYERS);
+      return false;
+    }
+  }
+  return true;
+}
+
+void setTextMode() { setVideo(0x03); }
+
+void clearBorderColour() { setBorderColour(0, 0, 0); }
+
+void fatalError(const char* format, ...) {
+  setTextMode();
+  va_list args;
+  va_start(args, format);
+  pc::vprintf(format, args);
+  va_end(args);
+  TIMER_shutDown();
+  KEY_restoreHandler();
+  endProgram(1);
+}
+
+void shutDown() {
+  TIMER_shutDown();
+  freeOSB();
+  freeTilesGraphics();
+  freeBackgroundBuffer();
+  // EFFECT_freeAll joins here with the effects.
+  // MULTI_shutDown joins here with the network.
+  KEY_restoreHandler();
+}
+
+void showCredits() {
+  setTextMode();
+  pc::printf("Fuse-Brat V0.0");
+  pc::printf("\n\n");
+  pc::printf("Programming: the Fuse-Brat for Linux contributors\n");
+  pc::printf("Graphics:    the Fuse-Brat for Linux contributors\n\n");
+  pc::printf("Game-engine features:\n\n");
+  constexpr const char* features[] = {
+      "Semi-isometric display with selective updating",
+      "Network-play with up to 4 players (up to 2 players on one machine)",
+      "Uses Radix-sort for fast sorting",
+      "Different weather-conditions (ooh yeah! :)",
+      "Bombo-counter indicates number of bombs that explodes",
+      "Lighting [Not finished yet!]",
+  };
+  for (const char* feature : features) {
+    pc::printf("   \xFE %s\n", feature);
+    if (feature == features[1]) pc::printf("     [Network-play is not working right now]\n");
+  }
+}
+
+void endProgram(int code) {
+  pc::flush();
+  if (pc::windowed()) {
+    // Leave the last text screen up until a key (or the window's close).
+    pc::enable();
+    while (pc::kbhit()) pc::getch();
+    while (!pc::kbhit()) pc::idle();
+    pc::getch();
+  }
+  pc::exit(code);
+}
+
+void gameMain(int argc, char** argv) {
+  if (!pc::boot("Fuse-Brat")) pc::exit(1);
+
+  // 1. Command line, before anything is set up.
+  if (!parseCommandLine(argc, argv)) endProgram(1);
+
+  // 2. Text mode and the banner.
+  setTextMode();
+  printBanner();
+
+  // 3, 4.
+  startUp();
+
+  // 5, 6. The start prompt: Escape leaves before any graphics.
+  printNotes();
+  if (KEY_waitForKey() == KEY_ESCAPE) {
+    pc::printf("\n");
+    shutDown();
+    pc::exit(0);
+  }
+
+  startGame();
+  frameLoop();
+
+  // Shutdown, after Escape.
+  shutDown();
+  freeAllObjects();
+  while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
+  // HELP_openWindow(4, 2, 77, 24) and HELP_view("fusebrat.htc") join here
+  // with the help viewer; its result is ignored.
+  setCursorShape(12, 13);
+  showCredits();
+  printStatistics();
+  endProgram(0);
+}

@@ -1,0 +1,112 @@
+#include "game/render/osb.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "pc/pc.h"
+
+uint8_t* osb = nullptr;
+uint8_t* osbview = nullptr;
+uint8_t* showbuffer = nullptr;
+
+uint8_t* bgbuffer = nullptr;
+uint8_t* bgptr = nullptr;
+size_t bgbuffersize = 0;
+RESTOREINFO restoreinfo[MAXRESTOREINFO];
+int16_t restorenr = 0;
+int16_t drawcount = 0;
+
+namespace {
+uint8_t* osbmemory = nullptr;
+}
+
+bool initOSB() {
+  pc::puts("initOSB()");
+  pc::flush();
+  osbmemory = static_cast<uint8_t*>(std::calloc(size_t(OSB_PLANE) * 2, 1));
+  if (!osbmemory) {
+    pc::puts(": Not enough memory\n");
+    endProgram(1);
+  }
+  osb = osbmemory;
+  osbview = osbmemory + OSB_PLANE;
+  showbuffer = osbview;
+  pc::printf(": located at 0x%p, size=%dx%dx2 (%d bytes)\n", static_cast<void*>(osbmemory), osbwidth,
+             osbheight, OSB_PLANE * 2);
+  pc::flush();
+  return true;
+}
+
+void freeOSB() {
+  std::free(osbmemory);
+  osbmemory = osb = osbview = showbuffer = nullptr;
+}
+
+bool allocBackgroundBuffer(size_t size) {
+  std::free(bgbuffer);
+  bgbuffer = static_cast<uint8_t*>(std::malloc(size));
+  bgptr = bgbuffer;
+  bgbuffersize = bgbuffer ? size : 0;
+  return bgbuffer != nullptr;
+}
+
+void freeBackgroundBuffer() {
+  std::free(bgbuffer);
+  bgbuffer = bgptr = nullptr;
+  bgbuffersize = 0;
+}
+
+RESTOREINFO* addRestoreInfo(uint8_t* dest, int w, int h, const char* routine) {
+  if (restorenr >= MAXRESTOREINFO)
+    fatalError("%s(): restorenr out of range.\nrestorenr: %d\n", routine, restorenr);
+  RESTOREINFO* info = &restoreinfo[restorenr++];
+  info->gfx = bgptr;
+  info->dest = dest;
+  info->width = int16_t(w);
+  info->height = int16_t(h);
+  bgptr[0] = RESTORE_MAGIC0;
+  bgptr[1] = RESTORE_MAGIC1;
+  bgptr += 2;
+  return info;
+}
+
+uint8_t* saveBackground(uint8_t* dest, uint8_t* block, int w, int h) {
+  uint8_t* saved = bgptr;
+  bgptr = block;
+  addRestoreInfo(dest, w, h, "saveBackground");
+  uint8_t* out = bgptr;
+  bgptr = saved;
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(out, dest + row * osbwidth, size_t(w));
+    out += w;
+  }
+  return out;
+}
+
+void handleRestoreInfoList() {
+  for (int n = restorenr - 1; n >= 0; --n) {
+    const RESTOREINFO& info = restoreinfo[n];
+    const uint8_t* p = info.gfx;
+    if (p[0] != RESTORE_MAGIC0 || p[1] != RESTORE_MAGIC1)
+      fatalError(
+          "handleRestoreInfoList(): Bad magic\nrestorenr: %d\np (restoreinfo[%d].gfx): 0x%p\n"
+          "p[0]: 0x%.2x\np[1]: 0x%.2x\n",
+          n, n, static_cast<const void*>(p), p[0], p[1]);
+    p += 2;
+    uint8_t* dest = info.dest;
+    if (info.width == 16) {
+      // The common width of tiles, bombs, items and flames: whole words.
+      for (int row = 0; row < info.height; ++row, p += 16, dest += osbwidth) {
+        uint32_t words[4];
+        std::memcpy(words, p, 16);
+        std::memcpy(dest, words, 16);
+      }
+    } else {
+      for (int row = 0; row < info.height; ++row, p += info.width, dest += osbwidth)
+        std::memcpy(dest, p, size_t(info.width));
+    }
+    --drawcount;
+  }
+  restorenr = 0;
+}

@@ -1,0 +1,252 @@
+#include "game/tick.h"
+
+#include "game/game.h"
+#include "game/platform/keyboard.h"
+#include "game/render/images.h"
+#include "game/render/palette.h"
+#include "game/world/explosion.h"
+#include "game/world/lifecycle.h"
+#include "game/world/radix.h"
+#include "game/world/player.h"
+
+uint16_t tickperiod = 0;
+uint16_t tickphase = 1;  // the first interrupt after installation is the pre-retrace one
+volatile uint8_t copyallowed = 0;
+volatile uint8_t tickbusy = 0;
+uint8_t overrunflag = 0;
+uint32_t nrofoverruns = 0;
+uint32_t nrofframes = 0;
+volatile uint8_t tickdone = 0;
+uint8_t timerinstalled = 0;
+
+OBJECT* drawlist[2][DRAWLISTSIZE];
+int16_t buildlist = 0;
+int16_t showlist = 1;
+uint8_t drawlistvalid[2] = {0, 0};
+int32_t sortedcount = 0;
+int16_t showcount = 0;
+OBJECT snapshots[MAXOBJECTS];
+int16_t snapshotnr = 0;
+volatile uint8_t frameready = 0;
+volatile uint8_t paletterequest = 0;
+volatile uint8_t paused = 0;
+uint8_t ticknewkey = 0;
+
+namespace {
+constexpr int TIMER_VECTOR = 8;
+constexpr uint16_t TIMER_COUNT = 0x40;
+constexpr uint16_t TIMER_MODE = 0x43;
+constexpr uint8_t MODE_TERMINALCOUNT = 0x30;  // channel 0, low then high byte, mode 0
+constexpr uint8_t MODE_SQUAREWAVE = 0x36;     // channel 0, low then high byte, mode 3
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint8_t END_OF_INTERRUPT = 0x20;
+constexpr uint16_t INPUT_STATUS = 0x3DA;
+constexpr uint8_t STATUS_RETRACE = 0x08;
+constexpr uint16_t DAC_WRITEINDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+
+pc::Handler oldtimerhandler = nullptr;
+
+bool inRetrace() { return pc::inp(INPUT_STATUS) & STATUS_RETRACE; }
+
+// Every poll lets machine time pass up to the next device event.
+void waitRetraceStart() {
+  while (inRetrace()) pc::idle();
+  while (!inRetrace()) pc::idle();
+}
+
+void waitRetraceEnd() {
+  while (!inRetrace()) pc::idle();
+  while (inRetrace()) pc::idle();
+}
+
+void writeCount(uint16_t count) {
+  pc::outp(TIMER_COUNT, uint8_t(count & 0xFF));
+  pc::outp(TIMER_COUNT, uint8_t(count >> 8));
+}
+}  // namespace
+
+void setBorderColour(uint8_t red, uint8_t green, uint8_t blue) {
+  pc::outp(DAC_WRITEINDEX, 0);
+  pc::outp(DAC_DATA, red);
+  pc::outp(DAC_DATA, green);
+  pc::outp(DAC_DATA, blue);
+}
+
+uint16_t TIMER_lockToRetrace() {
+  pc::disable();
+  pc::outp(TIMER_MODE, MODE_TERMINALCOUNT);
+  waitRetraceStart();
+  writeCount(0);  // 65536: counts down one per clock from here
+  waitRetraceStart();  // exactly one frame later
+  uint8_t low = pc::inp(TIMER_COUNT);
+  uint8_t high = pc::inp(TIMER_COUNT);
+  uint16_t elapsed = uint16_t(0x10000 - (low | high << 8));
+  uint16_t period = uint16_t(elapsed - RETRACE_LEAD);
+  // Re-arm at the end of a retrace; mode 0 raises IRQ 0 when the count runs out.
+  waitRetraceEnd();
+  writeCount(period);
+  pc::enable();
+  return period;
+}
+
+void TIMER_init(pc::Handler handler) {
+  if (timerinstalled) return;
+  oldtimerhandler = pc::getVector(TIMER_VECTOR);
+  pc::setVector(TIMER_VECTOR, handler);
+  tickperiod = TIMER_lockToRetrace();
+  timerinstalled = 1;
+}
+
+void TIMER_shutDown() {
+  if (!timerinstalled) return;
+  pc::setVector(TIMER_VECTOR, oldtimerhandler);
+  pc::outp(TIMER_MODE, MODE_SQUAREWAVE);
+  writeCount(0);  // 65536: the standard 18.2 Hz
+  timerinstalled = 0;
+}
+
+void startGameTick() { TIMER_init(gameTick); }
+
+void TIMER_sync() {
+  overrunflag = tickbusy;
+  if ((tickphase & 0xFF) == 0) {
+    // Mid-frame: main may copy; the pre-retrace interrupt follows after the count.
+    tickphase = 1;
+    copyallowed = 1;
+    writeCount(MIDFRAME_COUNT);
+    pc::outp(PIC_COMMAND, END_OF_INTERRUPT);
+    return;
+  }
+  // Pre-retrace: late (the retrace has begun) shrinks the period, early grows
+  // it, so the interrupt settles a few clocks before the retrace.
+  if (inRetrace())
+    tickperiod = uint16_t(tickperiod - 7);
+  else
+    tickperiod = uint16_t(tickperiod + 1);
+  while (!inRetrace()) pc::idle();
+  // Re-armed at the start of the retrace.
+  writeCount(uint16_t(tickperiod - MIDFRAME_COUNT));
+  pc::outp(PIC_COMMAND, END_OF_INTERRUPT);
+  tickphase = 0;
+  copyallowed = 0;
+  tickbusy = 1;
+}
+
+void handOverDrawList() {
+  OBJECT** list = drawlist[buildlist];
+  for (int32_t i = 0; i < sortedcount; ++i) {
+    OBJECT* live = list[i];
+    OBJECT& snapshot = snapshots[snapshotnr];
+    snapshot.source = live;
+    snapshot.type = live->type;
+    snapshot.x = live->x;
+    snapshot.y = live->y;
+    snapshot.depth = live->depth;
+    snapshot.image = live->image;
+    snapshot.flags = OBJ_SNAPSHOT;
+    list[i] = &snapshot;
+    snapshotnr = int16_t(snapshotnr == MAXOBJECTS - 1 ? 0 : snapshotnr + 1);
+  }
+  showcount = int16_t(sortedcount);
+  frameready = 0;
+  showlist = buildlist;
+  buildlist = int16_t(buildlist - 1 < 0 ? 1 : buildlist - 1);
+}
+
+void gameTick() {
+  // 1. Phase bookkeeping first; from then on keyboard interrupts and the next
+  //    timer interrupt may come in.
+  TIMER_sync();
+  pc::enable();
+
+  // 2. A tick is still running: this interrupt only counts.
+  if (overrunflag) {
+    ++nrofoverruns;
+    overrunflag = 0;
+    return;
+  }
+
+  // 3. Mid-frame interrupt: Caps Lock shows it as blue.
+  if (tickphase == 1) {
+    if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(0, 0, 63);
+    return;
+  }
+
+  // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
+  if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
+
+  // 5.
+  ++nrofframes;
+
+  // 6. F11 rebuilds the dark palette half, F10 makes it plain; both show
+  //    with the next palette send.
+  if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
+  if (KEY_isDown(KEY_F10)) clearDarkHalf();
+
+  // 7. The palette goes out only while main is between frames.
+  if (paletterequest && frameready) {
+    sendPalette(curpalette, palstart, palcount);
+    paletterequest = 0;
+  }
+
+  // 8. Paused: the frame counts, nothing else happens.
+  if (paused) {
+    tickdone = 1;
+    tickbusy = 0;
+    return;
+  }
+
+  // 9.
+  copyallowed = 0;
+
+  // 10. Network game: MULTI_sendState(player1, player2) joins with the network.
+
+  // 11. Draw-order keys from the current images; no moves yet this tick.
+  for (int n = 0; n <= highestobjnr; ++n) {
+    OBJECT& obj = objects[n];
+    if (obj.flags & OBJF_REMOVED) continue;
+    if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
+    obj.moved = 0;
+  }
+
+  // 12. The one new key of this tick.
+  ticknewkey = KEY_getNewKey();
+
+  // 13. Player input of the local players.
+  if (player1) readPlayerInput(player1);
+  if (player2) readPlayerInput(player2);
+
+  // 14. WEATHER_step, then EFFECT_step, join with the weather and the effects.
+
+  // 15. updateBomboCounter(player1), and player2's, join with the counters.
+
+  // 16. The objects removed during the previous tick are freed.
+  handleObjectRemoveList();
+  removenr = 0;
+
+  // 17. Hand-over, only when main has finished drawing.
+  if (frameready) handOverDrawList();
+
+  // 18. Every object in use, back to front.
+  RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, lightsenabled);
+
+  // 19.
+  drawlistvalid[buildlist] = 1;
+  sortedcount = nrofobjects;
+
+  // 20.
+  buildExplosionMap(drawlist[buildlist]);
+  processObjectList(drawlist[buildlist]);
+  handleObjectAnimations(drawlist[buildlist]);
+
+  // 21.
+  tickdone = 1;
+  tickbusy = 0;
+}
+
+void waitForRetrace() {
+  while (inRetrace() && !tickdone) pc::idle();
+  while (!inRetrace() && !tickdone) pc::idle();
+  tickdone = 0;
+}

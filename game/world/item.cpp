@@ -1,0 +1,160 @@
+#include "game/world/item.h"
+
+#include <cstdlib>
+
+#include "game/game.h"
+#include "game/render/images.h"
+#include "game/render/view.h"
+#include "game/tick.h"
+#include "game/world/bomb.h"
+#include "game/world/lifecycle.h"
+#include "game/world/player.h"
+#include "game/world/random.h"
+#include "game/world/setup.h"
+
+int16_t closeuptimer = 0;
+
+namespace {
+
+constexpr int ITEMANIM_FRAMES = 27;
+
+// The frame of itemanim that shows image `imagenr` (the first such frame);
+// items enter the shared loop there so that they do not all sparkle in step.
+const ANIM* itemFrameShowing(int imagenr) {
+  for (int f = 0; f < ITEMANIM_FRAMES; ++f)
+    if (itemanim[f].image == &images[imagenr]) return &itemanim[f];
+  return itemanim;
+}
+
+struct STARTITEM {
+  int16_t x, y, itemtype;
+  int16_t imagenr;  // the frame of itemanim it starts at
+};
+constexpr STARTITEM startitems[9] = {
+    {192, 68, ITEM_FLAME, 55},     {224, 68, ITEM_EXTRABOMB, 50}, {256, 68, ITEM_EXTRABOMB, 57},
+    {64, 156, ITEM_FLAME, 51},     {96, 156, ITEM_EXTRABOMB, 54}, {128, 156, ITEM_REMOTE, 50},
+    {256, 145, ITEM_MEGAFLAME, 56}, {96, 35, ITEM_PUSH, 54},      {128, 35, ITEM_CLOSEUP, 57},
+};
+
+void showForPlayer1(OBJECT* player, const char* text) {
+  if (player == player1) showItemText(text);
+}
+
+}  // namespace
+
+const char* lastitemtext = nullptr;
+
+void showItemText(const char* text) { lastitemtext = text; }
+
+int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
+  const int16_t n = tryAllocNewObject();
+  if (n < 0) return -1;
+  OBJECT* obj = &objects[n];
+  objlist[n] = obj;
+  obj->nr = n;
+  obj->flags = 0;
+  obj->x = x;
+  obj->y = y;
+  obj->image = anim ? anim->image : nullptr;
+  obj->type = OBJTYPE_ITEM;
+  obj->footdepth = 8;
+  obj->blockdepth = 6;
+  obj->data = nullptr;
+  auto* d = static_cast<ITEMDATA*>(std::calloc(1, sizeof(ITEMDATA)));
+  if (!d) fatalError("addItem(): Out of memory\n");
+  obj->data = d;
+  d->itemtype = itemtype;
+  obj->anim = anim;
+  obj->lightanim = nullptr;
+  obj->animcount = 0;
+  obj->lightcount = 0;
+  return n;
+}
+
+void addStartingItems() {
+  for (const STARTITEM& s : startitems) addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
+}
+
+void processItem(OBJECT* item) {
+  OBJECT* p = findPlayerOnItem(item, drawlist[buildlist]);
+  if (!p) return;
+  PLAYERDATA* d = playerData(p);
+  const int16_t t = itemData(item)->itemtype;
+  switch (t) {
+    case ITEM_EXTRABOMB:
+      ++d->maxbombs;
+      showForPlayer1(p, "extra bomb");
+      break;
+    case ITEM_FLAME:
+      if (d->flamerange < 15) ++d->flamerange;
+      showForPlayer1(p, "flame powerup");
+      break;
+    case ITEM_MEGAFLAME:
+      d->flamerange = 15;
+      showForPlayer1(p, "mega flame!");
+      break;
+    case ITEM_PUSH:
+      d->canpush = 1;
+      showForPlayer1(p, "push bombs");
+      break;
+    case ITEM_REMOTE:
+      d->bombtype = BOMB_REMOTE;
+      showForPlayer1(p, "remote control");
+      break;
+    case ITEM_CLOSEUP: startCloseup(p); break;
+    default: fatalError("processItem(): Bad item-type %d (0x%.4x)\n", t, unsigned(uint16_t(t)));
+  }
+  removeObjectFromList(item);
+}
+
+OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list) {
+  if (!item->image || !list) return nullptr;
+  const int left = item->x;
+  const int right = item->x + item->image->width - 1;
+  const int bottom = item->y + item->image->height;
+  const int top = bottom - item->footdepth;
+  for (; *list; ++list) {
+    OBJECT* p = *list;
+    if (p->type != OBJTYPE_PLAYER || !p->image) continue;
+    const int pb = p->y + p->image->height;
+    const int pt = pb - p->footdepth;
+    if (bottom >= pt && top < pb && right >= p->x && left < p->x + p->image->width) return p;
+  }
+  return nullptr;
+}
+
+int16_t pickItemType(int r) {
+  int sum = 0;
+  for (int t = 1; t <= 10; ++t) {
+    sum += itemchances[t - 1];
+    if (r <= sum) return int16_t(t);
+  }
+  return 10;
+}
+
+void processCrumble(OBJECT* obj) {
+  if (obj->anim) return;
+  int total = 0;
+  for (int t = 0; t < 10; ++t) total += itemchances[t];
+  RANDOM_seed(nrofframes);
+  const int r = RANDOM_next() % (total + 1);
+  // A full object table leaves no item here.
+  addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r));
+  removeObjectFromList(obj);
+}
+
+void startCloseup(OBJECT* player) {
+  if (player != player1) return;
+  showItemText("extreme closeup!");
+  zoomtarget = 1280;
+  zoomspeed = 16;
+  closeuptimer = CLOSEUP_FRAMES;
+}
+
+void handleCloseup() {
+  if (closeuptimer > 0 && --closeuptimer == 0) {
+    zoomtarget = 320;
+    zoomspeed = -16;
+    showItemText("back to normal!");
+  }
+}

@@ -1,0 +1,22 @@
+// Draw ordering: a stable radix sort of the objects by depth, back to front.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/object.h"
+
+constexpr int RADIX_BUCKETS = 16;
+constexpr int RADIX_PASSES = 4;  // four bits a pass over the 16-bit key
+
+extern uint8_t radixready;
+
+int16_t RADIX_init();
+void RADIX_shutDown();
+
+// Writes the non-null entries of source[0..n-1] into target in ascending
+// depth (unsigned), equal depths in source order, then a null entry. target
+// needs room for n + 1 entries; null writes the result back into source,
+// which then needs that room. With drawlastfirst set, within every run of
+// equal depth the OBJF_DRAWLAST objects come after the others. n is at most
+// MAXOBJECTS; the depths are rotated during the sort and restored by its end.
+void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst);

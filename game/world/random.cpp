@@ -1,0 +1,3 @@
+#include "game/world/random.h"
+
+uint32_t randomstate = 0;

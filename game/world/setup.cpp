@@ -1,0 +1,145 @@
+#include "game/world/setup.h"
+
+#include <cstdlib>
+
+#include "game/game.h"
+#include "game/platform/keyboard.h"
+#include "game/render/images.h"
+#include "game/world/explosion.h"
+#include "game/world/lifecycle.h"
+#include "game/world/player.h"
+
+int16_t itemchances[NROFITEMCHANCES];
+int16_t firstlocal = 0;
+
+namespace {
+constexpr int EXPLOSIONMAP_COLUMNS = 20;
+
+OBJECT* takeSlot(int16_t n) {
+  OBJECT* obj = &objects[n];
+  objlist[n] = obj;
+  obj->nr = n;
+  return obj;
+}
+
+void fillAnimObject(OBJECT* obj, int16_t x, int16_t y, const ANIM* anim, int16_t type,
+                    uint16_t flags) {
+  obj->flags = flags;
+  obj->x = x;
+  obj->y = y;
+  obj->image = anim ? anim->image : nullptr;
+  obj->type = type;
+  obj->footdepth = 8;
+  obj->blockdepth = 6;
+  obj->data = nullptr;
+  obj->anim = anim;
+  obj->lightanim = nullptr;
+  obj->animcount = 0;
+  obj->lightcount = 0;
+}
+
+// Is the explosion map clear at the cell of pixel (px, py)? Pixels outside
+// the map count as threatened, so the walker never looks beyond it.
+bool cellClear(int px, int py) {
+  const int row = py / 11;
+  const int column = px / 16;
+  if (px < 0 || py < 0 || column >= EXPLOSIONMAP_COLUMNS) return false;
+  const int index = row * EXPLOSIONMAP_COLUMNS + column;
+  if (index >= EXPLOSIONMAP_SIZE) return false;
+  return explosion_map[index] == 0;
+}
+}  // namespace
+
+int16_t addBlock(int16_t x, int16_t y) {
+  OBJECT* obj = takeSlot(allocNewObject());
+  obj->flags = 0;
+  obj->x = x;
+  obj->y = int16_t(y - 7);
+  obj->depth = uint16_t(y + 4);
+  obj->image = &images[IMAGE_BLOCK];
+  obj->type = OBJTYPE_BLOCK;
+  obj->footdepth = 4;
+  obj->blockdepth = 3;
+  obj->anim = nullptr;
+  obj->data = nullptr;
+  auto* b = static_cast<BLOCKDATA*>(std::malloc(sizeof(BLOCKDATA)));
+  // A block without its record could never be damaged; better to stop here.
+  if (!b) fatalError("addBlock(): Out of memory\n");
+  b->state = BLOCK_WHOLE;
+  b->spare = 0;
+  obj->data = b;
+  return obj->nr;
+}
+
+void processBlock(OBJECT* obj) {
+  const BLOCKDATA* b = blockData(obj);
+  if (!b) return;
+  if (b->state == BLOCK_CRACKED) {
+    obj->image = &images[IMAGE_BLOCK_CRACKED];
+  } else if (b->state == BLOCK_BROKEN) {
+    obj->flags |= OBJF_PASSABLE;
+    obj->image = &images[IMAGE_BLOCK_BROKEN];
+  }
+}
+
+int16_t addWalker(int16_t x, int16_t y, const ANIM* /*anim*/) {
+  OBJECT* obj = takeSlot(allocNewObject());
+  obj->flags = OBJF_PASSABLE | OBJF_FIREPROOF;
+  obj->x = x;
+  obj->y = y;
+  obj->image = &images[IMAGE_WALKER];
+  // The walking-right cycle, entered at its frame showing image 96.
+  const ANIM* start = walkeranims[3];
+  for (int i = 0; i < 2 && start->image != &images[IMAGE_WALKER_START]; ++i) start = start->next;
+  obj->anim = start;
+  obj->type = OBJTYPE_WALKER;
+  obj->footdepth = 10;
+  obj->blockdepth = 10;
+  obj->data = nullptr;
+  obj->lightanim = nullptr;
+  obj->animcount = 0;
+  obj->lightcount = 0;
+  return obj->nr;
+}
+
+void processWalker(OBJECT* obj) {
+  if (KEY_isDown(KEY_WALKER_RIGHT) && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
+  if (KEY_isDown(KEY_WALKER_LEFT) && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
+}
+
+int16_t isSafeRight(OBJECT* obj, IMAGE* image) {
+  if (!image) image = obj->image;
+  const int px = obj->x + image->footright;
+  return cellClear(px, obj->y + image->height) ? 1 : 0;
+}
+
+int16_t isSafeLeft(OBJECT* obj, IMAGE* image) {
+  if (!image) image = obj->image;
+  const int px = obj->x + image->footleft - 1;
+  if (cellClear(px, obj->y + image->height)) return 1;
+  // Threatened, but the foot still stands at the edge of that cell.
+  return (px + 1) % 16 == 0 ? 0 : 1;
+}
+
+int16_t addAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags) {
+  OBJECT* obj = takeSlot(allocNewObject());
+  fillAnimObject(obj, x, y, anim, type, flags);
+  return obj->nr;
+}
+
+int16_t tryAddAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags) {
+  const int16_t n = tryAllocNewObject();
+  if (n < 0) return -1;
+  OBJECT* obj = takeSlot(n);
+  fillAnimObject(obj, x, y, anim, type, flags);
+  return n;
+}
+
+int16_t addDecor(int16_t x, int16_t y, const ANIM* anim) {
+  return tryAddAnimObject(x, y, anim, OBJTYPE_DECOR, OBJF_PASSABLE | OBJF_FIREPROOF | OBJF_NODARK);
+}
+
+void initItemChances() {
+  static constexpr int16_t chances[NROFITEMCHANCES] = {130, 100, 5, 80, 5, 30, 0, 0, 0, 0};
+  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = chances[t];
+}

@@ -1,0 +1,15 @@
+// One headless machine for the play unit tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pc/pc.h"
+
+int main(int argc, char** argv) {
+  setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
+    unsetenv(name);
+  testing::InitGoogleTest(&argc, argv);
+  if (!pc::boot("play tests")) return 1;
+  return RUN_ALL_TESTS();
+}

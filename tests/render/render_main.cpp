@@ -1,0 +1,16 @@
+// One headless machine for all picture unit tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pc/pc.h"
+
+int main(int argc, char** argv) {
+  setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  for (const char* name :
+       {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES", "FUSEBRAT_DATA"})
+    unsetenv(name);
+  testing::InitGoogleTest(&argc, argv);
+  if (!pc::boot("render tests")) return 1;
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,75 @@
+// The shell unit tests: one process, a fresh headless machine per case.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/platform/keyboard.h"
+#include "game/tick.h"
+#include "game/world/object.h"
+#include "pc/machine.h"
+#include "pc/script.h"
+#include "tests/shell/shell_test.h"
+
+bool tablefreeatstart = false;
+
+namespace shelltest {
+
+void freshMachine(std::string_view script) {
+  std::vector<pc::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
+  pc::Settings settings;
+  settings.headless = true;
+  pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
+}
+
+void resetShellState() {
+  tickperiod = 0;
+  tickphase = 1;
+  copyallowed = 0;
+  tickbusy = 0;
+  overrunflag = 0;
+  nrofoverruns = 0;
+  nrofframes = 0;
+  tickdone = 0;
+  for (auto& list : drawlist)
+    for (auto& entry : list) entry = nullptr;
+  buildlist = 0;
+  showlist = 1;
+  drawlistvalid[0] = drawlistvalid[1] = 0;
+  sortedcount = 0;
+  showcount = 0;
+  for (auto& snapshot : snapshots) snapshot = OBJECT{};
+  snapshotnr = 0;
+  frameready = 0;
+  paletterequest = 0;
+  paused = 0;
+  ticknewkey = 0;
+
+  for (auto& key : keytable) key = 0;
+  lastkey = 0;
+  newkey = 0;
+  repeatkey = -1;
+  extendedkey = 0;
+  keyhit = 0;
+
+  resetObjectTable();
+}
+
+}  // namespace shelltest
+
+int main(int argc, char** argv) {
+  // The object table as the program finds it, before any test touches it.
+  tablefreeatstart = nrofobjects == 0 && highestobjnr == -1;
+  for (int n = 0; n < MAXOBJECTS; ++n)
+    if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
+
+  setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
+    unsetenv(name);
+  testing::InitGoogleTest(&argc, argv);
+  if (!pc::boot("shell tests")) return 1;
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,17 @@
+// One headless machine for all world unit tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pc/pc.h"
+
+int main(int argc, char** argv) {
+  setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
+    unsetenv(name);
+  testing::InitGoogleTest(&argc, argv);
+  // Death tests fork; the machine keeps no threads of its own headless.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  if (!pc::boot("world tests")) return 1;
+  return RUN_ALL_TESTS();
+}
