@@ -4,6 +4,7 @@
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/world/object.h"
+#include "game/world/player.h"
 
 int16_t viewmode = VIEW_ZOOM;
 int16_t zoomwidth = 320;
@@ -22,8 +23,12 @@ constexpr int64_t ONE = 65536;  // 1.0 in 16.16
 }  // namespace
 
 void viewCentre(int& cx, int& cy) {
-  // The player's image centre joins here with the players; until then the
-  // scene's middle.
+  // The middle of player 1's current image, read from the live object.
+  if (player1 && player1->image) {
+    cx = player1->x + player1->image->width / 2;
+    cy = player1->y + player1->image->height / 2;
+    return;
+  }
   cx = osbwidth / 2;
   cy = osbheight / 2;
 }
