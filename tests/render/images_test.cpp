@@ -5,6 +5,7 @@
 
 #include "game/render/images.h"
 #include "game/render/sheetlayout.h"
+#include "game/world/lifecycle.h"
 #include "tests/render/render_test.h"
 
 using namespace rendertest;
@@ -64,6 +65,7 @@ TEST_F(Images, Footprints) {
 }
 
 TEST_F(Images, InitObjectsEmptiesTheTableAndHasABackgroundBuffer) {
+  freeAllObjects();  // the set-up's starting items, which own data records
   objlist[500] = &objects[500];
   objects[500].flags = 0;
   nrofobjects = 1;
