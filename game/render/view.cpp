@@ -23,7 +23,8 @@ constexpr int64_t ONE = 65536;  // 1.0 in 16.16
 }  // namespace
 
 void viewCentre(int& cx, int& cy) {
-  // The middle of player 1's current image, read from the live object.
+  // The middle of player 1's current image, read from the live object; the
+  // scene's middle while there is no player or no image.
   if (player1 && player1->image) {
     cx = player1->x + player1->image->width / 2;
     cy = player1->y + player1->image->height / 2;

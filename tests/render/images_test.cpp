@@ -1,11 +1,11 @@
 // The image table over the sheets, and the built-in animations as data.
+#include "game/world/lifecycle.h"
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "game/render/images.h"
 #include "game/render/sheetlayout.h"
-#include "game/world/lifecycle.h"
 #include "tests/render/render_test.h"
 
 using namespace rendertest;
@@ -65,7 +65,7 @@ TEST_F(Images, Footprints) {
 }
 
 TEST_F(Images, InitObjectsEmptiesTheTableAndHasABackgroundBuffer) {
-  freeAllObjects();  // the set-up's starting items, which own data records
+  freeAllObjects();  // the set-up's own items: initObjects forgets what the table held
   objlist[500] = &objects[500];
   objects[500].flags = 0;
   nrofobjects = 1;

@@ -32,20 +32,23 @@ void blob(const Pen& p, float cx, float cy, float rx, float ry, uint8_t base, in
 
 // --- Front and back ---------------------------------------------------------
 void drawFrontBack(const Pen& p, bool back, float phase, bool walking, bool cheer) {
-  float s = walking ? std::sin(2 * PI * phase) : 0.0f;
-  int liftl = int(std::lround(2.0f * std::max(0.0f, s)));
-  int liftr = int(std::lround(2.0f * std::max(0.0f, -s)));
+  // Walking towards or away from the viewer: the swinging foot lifts, the
+  // foot in front sits a row lower than the one behind, the arms swing
+  // against the legs.
+  float s = walking ? std::sin(2 * PI * phase) : 0.0f, co = walking ? std::cos(2 * PI * phase) : 0.0f;
+  int lift[2] = {int(std::lround(1.8f * std::max(0.0f, s))), int(std::lround(1.8f * std::max(0.0f, -s)))};
+  int fwd[2] = {int(std::lround(0.8f * co)), int(std::lround(-0.8f * co))};
   int bob = walking && std::fabs(s) > 0.7f ? -1 : 0;
   float c = float(p.w) / 2.0f;  // centre line
   // legs and boots
   for (int side = 0; side < 2; side++) {
-    int lift = side ? liftr : liftl;
     int x0 = side ? int(c) + 1 : int(c) - 4;
-    p.fill(x0, 18 + bob, 3, 4 - lift, col::SUIT + 1);
-    int by = 21 - lift;
-    p.fill(x0 - (side ? 0 : 1), by, 4, 3, col::BROWN + 2);
-    p.fill(x0 - (side ? 0 : 1), by, 4, 1, col::BROWN + 3);
-    p.fill(x0 - (side ? 0 : 1), by + 2, 4, 1, col::BROWN + 1);
+    int by = 21 - lift[side] + fwd[side];
+    p.fill(x0, 18 + bob, 3, by - 18 - bob, col::SUIT + 1);
+    int bx = x0 - (side ? 0 : 1);
+    p.fill(bx, by, 4, 3, col::BROWN + 2);
+    p.fill(bx, by, 4, 1, col::BROWN + 3);
+    p.fill(bx, by + 2, 4, 1, col::BROWN + 1);
   }
   // torso: overalls
   for (int y = 12; y <= 18; y++)
@@ -70,7 +73,7 @@ void drawFrontBack(const Pen& p, bool back, float phase, bool walking, bool chee
       p.fill(x0, 4 + bob, 2, 2, col::SKIN + 3);
       continue;
     }
-    int swing = walking ? int(std::lround((side ? 1.0f : -1.0f) * s)) : 0;
+    int swing = walking ? int(std::lround((side ? 1.0f : -1.0f) * co)) : 0;
     p.fill(x0, 12 + bob, 2, 4 + swing, col::SUIT + (side ? 2 : 3));
     p.fill(x0, 16 + swing + bob, 2, 2, col::SKIN + 3);
   }

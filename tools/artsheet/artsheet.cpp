@@ -545,30 +545,30 @@ int main(int argc, char** argv) {
     drawBigText(view, 170, "back to normal!");
     writeView(out + "/flames.png", view, normal);
   }
-  // the thunderstorm, main build: clouds while the palette sinks, then
-  // lights and a flash
-  {
-    busy(true, 1);
-    std::memcpy(view, scene.osb, sizeof view);
-    drawPanel(view, 122, 0, "0001234");
-    static const int cloudat[3][3] = {{-40, 10, 0}, {-20, 130, 0}, {150, 60, 1}};
-    for (auto& c : cloudat) {
-      RECT r = cloudshapes[c[2]];
-      for (int j = 0; j < r.height; j++)
-        for (int i = 0; i < r.width; i++) {
-          int x = c[0] + i, y = c[1] + j;
-          if (x >= 0 && x < SHEET_W && y >= 0 && y < SHEET_H) view[y][x] |= sheets[r.sheet][r.y + j][r.x + i];
-        }
+  // the thunderstorm: the clouds drift while the palette sinks (at ticks 90
+  // and 140 of a storm, in both builds), then lights, rain and a flash
+  for (bool darkmode : {true, false}) {
+    for (int tick : {90, 140}) {
+      busy(darkmode, 1);
+      std::memcpy(view, scene.osb, sizeof view);
+      drawPanel(view, 122, 0, "0001234");
+      const int cloudat[3][3] = {{-160 + tick, 10, 0}, {-260 + 2 * tick, 130, 0}, {320 - tick, 60, 1}};
+      for (auto& c : cloudat) {
+        RECT r = cloudshapes[c[2]];
+        for (int j = 0; j < r.height; j++)
+          for (int i = 0; i < r.width; i++) {
+            int x = c[0] + i, y = c[1] + j;
+            if (x >= 0 && x < SHEET_W && y >= 0 && y < SHEET_H) view[y][x] |= sheets[r.sheet][r.y + j][r.x + i];
+          }
+      }
+      // the dark half holds the colours at 30 %, the rest sinks towards it
+      DAC storm = darkmode ? dark : normal;
+      fade(storm, 128, normal, 350);
+      fade(storm, 0, normal, std::max(0, tick - 31) * 3);
+      writeView(out + "/storm-clouds-" + std::to_string(tick) + (darkmode ? "-dark" : "") + ".png", view, storm);
     }
-    DAC storm = dark;
-    fade(storm, 128, normal, 350);  // the dark half: 30 %
-    DAC early = storm;
-    fade(early, 0, normal, 90);
-    writeView(out + "/storm-clouds.png", view, early);
-    DAC late = storm;
-    fade(late, 0, normal, 250);
-    writeView(out + "/storm-clouds-late.png", view, late);
-
+  }
+  {
     busy(true, 2);
     std::memcpy(view, scene.osb, sizeof view);
     orLight(view, 128, 60, 81);
