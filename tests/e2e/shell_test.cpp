@@ -2,6 +2,8 @@
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -14,6 +16,11 @@ using e2e::Picture;
 const std::string TITLE =
     "                                 Fuse-Brat V0.0                                 \n";
 const std::string PROMPT = "\nHit any key to start or ESCAPE to quit.";
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The number after `label` in the standard output, or -1.
 long valueAfter(const std::string& out, const std::string& label) {
@@ -160,6 +167,15 @@ TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
   int lines = r.count("nrofobjects: ");
   EXPECT_GE(lines, 100 - 2) << r.describe();
   EXPECT_LE(lines, 100 + 2) << r.describe();
+  // Each line holds the two counts of the arena in play.
+  std::regex line("nrofobjects: (\\d+), highestobjnr: (-?\\d+)\n");
+  int matched = 0;
+  for (std::sregex_iterator m(r.out.begin(), r.out.end(), line), end; m != end; ++m, ++matched) {
+    int count = std::stoi((*m)[1]), highest = std::stoi((*m)[2]);
+    EXPECT_GT(count, 0);
+    EXPECT_LE(count, highest + 1);
+  }
+  EXPECT_EQ(matched, lines);
 }
 
 TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
@@ -171,6 +187,12 @@ TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
   int lines = r.count("nrofobjects: ");
   EXPECT_GE(lines, 100 - 3) << r.describe();
   EXPECT_LE(lines, 100 + 3) << r.describe();
+  // The picture stands still while Space is held, and moves before and after.
+  std::string paused = readBytes(r.picturePath(105));
+  ASSERT_FALSE(paused.empty());
+  for (uint64_t f : {130, 160, 199}) EXPECT_EQ(readBytes(r.picturePath(f)), paused) << "frame " << f;
+  EXPECT_NE(readBytes(r.picturePath(60)), readBytes(r.picturePath(90)));
+  EXPECT_NE(readBytes(r.picturePath(210)), readBytes(r.picturePath(240)));
   // Paused ticks still count as frames.
   long frames = valueAfter(r.out, "\nTotal number of frames: ");
   EXPECT_LE(frames, played.graphicsframes);
