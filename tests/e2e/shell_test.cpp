@@ -2,9 +2,9 @@
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "tests/e2e/runner.h"
@@ -168,10 +168,14 @@ TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
   EXPECT_GE(lines, 100 - 2) << r.describe();
   EXPECT_LE(lines, 100 + 2) << r.describe();
   // Each line holds the two counts of the arena in play.
-  std::regex line("nrofobjects: (\\d+), highestobjnr: (-?\\d+)\n");
   int matched = 0;
-  for (std::sregex_iterator m(r.out.begin(), r.out.end(), line), end; m != end; ++m, ++matched) {
-    int count = std::stoi((*m)[1]), highest = std::stoi((*m)[2]);
+  for (size_t at = r.out.find("nrofobjects: "); at != std::string::npos;
+       at = r.out.find("nrofobjects: ", at + 1)) {
+    int count = -1, highest = -2, length = 0;
+    if (std::sscanf(r.out.c_str() + at, "nrofobjects: %d, highestobjnr: %d\n%n", &count, &highest,
+                    &length) != 2 || length == 0)
+      continue;
+    ++matched;
     EXPECT_GT(count, 0);
     EXPECT_LE(count, highest + 1);
   }
