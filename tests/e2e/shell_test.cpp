@@ -167,7 +167,10 @@ TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
   int lines = r.count("nrofobjects: ");
   EXPECT_GE(lines, 100 - 2) << r.describe();
   EXPECT_LE(lines, 100 + 2) << r.describe();
-  // Each line holds the two counts of the arena in play.
+  // Nobody plays, so every line gives the start's objects: 9 items, the
+  // player, 9 blocks and the walker.
+  EXPECT_EQ(r.count("nrofobjects: 20, highestobjnr: 19\n"), lines) << r.describe();
+  // Each line holds the two counts, in the form the game prints them.
   int matched = 0;
   for (size_t at = r.out.find("nrofobjects: "); at != std::string::npos;
        at = r.out.find("nrofobjects: ", at + 1)) {
