@@ -14,9 +14,11 @@ namespace pc {
 namespace {
 
 uint8_t attribute = 0x07;
+int lastout = '\n';  // the last character written to standard output
 int pendingscan = -1;  // the second byte of an extended key read by getch
 
 void toStdout(uint8_t c) {
+  lastout = c;
   if (c == '\n' || c == '\r' || c == '\b' || c == '\t') {
     std::fputc(c, stdout);
     return;
@@ -64,10 +66,15 @@ void toScreen(uint8_t c) {
 
 namespace console {
 void reset() {
+  lastout = '\n';
   attribute = 0x07;
   pendingscan = -1;
 }
 void flushOutput() { std::fflush(stdout); }
+void modeSet() {
+  // The screen starts afresh; so does the terminal's line.
+  if (lastout != '\n') toStdout('\n');
+}
 }  // namespace console
 
 void putch(char c) {

@@ -17,16 +17,15 @@ constexpr int ROW = 29, COLUMN = 12;
 
 class GameWindow : public XTest {
  protected:
-  void start() {
+  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.") {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
                                  "FUSEBRAT_SCALE=",      "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
                                  "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
     std::string error;
     program = std::make_unique<xsession::Program>();
-    ASSERT_TRUE(program->start({std::string(FUSEBRAT_BIN_DIR) + "/game"}, env, folder + "/game.out",
-                               folder + "/game.err", error))
-        << error;
-    ASSERT_TRUE(program->waitForOutput("Hit any key to start or ESCAPE to quit.", 20000))
+    args.insert(args.begin(), std::string(FUSEBRAT_BIN_DIR) + "/game");
+    ASSERT_TRUE(program->start(args, env, folder + "/game.out", folder + "/game.err", error)) << error;
+    ASSERT_TRUE(program->waitForOutput(waitfor, 20000))
         << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
@@ -117,6 +116,15 @@ TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_EQ(program->wait(5000), 0) << program->errors();
+}
+
+TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
+  // A bad command line ends with exit code 1; its message waits for a key,
+  // and closing the window instead must not turn the failure into success.
+  ASSERT_NO_FATAL_FAILURE(start({"x"}, "Bad number of players: x"));
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_EQ(program->wait(5000), 1) << program->errors();
 }
 
 }  // namespace
