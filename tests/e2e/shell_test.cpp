@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/runner.h"
 
@@ -205,6 +207,47 @@ TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
   EXPECT_LE(frames, played.graphicsframes);
   EXPECT_GE(frames, played.graphicsframes - 4);
   EXPECT_NE(r.out.find("\nNumber of IRQ-overruns: 0\n"), std::string::npos);
+}
+
+// The object counts that holding A prints, one a frame.
+std::vector<int> objectCounts(const std::string& out) {
+  std::vector<int> counts;
+  for (size_t at = out.find("nrofobjects: "); at != std::string::npos; at = out.find("nrofobjects: ", at + 1))
+    counts.push_back(std::atoi(out.c_str() + at + 13));
+  return counts;
+}
+
+TEST(GamePlay, Keys1To3ChooseTheBombsPlayer1Lays) {
+  // Player 1 lays a bomb at frame 40 and presses Left Alt at frame 250;
+  // the bomb lies (one object more) until it goes off.
+  const struct {
+    const char* key;  // pressed at frame 30; none: the start's normal bomb
+    int lies;         // frames from laying to going off
+  } cases[] = {
+      {nullptr, 100},  // normal: its fuse
+      {"1", 100},
+      {"2", 210},  // remote control, without the item: until the ignite key
+      {"3", 20},   // watch: player 1 stands left of x = 100, so it arms at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : "none");
+    e2e::Run run;
+    run.script = std::string("20 tap Enter\n") + (c.key ? std::string("30 tap ") + c.key + "\n" : "") +
+                 "35 down A\n40 tap Left Ctrl\n250 tap Left Alt\n330 up A\n340 tap Escape\n";
+    e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    std::vector<int> counts = objectCounts(r.out);
+    ASSERT_GT(counts.size(), 250u) << r.describe();
+    const int start = counts.front();
+    size_t laid = 0;
+    while (laid < counts.size() && counts[laid] == start) ++laid;
+    ASSERT_LT(laid, counts.size());
+    EXPECT_EQ(counts[laid], start + 1);
+    size_t boom = laid;
+    while (boom < counts.size() && counts[boom] == start + 1) ++boom;
+    ASSERT_LT(boom, counts.size()) << "the bomb never went off";
+    EXPECT_EQ(int(boom - laid), c.lies);
+  }
 }
 
 TEST(GameVariants, EachBuildStartsAndEnds) {

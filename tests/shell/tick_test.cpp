@@ -3,9 +3,12 @@
 // palette request, Caps Lock's timing colours, overruns, waitForRetrace.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/game.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
+#include "game/render/palette.h"
 #include "game/tick.h"
 #include "pc/pc.h"
 #include "tests/shell/shell_test.h"
@@ -197,13 +200,49 @@ TEST_F(TickTest, PauseOnlyCountsFramesServesThePaletteAndFinishes) {
 }
 
 TEST_F(TickTest, PaletteRequestWaitsUntilMainIsBetweenFrames) {
+  for (int i = 0; i < PALETTE_BYTES; ++i) curpalette[i] = uint8_t((i * 7 + 1) % 64);
+  const Rgb before = readDac(200);
+  ASSERT_NE(before, (Rgb{curpalette[600], curpalette[601], curpalette[602]}));
   startGameTick();
   paletterequest = 1;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(nextTick());
   EXPECT_EQ(paletterequest, 1);
+  EXPECT_EQ(readDac(200), before);
   frameready = 1;
   ASSERT_TRUE(nextTick());
   EXPECT_EQ(paletterequest, 0);
+  // The whole range went out, from colour palstart on.
+  for (int c : {0, 1, 127, 200, 255})
+    EXPECT_EQ(readDac(uint8_t(c)), (Rgb{curpalette[3 * c], curpalette[3 * c + 1], curpalette[3 * c + 2]}))
+        << c;
+}
+
+TEST_F(TickTest, F11RebuildsAndF10ClearsTheDarkHalfForTheNextSend) {
+  for (int i = 0; i < PALETTE_BYTES; ++i) palette[i] = uint8_t(i % 64);
+  uint8_t dark[PALETTE_BYTES / 2];
+  makeDarkHalf(palette, dark, darkmask, 128);
+  ASSERT_NE(0, std::memcmp(dark, palette, sizeof dark));
+  std::memset(curpalette, 0, PALETTE_BYTES);
+  startGameTick();
+  ASSERT_TRUE(nextTick());
+  EXPECT_EQ(curpalette[384 + 3 * 10], 0);  // nothing held: nothing rebuilt
+
+  keytable[KEY_F11] = 1;
+  ASSERT_TRUE(nextTick());
+  keytable[KEY_F11] = 0;
+  EXPECT_EQ(0, std::memcmp(curpalette + 384, dark, sizeof dark));
+  EXPECT_EQ(curpalette[3 * 10], 0);  // the first half is left alone
+
+  keytable[KEY_F10] = 1;
+  ASSERT_TRUE(nextTick());
+  keytable[KEY_F10] = 0;
+  EXPECT_EQ(0, std::memcmp(curpalette + 384, palette, 384));
+
+  // Either shows with the next send.
+  paletterequest = 1;
+  frameready = 1;
+  ASSERT_TRUE(nextTick());
+  EXPECT_EQ(readDac(128 + 10), (Rgb{palette[30], palette[31], palette[32]}));
 }
 
 TEST_F(TickTest, CapsLockShowsTheTickInRedAndTheRestOfTheFrameInBlue) {
