@@ -16,6 +16,7 @@
 #include "game/render/view.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/explosion.h"
 #include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
@@ -33,12 +34,6 @@ int16_t darkrows = 6;
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
 constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
-
-void setVideo(uint8_t mode) {
-  pc::REGS regs;
-  regs.eax = mode;  // AH = 00h: set mode
-  pc::int386(0x10, regs);
-}
 
 // BIOS cursor shape: scan lines `start` to `end`.
 void setCursorShape(uint8_t start, uint8_t end) {
@@ -81,7 +76,7 @@ void startUp() {
   darkmode = buildoptions.darkmode;
   darkrows = 6;
   resetLevelMap();
-  // explosion_map joins with the explosions.
+  explosion_map = explosion_buffer;
 
   // 4.
   initOSB();
@@ -229,7 +224,7 @@ bool parseCommandLine(int argc, char** argv) {
   return true;
 }
 
-void setTextMode() { setVideo(0x03); }
+void setTextMode() { setVideoMode(0x03); }
 
 void clearBorderColour() { setBorderColour(0, 0, 0); }
 
