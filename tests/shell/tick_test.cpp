@@ -238,7 +238,7 @@ TEST_F(TickTest, F11RebuildsAndF10ClearsTheDarkHalfForTheNextSend) {
   keytable[KEY_F10] = 0;
   EXPECT_EQ(0, std::memcmp(curpalette + 384, palette, 384));
 
-  // Either shows with the next send.
+  // The plain half shows with the next send.
   paletterequest = 1;
   frameready = 1;
   ASSERT_TRUE(nextTick());
