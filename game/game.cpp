@@ -254,7 +254,7 @@ void showCredits() {
   pc::printf("Fuse-Brat V0.0");
   pc::printf("\n\n");
   pc::printf("Programming: the Fuse-Brat for Linux contributors\n");
-  pc::printf("Graphics:    the Fuse-Brat for Linux contributors\n\n");
+  pc::printf("Graphics:    the Fuse-Brat for Linux contributors\n");
   pc::printf("Game-engine features:\n\n");
   constexpr const char* features[] = {
       "Semi-isometric display with selective updating",
