@@ -119,9 +119,21 @@ TEST(Animations, ChainsShowTheirImagesAndEnd) {
        ANIMF_LAST | ANIMF_DELETEAFTEREND, false},
       {"hflamelightanim", hflamelightanim, {82, 83}, {5, 5}, 0, true},
       {"vflamelightanim", vflamelightanim, {86, 87}, {5, 5}, 0, true},
+      {"walker 0", walkeranims[0], {91, 90}, {10, 10}, 0, true},
+      {"walker 1", walkeranims[1], {93, 92}, {10, 10}, 0, true},
+      {"walker 2", walkeranims[2], {95, 94}, {10, 10}, 0, true},
       {"walker right", walkeranims[3], {97, 96}, {10, 10}, 0, true},
+      {"walking left", playerwalkanims[0], {131, 130, 129, 128, 127, 126, 125, 124, 123, 122, 121},
+       std::vector<int>(11, 3), 0, true},
+      {"walking right", playerwalkanims[1], {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111},
+       std::vector<int>(11, 3), 0, true},
       {"walking up", playerwalkanims[2], {116}, {1000}, 0, true},
+      {"walking down", playerwalkanims[3], {136, 137, 138, 139, 140, 141, 142, 143}, std::vector<int>(8, 3), 0,
+       true},
       {"standing left", playerstandanims[0], {120}, {1000}, 0, true},
+      {"standing right", playerstandanims[1], {100}, {1000}, 0, true},
+      {"standing up", playerstandanims[2], {116}, {1000}, 0, true},
+      {"standing down", playerstandanims[3], {135}, {1000}, 0, true},
   };
   for (const Case& c : cases) {
     std::vector<const ANIM*> frames = chain(c.start);
@@ -134,9 +146,16 @@ TEST(Animations, ChainsShowTheirImagesAndEnd) {
     }
     EXPECT_EQ(frames.back()->next, c.loops ? c.start : nullptr) << c.name;
   }
-  // The watch bomb's last frame leads to itself.
+  // The watch bomb arms in two short frames, then its last frame leads to itself.
+  std::vector<const ANIM*> watch = chain(watchbombanim);
+  ASSERT_EQ(watch.size(), 3u);
+  const int watchwant[3][2] = {{73, 2}, {74, 2}, {75, 10000}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(imageNr(watch[i]), watchwant[i][0]) << i;
+    EXPECT_EQ(watch[i]->delay, watchwant[i][1]) << i;
+    EXPECT_EQ(watch[i]->flags, 0) << i;
+  }
   EXPECT_EQ(watchbombanim[2].next, &watchbombanim[2]);
-  EXPECT_EQ(watchbombanim[2].delay, 10000);
 }
 
 TEST(Animations, ItemSparkleAndItsEntryFrames) {
@@ -166,6 +185,10 @@ TEST(Animations, FlameSegmentsLast66TicksAndRemoveThemselves) {
     for (size_t i = 0; i < 14; ++i) {
       int want = (i == 0 || i == 13) ? abc[0] : (i % 2 ? abc[1] : abc[2]);
       EXPECT_EQ(imageNr(frames[i]), want) << k << " " << i;
+      EXPECT_EQ(frames[i]->delay, (i == 0 || i == 13) ? 3 : 5) << k << " " << i;
+      if (i < 13) {
+        EXPECT_EQ(frames[i]->flags, 0) << k << " " << i;
+      }
       total += frames[i]->delay;
     }
     EXPECT_EQ(total, 66) << k;

@@ -144,6 +144,19 @@ TEST_F(Sprites, WallInFrontCoversAnObjectBehindItDownToItsLowestRow) {
   }
 }
 
+TEST_F(Sprites, WallOfTheLastMapRowCoversAnObjectAndTheRowBelowIsFloor) {
+  // A wall in row 17: raised rows 178 to 193, front ending on row 192. An
+  // object whose lowest row is 190 lies in map row 17; the row after it is
+  // outside the map and counts as floor.
+  floormap[17 * MAP_WIDTH + 5] = 1;
+  IMAGE* img = &images[1];  // 16 x 14
+  drawObject(&snapshot(img, 80, 177));
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(scene(80 + i, 177), src(img, i, 0)) << i;
+    for (int y = 178; y <= 190; ++y) ASSERT_EQ(scene(80 + i, y), sheetPixel(0, 16 + i, y - 178)) << i << "," << y;
+  }
+}
+
 TEST_F(Sprites, WallRedrawnPixelsOutsideTheObjectStayAfterTheRestore) {
   floormap[6 * MAP_WIDTH + 5] = 1;
   IMAGE* img = &images[1];  // 16 x 14 at x 84: covers columns 84 to 99 of cells 5 and 6

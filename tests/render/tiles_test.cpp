@@ -142,6 +142,31 @@ TEST_F(Tiles, DrawTileUpperCopiesTheFirstRowsWithoutDark) {
   EXPECT_EQ(writtenRows(16 * q).first, -1);
 }
 
+TEST_F(Tiles, DrawTileUpperCopiesZerosOfSolidTilesOnly) {
+  // Tile 1 is solid, tile 3 masked: a 0 in the raised part is written for
+  // the one and leaves the scene for the other.
+  struct Case {
+    int t;
+    uint8_t want;
+  };
+  const Case cases[] = {{1, 0}, {3, 0x33}};
+  const int q = 4, r = 7;
+  uint8_t* pos = osb + 11 * r * 320 + 16 * q;
+  const int top = 11 * r - 9;
+  for (const Case& c : cases) {
+    ASSERT_EQ(tiles[c.t].upperrows, 16);
+    std::memset(osb, 0x33, OSB_PLANE);
+    uint8_t* src = tiles[c.t].gfx + 1 * 320 + 6;
+    const uint8_t keep = *src;
+    *src = 0;
+    drawTileUpper(pos, c.t, 3);
+    *src = keep;
+    EXPECT_EQ(scene(16 * q + 6, top + 1), c.want) << "tile " << c.t;
+    EXPECT_EQ(scene(16 * q + 7, top + 1), tilePixel(c.t, 1, 7)) << "tile " << c.t;
+    EXPECT_EQ(scene(16 * q + 7, top + 3), 0x33) << "tile " << c.t << ": only 3 rows";
+  }
+}
+
 TEST_F(Tiles, ArenaDarkOnlyInInnerCellsAndBlocksBecomeFloor) {
   resetLevelMap();
   darkmode = 1;
