@@ -232,6 +232,61 @@ TEST_F(Explosions, ABombDueSoonerKeepsItsOwnTimeAndOwner) {
   EXPECT_EQ(playerData(q)->chain, 1);
 }
 
+struct CreditCase {
+  const char* what;
+  int16_t bombtype;
+  bool byflame;  // another player's flame reached it (igniter set)
+  bool bykey;    // its owner pressed the ignite key
+  int16_t chainp, chainq;
+  bool flamesq;  // its own flames are credited to the other player
+};
+
+TEST_F(Explosions, WhoABombAndItsFlamesAreCreditedTo) {
+  // A normal bomb's flames always carry its owner, whoever set it off; a
+  // remote-control bomb's carry whoever set it off.
+  const CreditCase cases[] = {
+      {"normal, its own fuse", BOMB_NORMAL, false, false, 1, 0, false},
+      {"normal, another's flame", BOMB_NORMAL, true, false, 0, 1, false},
+      {"remote, the ignite key", BOMB_REMOTE, false, true, 1, 0, false},
+      {"remote, another's flame", BOMB_REMOTE, true, false, 0, 1, true},
+      {"remote, its own long fuse", BOMB_REMOTE, false, false, 1, 0, false},
+  };
+  OBJECT* q = addTestPlayer(300, 16, 1, 1);
+  removeObjectFromList(b);
+  playerData(p)->bombsout = 0;
+  for (const CreditCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    OBJECT* bomb = nullptr;
+    if (c.bombtype == BOMB_REMOTE) {
+      bomb = &objects[addRemoteBomb(p, bombX(10), bombY(8), &images[60])];
+      ++playerData(p)->bombsout;
+    } else {
+      bomb = addTestBomb(p, 8, 10);
+    }
+    if (c.byflame) bombData(bomb)->igniter = q;
+    if (c.bykey) {
+      press(p, INPUT_IGNITE);
+    } else {
+      bombData(bomb)->fuse = 1;
+      tick();
+    }
+    EXPECT_TRUE(bomb->flags & OBJF_REMOVED);
+    EXPECT_EQ(playerData(p)->chain, c.chainp);
+    EXPECT_EQ(playerData(q)->chain, c.chainq);
+    EXPECT_EQ(playerData(p)->bombsout, 0);
+    EXPECT_EQ(playerData(p)->remotefirst, nullptr);
+    OBJECT* centre = flameAt(160, 79);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->owner, c.flamesq ? q : p);
+    EXPECT_EQ(flameAt(208, 79)->owner, centre->owner);
+
+    for (int n = 0; n <= highestobjnr; ++n)
+      if (objlist[n] && objlist[n]->type == OBJTYPE_FLAME) removeObjectFromList(objlist[n]);
+    handleObjectRemoveList();
+    for (OBJECT* player : {p, q}) playerData(player)->chain = playerData(player)->chaintimer = 0;
+  }
+}
+
 TEST_F(Explosions, FlamesLive66TicksThenRemoveThemselves) {
   bombData(b)->fuse = 1;
   tick();
