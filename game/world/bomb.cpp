@@ -81,7 +81,7 @@ int16_t layBomb(OBJECT* player) {
     case BOMB_REMOTE: n = addRemoteBomb(player, bx, int16_t(by + 5), &images[60]); break;
     case BOMB_WATCH: n = addWatchBomb(player, bx, int16_t(by + 5), &images[69]); break;
     default:
-      fatalError("layBomb(): Unknown bomb-type: %d (0x%.4x)\n", p->bombtype, unsigned(uint16_t(p->bombtype)));
+      fatalError("layBomb(): Unknown bomb-type: %d (0x%.4x)\n", p->bombtype, unsigned(int(p->bombtype)));
   }
   return n;
 }

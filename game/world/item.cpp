@@ -102,7 +102,7 @@ void processItem(OBJECT* item) {
       showForPlayer1(p, "remote control");
       break;
     case ITEM_CLOSEUP: startCloseup(p); break;
-    default: fatalError("processItem(): Bad item-type %d (0x%.4x)\n", t, unsigned(uint16_t(t)));
+    default: fatalError("processItem(): Bad item-type %d (0x%.4x)\n", t, unsigned(int(t)));
   }
   removeObjectFromList(item);
 }
