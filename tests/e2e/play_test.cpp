@@ -3,8 +3,6 @@
 // a full object table, with pictures of each run.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +19,9 @@ using e2e::Picture;
 
 // ---- The sheets ------------------------------------------------------------------
 //
-// The game's own art when it sits beside the programs; otherwise plain
-// stand-in sheets drawn from the sheet layout, one flat colour per kind of
-// image, so that the pictures still show what is where.
+// These runs read plain sheets drawn from the sheet layout, one flat colour
+// per kind of image, so that a picture tells by colour what lies where,
+// whatever the game's own art looks like.
 
 namespace sl = sheetlayout;
 
@@ -97,15 +95,8 @@ std::string writeStandInSheets() {
   return dir;
 }
 
-bool standIn = false;
-
 const std::string& dataDir() {
-  static const std::string dir = [] {
-    struct stat st;
-    if (stat((e2e::binDir() + "/tiles1.pcx").c_str(), &st) == 0) return e2e::binDir();
-    standIn = true;
-    return writeStandInSheets();
-  }();
+  static const std::string dir = writeStandInSheets();
   return dir;
 }
 
@@ -186,14 +177,12 @@ TEST(Play, TheStartHasTheItemsThePlayerTheBlocksAndTheWalker) {
   ASSERT_FALSE(lines.empty()) << r.describe();
   for (const Counts& c : lines) EXPECT_EQ(c, (Counts{STARTOBJECTS, STARTOBJECTS - 1}));
   EXPECT_NE(r.out.find("initAllPlayers(): 1 player initialized\n"), std::string::npos);
-  if (standIn) {
-    // The player stands at (32, 26), 16 x 24.
-    Picture p = r.picture(31);
-    ASSERT_TRUE(p.valid());
-    EXPECT_GT(kindCount(p, Kind::player, 32, 26, 16, 24), 100);
-    EXPECT_EQ(kindCount(p, Kind::bomb, 0, 0, 320, 200), 0);
-    EXPECT_EQ(kindCount(p, Kind::flame, 0, 0, 320, 200), 0);
-  }
+  // The player stands at (32, 26), 16 x 24.
+  Picture p = r.picture(31);
+  ASSERT_TRUE(p.valid());
+  EXPECT_GT(kindCount(p, Kind::player, 32, 26, 16, 24), 100);
+  EXPECT_EQ(kindCount(p, Kind::bomb, 0, 0, 320, 200), 0);
+  EXPECT_EQ(kindCount(p, Kind::flame, 0, 0, 320, 200), 0);
 }
 
 TEST(Play, ABombAddsOneObjectAndItsFlamesGo66TicksAfterTheExplosion) {
@@ -226,22 +215,20 @@ TEST(Play, ABombAddsOneObjectAndItsFlamesGo66TicksAfterTheExplosion) {
   EXPECT_EQ(lines[size_t(out)].objects, STARTOBJECTS);
   EXPECT_EQ(lines.back().objects, STARTOBJECTS);
 
-  if (standIn) {
-    // Line i is printed in frame 31 + i: the bomb lies from frame 41 on, the
-    // flames burn from about 141 to 207.
-    Picture before = r.picture(35), laidpic = r.picture(60), burning = r.picture(145), after = r.picture(230);
-    ASSERT_TRUE(after.valid());
-    EXPECT_EQ(kindCount(before, Kind::bomb, 0, 0, 320, 200), 0);
-    EXPECT_GT(kindCount(laidpic, Kind::bomb, 32, 38, 16, 14), 50);
-    EXPECT_EQ(kindCount(burning, Kind::bomb, 0, 0, 320, 200), 0);
-    // The flames of row 4: x 16 to 95, y 35 to 50; none anywhere else.
-    EXPECT_GT(kindCount(burning, Kind::flame, 16, 35, 80, 16), 800);
-    EXPECT_EQ(kindCount(burning, Kind::flame, 0, 0, 320, 200), kindCount(burning, Kind::flame, 16, 35, 80, 16));
-    EXPECT_EQ(kindCount(after, Kind::flame, 0, 0, 320, 200), 0);
-    // The push item at (96, 35) has burnt.
-    EXPECT_GT(kindCount(before, Kind::item, 96, 35, 16, 16), 100);
-    EXPECT_EQ(kindCount(after, Kind::item, 96, 35, 16, 16), 0);
-  }
+  // Line i is printed in frame 31 + i: the bomb lies from frame 41 on, the
+  // flames burn from about 141 to 207.
+  Picture before = r.picture(35), laidpic = r.picture(60), burning = r.picture(145), after = r.picture(230);
+  ASSERT_TRUE(after.valid());
+  EXPECT_EQ(kindCount(before, Kind::bomb, 0, 0, 320, 200), 0);
+  EXPECT_GT(kindCount(laidpic, Kind::bomb, 32, 38, 16, 14), 50);
+  EXPECT_EQ(kindCount(burning, Kind::bomb, 0, 0, 320, 200), 0);
+  // The flames of row 4: x 16 to 95, y 35 to 50; none anywhere else.
+  EXPECT_GT(kindCount(burning, Kind::flame, 16, 35, 80, 16), 800);
+  EXPECT_EQ(kindCount(burning, Kind::flame, 0, 0, 320, 200), kindCount(burning, Kind::flame, 16, 35, 80, 16));
+  EXPECT_EQ(kindCount(after, Kind::flame, 0, 0, 320, 200), 0);
+  // The push item at (96, 35) has burnt.
+  EXPECT_GT(kindCount(before, Kind::item, 96, 35, 16, 16), 100);
+  EXPECT_EQ(kindCount(after, Kind::item, 96, 35, 16, 16), 0);
 }
 
 TEST(Play, AChainOfTwoBombs) {
@@ -273,12 +260,10 @@ TEST(Play, AChainOfTwoBombs) {
   EXPECT_GE(jump - boom, 7);
   EXPECT_LE(jump - boom, 8);
   EXPECT_LT(jump - second, 100);
-  if (standIn) {
-    // Two bombs side by side before; a wide row of flames after.
-    EXPECT_GT(kindCount(r.picture(75), Kind::bomb, 32, 38, 32, 14), 200);
-    EXPECT_EQ(kindCount(r.picture(160), Kind::bomb, 0, 0, 320, 200), 0);
-    EXPECT_GT(kindCount(r.picture(160), Kind::flame, 0, 35, 320, 16), kindCount(r.picture(142), Kind::flame, 0, 35, 320, 16));
-  }
+  // Two bombs side by side before; a wide row of flames after.
+  EXPECT_GT(kindCount(r.picture(75), Kind::bomb, 32, 38, 32, 14), 200);
+  EXPECT_EQ(kindCount(r.picture(160), Kind::bomb, 0, 0, 320, 200), 0);
+  EXPECT_GT(kindCount(r.picture(160), Kind::flame, 0, 35, 320, 16), kindCount(r.picture(142), Kind::flame, 0, 35, 320, 16));
 }
 
 TEST(Play, AWallCrumblesIntoAnItemThatThePlayerPicksUp) {
@@ -304,12 +289,10 @@ TEST(Play, AWallCrumblesIntoAnItemThatThePlayerPicksUp) {
   ASSERT_GE(picked, 0) << r.describe();
   EXPECT_GT(picked, 240 - 31);
   EXPECT_EQ(lines.back().objects, STARTOBJECTS - 1);
-  if (standIn) {
-    // The wall's cell (3, 2) holds the item at (32, 24) while the player is away.
-    EXPECT_GT(kindCount(r.picture(215), Kind::item, 32, 24, 16, 16), 100);
-    EXPECT_EQ(kindCount(r.picture(60), Kind::item, 32, 24, 16, 16), 0);
-    EXPECT_EQ(kindCount(r.picture(260), Kind::item, 32, 16, 16, 30), 0);
-  }
+  // The wall's cell (3, 2) holds the item at (32, 24) while the player is away.
+  EXPECT_GT(kindCount(r.picture(215), Kind::item, 32, 24, 16, 16), 100);
+  EXPECT_EQ(kindCount(r.picture(60), Kind::item, 32, 24, 16, 16), 0);
+  EXPECT_EQ(kindCount(r.picture(260), Kind::item, 32, 16, 16, 30), 0);
 }
 
 TEST(Play, TwoPlayersAtOneKeyboardEachMoveWithTheirOwnKeys) {
@@ -334,16 +317,14 @@ TEST(Play, TwoPlayersAtOneKeyboardEachMoveWithTheirOwnKeys) {
   EXPECT_EQ(changed(start, p1moved, 200, 14, 100, 46), 0);
   EXPECT_EQ(changed(p1moved, p2moved, 24, 14, 72, 46), 0);
   EXPECT_GT(changed(p1moved, p2moved, 200, 14, 100, 46), 200);
-  if (standIn) {
-    // 30 pixels each way: player 1 near x 62, player 2 near x 242.
-    EXPECT_EQ(kindCount(p2moved, Kind::player, 32, 28, 16, 24), 0);
-    EXPECT_GT(kindCount(p2moved, Kind::player, 62, 26, 16, 26), 100);
-    EXPECT_EQ(kindCount(p2moved, Kind::player, 282, 28, 16, 24), 0);
-    EXPECT_GT(kindCount(p2moved, Kind::player, 242, 26, 16, 26), 100);
-    // Each bomb on the cell its player stands on: x 64 and x 240.
-    EXPECT_GT(kindCount(bombs, Kind::bomb, 64, 38, 16, 14), 100);
-    EXPECT_GT(kindCount(bombs, Kind::bomb, 240, 38, 16, 14), 100);
-  }
+  // 30 pixels each way: player 1 near x 62, player 2 near x 242.
+  EXPECT_EQ(kindCount(p2moved, Kind::player, 32, 28, 16, 24), 0);
+  EXPECT_GT(kindCount(p2moved, Kind::player, 62, 26, 16, 26), 100);
+  EXPECT_EQ(kindCount(p2moved, Kind::player, 282, 28, 16, 24), 0);
+  EXPECT_GT(kindCount(p2moved, Kind::player, 242, 26, 16, 26), 100);
+  // Each bomb on the cell its player stands on: x 64 and x 240.
+  EXPECT_GT(kindCount(bombs, Kind::bomb, 64, 38, 16, 14), 100);
+  EXPECT_GT(kindCount(bombs, Kind::bomb, 240, 38, 16, 14), 100);
 }
 
 TEST(Play, AFullObjectTableDoesNotEndTheGame) {

@@ -85,6 +85,7 @@ inline void captureStdout(const std::string& path) {
 }  // namespace rendertest
 
 #include "game/game.h"
+#include "game/world/lifecycle.h"
 #include "game/world/object.h"
 
 namespace rendertest {
@@ -105,7 +106,11 @@ class PictureTest : public testing::Test {
     darkrows = 6;
     std::memset(osb, 0, OSB_PLANE);
   }
-  void TearDown() override { resetLevelMap(); }
+  void TearDown() override {
+    resetLevelMap();
+    freeAllObjects();  // the starting items own data records
+    resetObjectTable();
+  }
 
   // A draw snapshot of a live object showing `img` at (x, y).
   OBJECT& snapshot(IMAGE* img, int x, int y, int16_t type = OBJTYPE_DECOR, uint16_t liveflags = 0) {

@@ -1,0 +1,202 @@
+// The window backend in a real window on a private Xvfb: host keys, the
+// mouse and the close button reach the machine side as they should, and the
+// picture is letterboxed when the window changes shape.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "pc/backend.h"
+#include "pc/pc.h"
+#include "tests/window/xfixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder : pc::InputSink {
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<int, int>> moves;
+  std::vector<std::pair<int, bool>> buttons;
+  bool quitted = false;
+  void keyByte(uint8_t byte) override { bytes.push_back(byte); }
+  void mouseTo(int x, int y) override { moves.emplace_back(x, y); }
+  void mouseButton(int button, bool down) override { buttons.emplace_back(button, down); }
+  void quit() override { quitted = true; }
+};
+
+class WindowBackend : public XTest {
+ protected:
+  static void SetUpTestSuite() {
+    XTest::SetUpTestSuite();
+    if (!server) return;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  void SetUp() override {
+    XTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    backend = pc::makeSdlBackend(TITLE, 3, false);
+    ASSERT_TRUE(backend) << "no window on " << server->display();
+    window = xsession::findWindow(display(), TITLE, 20000);
+    ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
+    show(320, 200);
+    pumpFor(100ms);
+  }
+  void TearDown() override {
+    if (backend) backend->close();
+  }
+
+  // Shows a width x height picture: left half DAC colour 1 (red), right half 2 (blue).
+  void show(int width, int height) {
+    pixels.assign(size_t(width) * height, 0);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) pixels[size_t(y) * width + x] = x < width / 2 ? 1 : 2;
+    dac[1 * 3] = 63;
+    dac[2 * 3 + 2] = 63;
+    monitor.kind = pc::Monitor::Kind::graphics;
+    monitor.width = width, monitor.height = height, monitor.pitch = width;
+    monitor.pixels = pixels.data(), monitor.dac = dac;
+    monitor.frame++;
+    backend->present(monitor);
+  }
+
+  // Passes host events to the recorder for `time`.
+  void pumpFor(std::chrono::milliseconds time) {
+    const uint64_t end = backend->hostClock() + uint64_t(time.count()) * pc::TIMER_HZ / 1000;
+    while (backend->hostClock() < end) backend->waitUntil(end, sink);
+  }
+  // Passes host events until `done` holds, at most 5 s.
+  template <class Done>
+  bool pumpUntil(Done done) {
+    for (int i = 0; i < 500 && !done(); i++) pumpFor(10ms);
+    return done();
+  }
+  int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return xsession::run(display(), argv, nullptr, 10000);
+  }
+  xsession::Shot shoot() {
+    xsession::Shot shot;
+    std::string error;
+    EXPECT_TRUE(xsession::screenshot(display(), window, folder, shot, error)) << error;
+    return shot;
+  }
+
+  static constexpr const char* TITLE = "Fuse-Brat backend test";
+  std::unique_ptr<pc::Backend> backend;
+  std::string window;
+  Recorder sink;
+  pc::Monitor monitor;
+  std::vector<uint8_t> pixels;
+  uint8_t dac[768] = {};
+};
+
+// Right-hand modifiers go by X keycode: by name xdotool presses the left one.
+TEST_F(WindowBackend, KeysArriveAsScancodeBytes) {
+  struct Case {
+    const char* key;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"Control_L", {0x1D, 0x9D}},
+      {"105", {0xE0, 0x1D, 0xE0, 0x9D}},  // right Ctrl
+      {"Alt_L", {0x38, 0xB8}},
+      {"108", {0xE0, 0x38, 0xE0, 0xB8}},  // right Alt
+      {"62", {0x36, 0xB6}},               // right Shift
+      {"Left", {0xE0, 0x4B, 0xE0, 0xCB}},
+      {"83", {0x4B, 0xCB}},               // keypad 4
+      {"Escape", {0x01, 0x81}},
+      {"a", {0x1E, 0x9E}},
+  };
+  for (const Case& c : cases) {
+    sink.bytes.clear();
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {c.key}, 10));
+    EXPECT_TRUE(pumpUntil([&] { return sink.bytes.size() >= c.bytes.size(); })) << c.key;
+    pumpFor(20ms);
+    EXPECT_EQ(sink.bytes, c.bytes) << c.key;
+  }
+}
+
+// A held key repeats as make codes; its break comes once, at the end.
+TEST_F(WindowBackend, HeldKeyRepeatsItsMakeCode) {
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+  ASSERT_EQ(xdotool({"keydown", "b"}), 0);
+  pumpFor(1200ms);
+  ASSERT_EQ(xdotool({"keyup", "b"}), 0);
+  ASSERT_TRUE(pumpUntil([&] { return !sink.bytes.empty() && sink.bytes.back() == 0xB0; }));
+  ASSERT_GE(sink.bytes.size(), 3u) << "no repeat within 1.2 s";
+  for (size_t i = 0; i + 1 < sink.bytes.size(); i++) EXPECT_EQ(sink.bytes[i], 0x30) << i;
+}
+
+// The pointer is reported in picture pixels of the mode shown, clamped into
+// the picture; the buttons come as left 0 and right 1.
+TEST_F(WindowBackend, MouseInPicturePixels) {
+  struct Case {
+    int width, height;  // the picture
+    int x, y;           // window point (960 x 720 window)
+    int px, py;
+  };
+  const Case cases[] = {
+      {320, 200, 600, 300, 200, 83},
+      {320, 200, 959, 719, 319, 199},
+      {640, 480, 300, 450, 200, 300},
+      {640, 400, 3, 7, 2, 3},
+  };
+  for (const Case& c : cases) {
+    show(c.width, c.height);
+    sink.moves.clear();
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(c.x), std::to_string(c.y)}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << c.x << "," << c.y;
+    if (!sink.moves.empty()) {
+      EXPECT_EQ(sink.moves.back(), std::make_pair(c.px, c.py)) << c.x << "," << c.y;
+    }
+  }
+  ASSERT_EQ(xdotool({"click", "--window", window, "1"}), 0);
+  ASSERT_EQ(xdotool({"click", "--window", window, "3"}), 0);
+  EXPECT_TRUE(pumpUntil([&] { return sink.buttons.size() >= 4; }));
+  const std::vector<std::pair<int, bool>> buttons{{0, true}, {0, false}, {1, true}, {1, false}};
+  EXPECT_EQ(sink.buttons, buttons);
+}
+
+// A wide window keeps the picture 4:3 in the middle, black bars beside it.
+TEST_F(WindowBackend, ResizedWindowIsLetterboxed) {
+  xsession::Shot shot = shoot();
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  EXPECT_EQ(shot.at(10, 360), 0xFF0000u);
+  EXPECT_EQ(shot.at(950, 360), 0x0000FFu);
+
+  // Within the 1024 x 768 screen, where import sees all of it.
+  ASSERT_EQ(xdotool({"windowmove", "--sync", window, "0", "0"}), 0);
+  ASSERT_EQ(xdotool({"windowsize", "--sync", window, "1000", "500"}), 0);
+  pumpFor(300ms);
+  shot = shoot();
+  ASSERT_EQ(shot.width, 1000);
+  ASSERT_EQ(shot.height, 500);
+  // 500 high: the picture is 666 x 500 from x = 167.
+  EXPECT_EQ(shot.at(100, 250), 0x000000u);
+  EXPECT_EQ(shot.at(170, 250), 0xFF0000u);
+  EXPECT_EQ(shot.at(820, 250), 0x0000FFu);
+  EXPECT_EQ(shot.at(900, 250), 0x000000u);
+  // The pointer over a bar is held at the picture's edge.
+  sink.moves.clear();
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, "50", "499"}), 0);
+  EXPECT_TRUE(pumpUntil([&] { return !sink.moves.empty(); }));
+  if (!sink.moves.empty()) {
+    EXPECT_EQ(sink.moves.back(), std::make_pair(0, 199));
+  }
+}
+
+TEST_F(WindowBackend, CloseButtonQuits) {
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_TRUE(pumpUntil([&] { return sink.quitted; }));
+}
+
+}  // namespace
