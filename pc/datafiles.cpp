@@ -11,12 +11,15 @@
 namespace pc {
 
 namespace {
-// A folder opens as a file on Linux, but reads from it fail and its length
-// is nonsense; as on DOS, it is no file to open.
+// Only a plain file is a data file, as on DOS: a folder opens on Linux but
+// reads fail and its length is nonsense, and a named pipe would wait for a
+// writer for ever.
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    errno = EISDIR;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    errno = fs::is_directory(status) ? EISDIR : EINVAL;
     return nullptr;
   }
   return std::fopen(path.c_str(), mode);

@@ -3,14 +3,18 @@
 // must end with a clear message or not matter at all. Never a crash, a hang
 // or a report of the sanitizers on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/runner.h"
@@ -21,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t SOAK_FRAMES = 3000;
+constexpr uint32_t LONG_FRAMES = 8000;
 
 // What every run that reaches the end shows: the credits, then the statistics.
 void expectNormalEnd(const e2e::Result& r, const std::string& what) {
@@ -42,7 +47,8 @@ struct SOAKCASE {
   const char* name;
   const char* program;
   std::vector<std::string> args;
-  std::vector<uint32_t> seeds;
+  std::vector<uint32_t> seeds;  // SOAK_FRAMES each
+  uint32_t longseed;            // and one run of LONG_FRAMES, past a remote bomb's own fuse
 };
 
 void PrintTo(const SOAKCASE& c, std::ostream* os) { *os << c.name; }
@@ -51,38 +57,44 @@ class Soak : public testing::TestWithParam<SOAKCASE> {};
 
 TEST_P(Soak, SeededInputStormsEndLikeAnyGame) {
   const SOAKCASE& c = GetParam();
-  for (uint32_t seed : c.seeds) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // seed, frames
+  for (uint32_t seed : c.seeds) runs.push_back({seed, SOAK_FRAMES});
+  runs.push_back({c.longseed, LONG_FRAMES});
+  for (const auto& [seed, frames] : runs) {
     e2e::SoakOptions options;
     options.seed = seed;
-    options.frames = SOAK_FRAMES;
+    options.frames = frames;
     options.twoplayers = c.args.size() == 2;
     e2e::Run run;
     run.program = c.program;
     run.args = c.args;
     run.script = e2e::soakScript(options);
-    run.maxframes = SOAK_FRAMES + 3000;
+    run.maxframes = frames + 3000;
     run.timeoutseconds = 120;
     const e2e::Result r = e2e::run(run);
     const std::string what = std::string(c.name) + " seed " + std::to_string(seed) +
                              " (repeat with: soakgen " + std::to_string(seed) + " " +
-                             std::to_string(SOAK_FRAMES) + (options.twoplayers ? " 2" : "") + ")";
+                             std::to_string(frames) + (options.twoplayers ? " 2" : "") + ")";
     expectNormalEnd(r, what);
     // The game ran the whole script: the tick counted every frame from the
     // start key (frame 10) to the first Escape, paused ones included.
-    const long frames = totalFrames(r.out);
+    const long ticks = totalFrames(r.out);
     const long expected = long(e2e::soakEscapeFrame(options)) - 10;
-    EXPECT_GE(frames, expected - 5) << what;
-    EXPECT_LE(frames, expected + 5) << what;
+    EXPECT_GE(ticks, expected - 5) << what;
+    EXPECT_LE(ticks, expected + 5) << what;
   }
 }
 
+// Among these, seed 4 of "two" and seed 10 of "nodarktwo" fill the object
+// table for a while (bombs laid every other frame by both players).
 INSTANTIATE_TEST_SUITE_P(
     Builds, Soak,
-    testing::Values(SOAKCASE{"game", "game", {}, {1, 5, 1004, 1203}},
-                    SOAKCASE{"nodark", "game-nodark", {}, {2, 6, 1011}},
-                    SOAKCASE{"standard", "game-standard", {}, {3, 7, 1102}},
-                    SOAKCASE{"two", "game", {"2", "2"}, {4, 8, 1004, 1300}},
-                    SOAKCASE{"standardtwo", "game-standard", {"2", "2"}, {9, 1150}}),
+    testing::Values(SOAKCASE{"game", "game", {}, {1, 5, 1004, 1203}, 2001},
+                    SOAKCASE{"nodark", "game-nodark", {}, {2, 6, 1011}, 2102},
+                    SOAKCASE{"standard", "game-standard", {}, {3, 7, 1102}, 2203},
+                    SOAKCASE{"two", "game", {"2", "2"}, {4, 8, 1004, 1300}, 2304},
+                    SOAKCASE{"nodarktwo", "game-nodark", {"2", "2"}, {10, 1060}, 2015},
+                    SOAKCASE{"standardtwo", "game-standard", {"2", "2"}, {9, 1150}, 2116}),
     [](const testing::TestParamInfo<SOAKCASE>& info) { return std::string(info.param.name); });
 
 // Damaged data files ------------------------------------------------------
@@ -161,6 +173,12 @@ const std::vector<DAMAGECASE>& damages() {
          fs::create_directory(p);
        },
        OUTCOME::refused},
+      {"a named pipe",
+       [](const fs::path& p) {
+         fs::remove(p);
+         mkfifo(p.c_str(), 0600);
+       },
+       OUTCOME::refused},
       {"empty", truncateTo(0), OUTCOME::plays},
       {"100 bytes", truncateTo(100), OUTCOME::plays},
       {"140 bytes", truncateTo(140), OUTCOME::plays},
@@ -209,7 +227,7 @@ TEST_P(DamagedData, EndsWithAMessageOrPlaysOn) {
     e2e::Run run;
     run.script = script;
     run.maxframes = 3000;
-    run.timeoutseconds = 60;
+    run.timeoutseconds = 30;
     run.env = {{"FUSEBRAT_DATA", folder.string()}};
     const e2e::Result r = e2e::run(run);
     std::error_code ec;
@@ -225,7 +243,8 @@ TEST_P(DamagedData, EndsWithAMessageOrPlaysOn) {
     EXPECT_EQ(r.out.find("Total number of frames:"), std::string::npos) << what;
     // One line that names the file and what is wrong with it.
     const std::string named = std::string(f.display);
-    const bool missing = std::string(d.name) == "missing" || std::string(d.name) == "a folder";
+    const std::string damage = d.name;
+    const bool missing = damage == "missing" || damage == "a folder" || damage == "a named pipe";
     const std::string message = missing ? "readTilesGraphics(): Unable to open file " + named + "\n"
                                         : "readTilesGraphics(): File " + named + " is too large (";
     EXPECT_NE(r.out.find(message), std::string::npos) << what << "\n" << r.describe();

@@ -1,7 +1,9 @@
-// Files the programs are pointed at: a folder where a file should be is
-// refused as a file that cannot be opened, not read as empty or endless.
+// Files the programs are pointed at: a folder (or a named pipe) where a data
+// file should be is refused as a file that cannot be opened, not read as
+// empty, endless or waited on.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,16 +32,22 @@ struct TempFolder {
   }
 };
 
-TEST(DataFiles, AFolderInPlaceOfAFileDoesNotOpen) {
+TEST(DataFiles, OnlyAPlainFileOpens) {
   TempFolder data;
   fs::create_directory(data.path / "tiles1.pcx");
   std::ofstream(data.path / "tiles2.pcx") << "pcx";
+  ASSERT_EQ(mkfifo((data.path / "toons.pcx").c_str(), 0600), 0);
+  fs::create_symlink(data.path / "tiles2.pcx", data.path / "dizadoze.pcx");
   ASSERT_EQ(setenv("FUSEBRAT_DATA", data.path.c_str(), 1), 0);
 
   errno = 0;
   EXPECT_EQ(pc::openData("tiles1.pcx", "rb"), nullptr);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(pc::openData("anims.pcx", "rb"), nullptr);  // missing
+  EXPECT_EQ(pc::openData("toons.pcx", "rb"), nullptr);  // a named pipe: no waiting for a writer
+  std::FILE* linked = pc::openData("dizadoze.pcx", "rb");  // a link to a plain file
+  ASSERT_NE(linked, nullptr);
+  std::fclose(linked);
   std::FILE* file = pc::openData("tiles2.pcx", "rb");
   ASSERT_NE(file, nullptr);
   char text[4] = {};
