@@ -152,6 +152,18 @@ void frenzy(Builder& b, Random& rnd, bool both, uint32_t t) {
   }
 }
 
+// Lays a bomb, steps off it and walks back into it long enough to push it
+// (it slides where the player has the push ability).
+void push(Builder& b, Random& rnd, const CONTROLS& c, uint32_t t) {
+  const std::string_view away[] = {c.up, c.down, c.left, c.right};
+  const std::string_view back[] = {c.down, c.up, c.right, c.left};
+  const uint32_t d = rnd.next() % 4;
+  b.tap(c.bomb, t);
+  const uint32_t step = rnd.range(14, 24);
+  b.hold(away[d], t + 2, t + 2 + step);
+  b.hold(back[d], t + 4 + step, t + 4 + step + rnd.range(15, 60));
+}
+
 }  // namespace
 
 uint32_t soakEscapeFrame(const SoakOptions& options) {
@@ -170,6 +182,8 @@ std::string soakScript(const SoakOptions& options) {
     const uint32_t action = rnd.range(0, 99);
     if (action < 2) {
       frenzy(b, rnd, options.twoplayers, t);
+    } else if (action < 5) {
+      push(b, rnd, c, t);
     } else if (action < 30) {
       walk(b, rnd, c, t);
     } else if (action < 36) {
