@@ -278,7 +278,9 @@ void showCredits() {
 void endProgram(int code) {
   pc::flush();
   if (pc::windowed()) {
-    // Leave the last text screen up until a key (or the window's close).
+    // Leave the last text screen up until a key (or the window's close,
+    // which ends with the same code).
+    pc::setCloseCode(code);
     pc::enable();
     while (pc::kbhit()) pc::getch();
     while (!pc::kbhit()) pc::idle();

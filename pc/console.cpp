@@ -1,7 +1,10 @@
 // The C library's console: text through the BIOS teletype onto the text
 // screen, in the chosen attribute, and the same text to standard output as
 // UTF-8. Key input through the BIOS keyboard buffer.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/cp437.h"
@@ -11,9 +14,11 @@ namespace pc {
 namespace {
 
 uint8_t attribute = 0x07;
+int lastout = '\n';  // the last character written to standard output
 int pendingscan = -1;  // the second byte of an extended key read by getch
 
 void toStdout(uint8_t c) {
+  lastout = c;
   if (c == '\n' || c == '\r' || c == '\b' || c == '\t') {
     std::fputc(c, stdout);
     return;
@@ -61,10 +66,15 @@ void toScreen(uint8_t c) {
 
 namespace console {
 void reset() {
+  lastout = '\n';
   attribute = 0x07;
   pendingscan = -1;
 }
 void flushOutput() { std::fflush(stdout); }
+void modeSet() {
+  // The screen starts afresh; so does the terminal's line.
+  if (lastout != '\n') toStdout('\n');
+}
 }  // namespace console
 
 void putch(char c) {
@@ -77,21 +87,99 @@ void puts(const char* text) {
   while (*text) putch(*text++);
 }
 
-int vprintf(const char* format, va_list args) {
+namespace {
+
+// The DOS C library prints %p as eight upper-case hex digits with no prefix
+// (the programs' "0x%p" relies on that); every other conversion is the host's.
+std::string format(const char* format, va_list args) {
+  std::string out;
+  char piece[64];
+  const char* p = format;
+  while (*p) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    bool starwidth = false, starprecision = false;
+    if (*p == '*') starwidth = true, ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') starprecision = true, ++p;
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    std::string length;
+    while (*p && std::strchr("hlLzjt", *p)) length += *p++;
+    const char conversion = *p;
+    if (!conversion) break;
+    ++p;
+    std::string spec(start, size_t(p - start));
+    int width = starwidth ? va_arg(args, int) : 0;
+    int precision = starprecision ? va_arg(args, int) : 0;
+    auto emit = [&](auto value) {
+      int n;
+      if (starwidth && starprecision) n = std::snprintf(piece, sizeof piece, spec.c_str(), width, precision, value);
+      else if (starwidth) n = std::snprintf(piece, sizeof piece, spec.c_str(), width, value);
+      else if (starprecision) n = std::snprintf(piece, sizeof piece, spec.c_str(), precision, value);
+      else n = std::snprintf(piece, sizeof piece, spec.c_str(), value);
+      if (n < 0) return;
+      if (size_t(n) < sizeof piece) {
+        out += piece;
+      } else {
+        std::vector<char> big(size_t(n) + 1);
+        if (starwidth && starprecision) std::snprintf(big.data(), big.size(), spec.c_str(), width, precision, value);
+        else if (starwidth) std::snprintf(big.data(), big.size(), spec.c_str(), width, value);
+        else if (starprecision) std::snprintf(big.data(), big.size(), spec.c_str(), precision, value);
+        else std::snprintf(big.data(), big.size(), spec.c_str(), value);
+        out += big.data();
+      }
+    };
+    switch (conversion) {
+      case 'd': case 'i':
+        if (length == "ll") emit(va_arg(args, long long));
+        else if (length == "l") emit(va_arg(args, long));
+        else if (length == "z" || length == "t" || length == "j") emit(va_arg(args, long long));
+        else emit(va_arg(args, int));
+        break;
+      case 'u': case 'x': case 'X': case 'o':
+        if (length == "ll" || length == "j") emit(va_arg(args, unsigned long long));
+        else if (length == "l" || length == "z" || length == "t") emit(va_arg(args, unsigned long));
+        else emit(va_arg(args, unsigned));
+        break;
+      case 'c': emit(va_arg(args, int)); break;
+      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        if (length == "L") emit(va_arg(args, long double));
+        else emit(va_arg(args, double));
+        break;
+      case 's': emit(va_arg(args, const char*)); break;
+      case 'p': {
+        spec = "%08llX";
+        starwidth = starprecision = false;
+        emit(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
+        break;
+      }
+      default: out.append(start, size_t(p - start)); break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int vprintf(const char* fmt, va_list args) {
   va_list copy;
   va_copy(copy, args);
-  char small[512];
-  const int n = std::vsnprintf(small, sizeof small, format, copy);
+  const std::string text = format(fmt, copy);
   va_end(copy);
-  if (n < 0) return n;
-  if (size_t(n) < sizeof small) {
-    puts(small);
-  } else {
-    std::vector<char> big(size_t(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    puts(big.data());
-  }
-  return n;
+  puts(text.c_str());
+  return int(text.size());
 }
 
 int printf(const char* format, ...) {

@@ -26,7 +26,7 @@ struct Sink final : InputSink {
   void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
   void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
   void mouseButton(int button, bool down) override { mouse::button(button, down); }
-  void quit() override { pc::exit(0); }
+  void quit() override;
 };
 
 struct State {
@@ -40,8 +40,11 @@ struct State {
   int mousedepth = 0;  // a mouse callback is running
   Handler vectors[256] = {};
   Sink sink;
+  int closecode = 0;
 };
 State m;
+
+void Sink::quit() { pc::exit(m.closecode); }
 
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
 void biosTimer() {
@@ -77,6 +80,7 @@ void resetDevices() {
   m.iflag = true;
   m.mousedepth = 0;
   m.scriptpos = 0;
+  m.closecode = 0;
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -298,6 +302,8 @@ void exit(int code) {
 }
 
 bool windowed() { return m.backend && m.backend->realtime(); }
+
+void setCloseCode(int code) { m.closecode = code; }
 
 uint8_t inp(uint16_t port) {
   machine::pass(PORT_CLOCKS);

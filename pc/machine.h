@@ -140,6 +140,8 @@ void setHandler(uint16_t mask, MouseHandler handler);  // function 0Ch
 namespace console {
 void reset();
 void flushOutput();  // standard output
+// A video mode was set: what follows on standard output starts a line.
+void modeSet();
 }  // namespace console
 
 namespace dos {

@@ -29,6 +29,11 @@ bool boot(const char* title);
 // Is the machine shown in a window (rather than headless)?
 bool windowed();
 
+// The exit code when the window is closed: 0 unless the program says
+// otherwise (a program showing a fatal message until a key sets 1, so that
+// closing the window does not turn the failure into success).
+void setCloseCode(int code);
+
 // ---- Ports ------------------------------------------------------------------
 
 // 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0

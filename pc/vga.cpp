@@ -176,6 +176,7 @@ bool setMode(int mode, bool keep) {
   s.writeindex = s.readindex = 0;
   s.writecomponent = s.readcomponent = 0;
   mouse::modeChanged();
+  console::modeSet();
   return true;
 }
 

@@ -2,7 +2,9 @@
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/e2e/runner.h"
@@ -14,6 +16,11 @@ using e2e::Picture;
 const std::string TITLE =
     "                                 Fuse-Brat V0.0                                 \n";
 const std::string PROMPT = "\nHit any key to start or ESCAPE to quit.";
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The number after `label` in the standard output, or -1.
 long valueAfter(const std::string& out, const std::string& label) {
@@ -160,6 +167,22 @@ TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
   int lines = r.count("nrofobjects: ");
   EXPECT_GE(lines, 100 - 2) << r.describe();
   EXPECT_LE(lines, 100 + 2) << r.describe();
+  // Nobody plays, so every line gives the start's objects: 9 items, the
+  // player, 9 blocks and the walker.
+  EXPECT_EQ(r.count("nrofobjects: 20, highestobjnr: 19\n"), lines) << r.describe();
+  // Each line holds the two counts, in the form the game prints them.
+  int matched = 0;
+  for (size_t at = r.out.find("nrofobjects: "); at != std::string::npos;
+       at = r.out.find("nrofobjects: ", at + 1)) {
+    int count = -1, highest = -2, length = 0;
+    if (std::sscanf(r.out.c_str() + at, "nrofobjects: %d, highestobjnr: %d\n%n", &count, &highest,
+                    &length) != 2 || length == 0)
+      continue;
+    ++matched;
+    EXPECT_GT(count, 0);
+    EXPECT_LE(count, highest + 1);
+  }
+  EXPECT_EQ(matched, lines);
 }
 
 TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
@@ -171,6 +194,12 @@ TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
   int lines = r.count("nrofobjects: ");
   EXPECT_GE(lines, 100 - 3) << r.describe();
   EXPECT_LE(lines, 100 + 3) << r.describe();
+  // The picture stands still while Space is held, and moves before and after.
+  std::string paused = readBytes(r.picturePath(105));
+  ASSERT_FALSE(paused.empty());
+  for (uint64_t f : {130, 160, 199}) EXPECT_EQ(readBytes(r.picturePath(f)), paused) << "frame " << f;
+  EXPECT_NE(readBytes(r.picturePath(60)), readBytes(r.picturePath(90)));
+  EXPECT_NE(readBytes(r.picturePath(210)), readBytes(r.picturePath(240)));
   // Paused ticks still count as frames.
   long frames = valueAfter(r.out, "\nTotal number of frames: ");
   EXPECT_LE(frames, played.graphicsframes);

@@ -1,5 +1,6 @@
 // The off-screen buffer and selective updating: every saved rectangle comes
 // back, newest first, and the limits hold for the largest frame the game draws.
+#include <cinttypes>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,8 +113,8 @@ TEST_F(Restore, BlockThatJustFitsIsAcceptedOneByteLessIsFatal) {
   char expected[300];
   std::snprintf(expected, sizeof expected,
                 "drawObject(): Not enough space left in background-buffer.\nNeed: 224, got: 225\n"
-                "Object: 0x%p\nImage: width: 16, height: 14\n",
-                static_cast<void*>(snap));
+                "Object: 0x%08" PRIXPTR "\nImage: width: 16, height: 14\n",
+                reinterpret_cast<uintptr_t>(snap));
   EXPECT_EQ(readText(out), expected);
 }
 
@@ -131,9 +132,9 @@ TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
       testing::ExitedWithCode(1), "");
   char expected[300];
   std::snprintf(expected, sizeof expected,
-                "handleRestoreInfoList(): Bad magic\nrestorenr: 1\np (restoreinfo[1].gfx): 0x%p\n"
+                "handleRestoreInfoList(): Bad magic\nrestorenr: 1\np (restoreinfo[1].gfx): 0x%08" PRIXPTR "\n"
                 "p[0]: 0x07\np[1]: 0x35\n",
-                static_cast<void*>(p));
+                reinterpret_cast<uintptr_t>(p));
   EXPECT_EQ(readText(out), expected);
   p[0] = 0x21;
   handleRestoreInfoList();

@@ -1,0 +1,130 @@
+// The game in a real window on a private Xvfb: the banner in blue and white,
+// the prompt, the game picture, and after Escape the credits, which stay up
+// until a key is pressed or the window is closed.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "tests/window/xfixture.h"
+
+namespace {
+
+constexpr const char* TITLE = "Fuse-Brat";
+constexpr uint32_t BLUE = 0x0000AA, WHITE = 0xFFFFFF, GREY = 0xAAAAAA, BLACK = 0x000000;
+// 960 x 720 by default: a text row is 28.8 window pixels, a column 12.
+constexpr int ROW = 29, COLUMN = 12;
+
+class GameWindow : public XTest {
+ protected:
+  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.") {
+    std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
+                                 "FUSEBRAT_SCALE=",      "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
+                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+    std::string error;
+    program = std::make_unique<xsession::Program>();
+    args.insert(args.begin(), std::string(FUSEBRAT_BIN_DIR) + "/game");
+    ASSERT_TRUE(program->start(args, env, folder + "/game.out", folder + "/game.err", error)) << error;
+    ASSERT_TRUE(program->waitForOutput(waitfor, 20000))
+        << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
+    window = xsession::findWindow(display(), TITLE, 20000);
+    ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
+  }
+
+  // Screenshots until `seen` holds for one, at most about 10 s. With
+  // FUSEBRAT_E2E_KEEP set, the last one is kept as `name`.ppm in the
+  // working folder, to look at.
+  template <class Seen>
+  bool screenUntil(const char* name, Seen seen) {
+    bool held = false;
+    for (int i = 0; i < 100 && !held; i++) {
+      std::string error;
+      if (!xsession::screenshot(display(), window, folder, shot, error)) {
+        ADD_FAILURE() << error;
+        return false;
+      }
+      held = seen();
+      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (std::getenv("FUSEBRAT_E2E_KEEP")) {
+      std::error_code ignored;
+      std::filesystem::copy_file(folder + "/shot.ppm", std::string(name) + ".ppm",
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    return held;
+  }
+
+  int count(uint32_t colour, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += shot.at(x, y) == colour;
+    return n;
+  }
+
+  // Start the game from the prompt and end it with Escape: the credits show.
+  void playToTheCredits() {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(screenUntil("banner", [&] {
+      // Row 0 a blue bar across the window with white letters in the middle
+      // only; the rule below it grey on black; the prompt's letters on row 16.
+      return count(BLUE, 0, 0, 960, ROW - 4) > 960 * (ROW - 4) * 3 / 4 &&
+             count(WHITE, 33 * COLUMN, 0, 47 * COLUMN, ROW) > 100 &&
+             count(WHITE, 0, 0, 30 * COLUMN, ROW) == 0 && count(GREY, 0, 2 * ROW, 960, 3 * ROW) > 1000 &&
+             count(GREY, 0, 16 * ROW, 40 * COLUMN, 17 * ROW) > 200;
+    })) << "no blue and white banner over the prompt";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Return"}, 20));
+    // The arena in mode 13h: no text screen's blue bar, and colours all over.
+    EXPECT_TRUE(screenUntil("game", [&] {
+      return count(BLUE, 0, 0, 960, ROW) == 0 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
+    })) << "no game picture";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Held for a while: the frame loop looks at Escape once a frame.
+    ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "Escape"}, nullptr, 10000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xsession::run(display(), {"xdotool", "keyup", "--window", window, "Escape"}, nullptr, 10000);
+    ASSERT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000))
+        << program->output() << program->errors();
+    EXPECT_TRUE(screenUntil("credits", [&] {
+      // Text mode again: the title line in grey at the top, the feature list below.
+      return count(BLUE, 0, 0, 960, 720) == 0 && count(GREY, 0, 0, 15 * COLUMN, ROW) > 100 &&
+             count(GREY, 0, 6 * ROW, 60 * COLUMN, 12 * ROW) > 2000;
+    })) << "the credits are not shown";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(program->running()) << "the credits did not stay up";
+  }
+
+  std::unique_ptr<xsession::Program> program;
+  std::string window;
+  xsession::Shot shot;
+};
+
+TEST_F(GameWindow, BannerPromptGameCreditsUntilAKey) {
+  ASSERT_NO_FATAL_FAILURE(playToTheCredits());
+  // The program ends on the press, and its window with it, so xdotool may
+  // fail to send the release; it is sent afterwards, to the screen, since a
+  // Space left down would hold the next game in its pause.
+  xsession::sendKeys(display(), window, {"space"}, 20);
+  EXPECT_EQ(program->wait(10000), 0) << program->errors();
+  xsession::run(display(), {"xdotool", "keyup", "space"}, nullptr, 10000);
+  const std::string out = program->output();
+  EXPECT_NE(out.find("Game-engine features:"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nTotal number of frames: "), std::string::npos) << out;
+}
+
+TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(playToTheCredits());
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_EQ(program->wait(5000), 0) << program->errors();
+}
+
+TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
+  // A bad command line ends with exit code 1; its message waits for a key,
+  // and closing the window instead must not turn the failure into success.
+  ASSERT_NO_FATAL_FAILURE(start({"x"}, "Bad number of players: x"));
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_EQ(program->wait(5000), 1) << program->errors();
+}
+
+}  // namespace
