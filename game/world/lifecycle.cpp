@@ -132,8 +132,9 @@ void processObjectList(OBJECT* const* list) {
       case OBJTYPE_WALKER: processWalker(e); break;
       case OBJTYPE_CRUMBLE: processCrumble(e); break;
       default:
+        // The type goes out as an int both times: a negative one shows all 32 bits.
         fatalError("processObjectList(): Unknown object-type %d (0x%.4x)\n", e->type,
-                   unsigned(uint16_t(e->type)));
+                   unsigned(int(e->type)));
     }
   }
 }

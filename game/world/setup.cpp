@@ -38,12 +38,14 @@ void fillAnimObject(OBJECT* obj, int16_t x, int16_t y, const ANIM* anim, int16_t
   obj->lightcount = 0;
 }
 
-// Is the explosion map clear at the cell of pixel (px, py)? Pixels outside
-// the map count as threatened, so the walker never looks beyond it.
+// Is the explosion map clear at the cell of pixel (px, py)? The divisions
+// truncate toward zero, so the first pixels left of or above the map still
+// fall in its first column or row. A cell outside the map counts as
+// threatened, so the walker never looks beyond it.
 bool cellClear(int px, int py) {
   const int row = py / 11;
   const int column = px / 16;
-  if (px < 0 || py < 0 || column >= EXPLOSIONMAP_COLUMNS) return false;
+  if (row < 0 || column < 0 || column >= EXPLOSIONMAP_COLUMNS) return false;
   const int index = row * EXPLOSIONMAP_COLUMNS + column;
   if (index >= EXPLOSIONMAP_SIZE) return false;
   return explosion_map[index] == 0;

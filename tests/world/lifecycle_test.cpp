@@ -279,7 +279,7 @@ TEST_F(Processing, AnUnknownTypeEndsTheProgram) {
               "processObjectList\\(\\): Unknown object-type 9 \\(0x0009\\)\n");
   obj->type = -3;
   EXPECT_EXIT(withConsoleOnStderr([&] { processObjectList(list); }), testing::ExitedWithCode(1),
-              "processObjectList\\(\\): Unknown object-type -3 \\(0xfffd\\)\n");
+              "processObjectList\\(\\): Unknown object-type -3 \\(0xfffffffd\\)\n");
 }
 
 TEST_F(Processing, ASnapshotInAProcessingListEndsTheProgram) {

@@ -161,11 +161,37 @@ TEST_F(Setup, OutsideTheMapIsNeverSafe) {
   obj.y = 110;
   obj.x = 320 - 17;  // right edge in column 20, past the map's last column
   EXPECT_EQ(isSafeRight(&obj, nullptr), 0);
-  obj.x = -3;  // left edge at pixel -1
+  // Column -1 is outside: threatened, so only the cell-edge rule can let the walker go.
+  obj.x = -18;  // left edge at pixel -16, px + 1 = -15
+  EXPECT_EQ(isSafeLeft(&obj, nullptr), 1);
+  obj.x = -19;  // left edge at pixel -17, px + 1 = -16: at the cell's edge
   EXPECT_EQ(isSafeLeft(&obj, nullptr), 0);
   obj.x = 96;
   obj.y = 200;  // foot row 20, below the map
   EXPECT_EQ(isSafeRight(&obj, nullptr), 0);
+}
+
+TEST_F(Setup, PixelsJustLeftOfOrAboveTheMapFallInItsFirstCell) {
+  // The cell divisions truncate toward zero: pixel -1 is in column 0 and
+  // row 0, not outside the map.
+  std::memset(explosion_map, 0, EXPLOSIONMAP_SIZE);
+  OBJECT obj{};
+  obj.image = &footimage;
+  obj.y = 110;  // foot row 12
+  obj.x = -3;   // left edge at pixel -1
+  EXPECT_EQ(isSafeLeft(&obj, nullptr), 1);
+  explosion_map[12 * 20 + 0] = 1;
+  EXPECT_EQ(isSafeLeft(&obj, nullptr), 0);  // px + 1 = 0: at the cell's edge
+  obj.x = -4;  // left edge at pixel -2, inside the threatened cell
+  EXPECT_EQ(isSafeLeft(&obj, nullptr), 1);
+  explosion_map[12 * 20 + 0] = 0;
+
+  obj.x = 96;       // right edge in column 7
+  obj.y = -25 - 5;  // foot row (-30 + 25) / 11 = 0
+  EXPECT_EQ(isSafeRight(&obj, nullptr), 1);
+  explosion_map[0 * 20 + 7] = 1;
+  EXPECT_EQ(isSafeRight(&obj, nullptr), 0);
+  std::memset(explosion_map, 0, EXPLOSIONMAP_SIZE);
 }
 
 TEST_F(Setup, TheWalkerDoesNotWalkIntoAThreatenedCell) {
