@@ -60,9 +60,12 @@ void push(uint8_t byte) {
   if (k.sendat == NEVER) schedule();
 }
 
+// A key goes into the queue whole or not at all: a prefix without its code
+// would make the next key's code an extended one.
 void pushKey(uint8_t code, bool down) {
   uint8_t bytes[2];
   const int n = scancodeBytes(code, down, bytes);
+  if (k.queue.size() + size_t(n) > QUEUE_LIMIT) return;
   for (int i = 0; i < n; ++i) push(bytes[i]);
 }
 

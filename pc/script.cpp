@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -211,6 +212,12 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
 }
 
 bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error) {
+  // A folder opens as a stream and reads as nothing at all: no script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "cannot read the input script " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read the input script " + path + ": " + std::strerror(errno);

@@ -294,6 +294,23 @@ TEST(Keyboard, BytesWaitUntilTheLastIsRead) {
   EXPECT_EQ(pc::inp(0x60), 0x9E);
 }
 
+TEST(Keyboard, AFullQueueDropsWholeKeys) {
+  freshMachine();
+  received.clear();
+  pc::setVector(9, recordingKeyboardHandler);
+  // One byte, then cursor Left releases (E0 CB) until the queue of 256 bytes
+  // is full: the last one fits only by its prefix and is dropped whole.
+  pc::keyboard::hostByte(0x1E);
+  for (int i = 0; i < 128; ++i) pc::keyboard::keyUp(0xCB);
+  runUntil(now() + 300 * pc::MS);
+  pc::keyboard::keyUp(0x1D);  // left Ctrl, not right Ctrl (E0 9D)
+  runUntil(now() + 5 * pc::MS);
+  std::vector<uint8_t> expected = {0x1E};
+  for (int i = 0; i < 127; ++i) expected.insert(expected.end(), {0xE0, 0xCB});
+  expected.push_back(0x9D);
+  EXPECT_EQ(received, expected);
+}
+
 TEST(Keyboard, HeldScriptKeyRepeatsAsMakeCodes) {
   std::vector<pc::ScriptEvent> script;
   std::string error;
