@@ -120,26 +120,25 @@ std::string format(const char* format, va_list args) {
     const char conversion = *p;
     if (!conversion) break;
     ++p;
-    std::string spec(start, size_t(p - start));
+    std::string directive(start, size_t(p - start));
     int width = starwidth ? va_arg(args, int) : 0;
     int precision = starprecision ? va_arg(args, int) : 0;
+    auto print = [&](char* buffer, size_t size, auto value) {
+      if (starwidth && starprecision) return std::snprintf(buffer, size, directive.c_str(), width, precision, value);
+      if (starwidth) return std::snprintf(buffer, size, directive.c_str(), width, value);
+      if (starprecision) return std::snprintf(buffer, size, directive.c_str(), precision, value);
+      return std::snprintf(buffer, size, directive.c_str(), value);
+    };
     auto emit = [&](auto value) {
-      int n;
-      if (starwidth && starprecision) n = std::snprintf(piece, sizeof piece, spec.c_str(), width, precision, value);
-      else if (starwidth) n = std::snprintf(piece, sizeof piece, spec.c_str(), width, value);
-      else if (starprecision) n = std::snprintf(piece, sizeof piece, spec.c_str(), precision, value);
-      else n = std::snprintf(piece, sizeof piece, spec.c_str(), value);
+      const int n = print(piece, sizeof piece, value);
       if (n < 0) return;
       if (size_t(n) < sizeof piece) {
         out += piece;
-      } else {
-        std::vector<char> big(size_t(n) + 1);
-        if (starwidth && starprecision) std::snprintf(big.data(), big.size(), spec.c_str(), width, precision, value);
-        else if (starwidth) std::snprintf(big.data(), big.size(), spec.c_str(), width, value);
-        else if (starprecision) std::snprintf(big.data(), big.size(), spec.c_str(), precision, value);
-        else std::snprintf(big.data(), big.size(), spec.c_str(), value);
-        out += big.data();
+        return;
       }
+      std::vector<char> big(size_t(n) + 1);
+      print(big.data(), big.size(), value);
+      out += big.data();
     };
     switch (conversion) {
       case 'd': case 'i':
@@ -160,7 +159,7 @@ std::string format(const char* format, va_list args) {
         break;
       case 's': emit(va_arg(args, const char*)); break;
       case 'p': {
-        spec = "%08llX";
+        directive = "%08llX";
         starwidth = starprecision = false;
         emit(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
         break;
