@@ -103,35 +103,18 @@ void clearText() {
   }
 }
 
-void scrollUp(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
+// Moves the rows of a window `lines` up (down < 0: down), blanking what is
+// left behind with `attribute`; 0 lines or more than the window blanks it all.
+void scroll(int top, int left, int bottom, int right, int lines, uint8_t attribute, bool down) {
   uint8_t* text = textMemory();
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
-  for (int row = top; row <= bottom; ++row) {
-    const int from = row + lines;
+  for (int i = 0; i < height; ++i) {
+    const int row = down ? bottom - i : top + i;
+    const int from = down ? row - lines : row + lines;
     for (int col = left; col <= right; ++col) {
       uint8_t* cell = text + (row * TEXT_COLUMNS + col) * 2;
-      if (from <= bottom) {
-        const uint8_t* src = text + (from * TEXT_COLUMNS + col) * 2;
-        cell[0] = src[0];
-        cell[1] = src[1];
-      } else {
-        cell[0] = ' ';
-        cell[1] = attribute;
-      }
-    }
-  }
-}
-
-void scrollDown(int top, int left, int bottom, int right, int lines, uint8_t attribute) {
-  uint8_t* text = textMemory();
-  const int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  for (int row = bottom; row >= top; --row) {
-    const int from = row - lines;
-    for (int col = left; col <= right; ++col) {
-      uint8_t* cell = text + (row * TEXT_COLUMNS + col) * 2;
-      if (from >= top) {
+      if (from >= top && from <= bottom) {
         const uint8_t* src = text + (from * TEXT_COLUMNS + col) * 2;
         cell[0] = src[0];
         cell[1] = src[1];
@@ -364,7 +347,7 @@ void teletype(uint8_t c, int attribute) {
     }
   }
   if (s.cursorrow == TEXT_ROWS) {
-    scrollUp(0, 0, TEXT_ROWS - 1, TEXT_COLUMNS - 1, 1, 0x07);
+    scroll(0, 0, TEXT_ROWS - 1, TEXT_COLUMNS - 1, 1, 0x07, false);
     s.cursorrow = TEXT_ROWS - 1;
   }
 }
@@ -395,8 +378,7 @@ void int10(REGS& r) {
       const int top = std::min<int>(ch, TEXT_ROWS - 1), left = std::min<int>(cl, TEXT_COLUMNS - 1);
       const int bottom = std::min<int>(dh, TEXT_ROWS - 1), right = std::min<int>(dl, TEXT_COLUMNS - 1);
       if (s.mode == 3 && top <= bottom && left <= right) {
-        if (ah == 0x06) scrollUp(top, left, bottom, right, al, bh);
-        else scrollDown(top, left, bottom, right, al, bh);
+        scroll(top, left, bottom, right, al, bh, ah == 0x07);
       }
       break;
     }

@@ -182,6 +182,34 @@ TEST(Vga, TeletypeWrapsScrollsAndHandlesControlCharacters) {
   EXPECT_EQ(pc::textMemory()[(24 * 80) * 2 + 1], 0x07) << "scrolled-in rows are grey on black";
 }
 
+TEST(Vga, ScrollWindowUpAndDown) {
+  freshMachine();
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 6; ++c) pc::textMemory()[(r * pc::TEXT_COLUMNS + c) * 2] = uint8_t('a' + r);
+  auto scroll = [](uint8_t function, int lines) {
+    pc::REGS r;
+    r.eax = uint32_t(function) << 8 | uint32_t(lines);
+    r.ebx = 0x1E00;           // the attribute of the blanked rows
+    r.ecx = 0x0101;           // top 1, left 1
+    r.edx = 0x0304;           // bottom 3, right 4
+    pc::int386(0x10, r);
+  };
+  scroll(0x06, 1);
+  EXPECT_EQ(row(0), "aaaaaa");
+  EXPECT_EQ(row(1), "bccccb");
+  EXPECT_EQ(row(2), "cddddc");
+  EXPECT_EQ(row(3), "d    d");
+  EXPECT_EQ(row(4), "eeeeee") << "outside the window nothing moves";
+  EXPECT_EQ(pc::textMemory()[(3 * pc::TEXT_COLUMNS + 2) * 2 + 1], 0x1E);
+  scroll(0x07, 2);
+  EXPECT_EQ(row(1), "b    b");
+  EXPECT_EQ(row(2), "c    c");
+  EXPECT_EQ(row(3), "dccccd");
+  scroll(0x06, 0);  // 0 lines: the whole window is blanked
+  EXPECT_EQ(row(1), "b    b");
+  EXPECT_EQ(row(3), "d    d");
+}
+
 TEST(Vga, CursorShapeAndBrightBackgrounds) {
   freshMachine();
   pc::REGS r;
