@@ -17,7 +17,8 @@ namespace {
 // second, then about eleven times a second.
 constexpr uint64_t REPEAT_DELAY = 500 * MS;
 constexpr uint64_t REPEAT_RATE = TIMER_HZ * 10 / 109;
-constexpr size_t QUEUE_LIMIT = 256;  // bytes the keyboard holds back before it drops keys
+constexpr size_t QUEUE_LIMIT = 256;
+constexpr uint64_t REFRESH_CLOCKS = 18;  // 15.1 us  // bytes the keyboard holds back before it drops keys
 
 struct State {
   std::deque<uint8_t> queue;
@@ -138,7 +139,11 @@ uint8_t read(uint16_t port) {
         schedule();
       }
       return k.data;
-    case 0x61: return k.port61;
+    case 0x61: {
+      // bit 4 toggles with every memory refresh, 15 us apart; delay loops count it
+      const uint8_t refresh = ((machine::now() / REFRESH_CLOCKS) & 1) ? 0x10 : 0x00;
+      return uint8_t((k.port61 & 0x0F) | refresh);
+    }
     case 0x64: return k.full ? 0x1D : 0x1C;
     default: return 0xFF;
   }
@@ -214,6 +219,10 @@ void biosHandler() {
 void int16(REGS& r) {
   const uint8_t ah = uint8_t(r.eax >> 8);
   uint8_t ascii = 0, scan = 0;
+  // The BIOS takes keys with interrupts on, whatever the caller had; its
+  // interrupt return gives the caller's flag back.
+  const bool wasenabled = interruptsEnabled();
+  if (!wasenabled) enable();
   switch (ah) {
     case 0x00:
     case 0x10:
@@ -237,6 +246,7 @@ void int16(REGS& r) {
       break;
     default: break;
   }
+  if (!wasenabled) disable();
 }
 
 }  // namespace pc::keyboard

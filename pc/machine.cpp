@@ -214,7 +214,7 @@ bool deliver() {
     int irq = pic::next();
     if (irq >= 0) {
       pic::accept(irq);
-      Handler h = m.vectors[8 + irq];
+      Handler h = m.vectors[pic::vector(irq) & 0xFF];
       m.iflag = false;
       if (h) h();
       m.iflag = true;  // the interrupt return restores the flag

@@ -81,6 +81,8 @@ void raise(int irq);
 // any in service), or -1.
 int next();
 void accept(int irq);  // pending -> in service
+// The vector an IRQ is taken through (8 + irq unless ICW2 moved them).
+int vector(int irq);
 uint8_t read(uint16_t port);
 void write(uint16_t port, uint8_t value);
 }  // namespace pic

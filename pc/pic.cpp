@@ -7,9 +7,19 @@ namespace {
 uint8_t irr = 0;  // requested
 uint8_t isr = 0;  // in service
 uint8_t imr = 0;  // masked
+bool readisr = false;  // OCW3 chose the in-service register for port 0x20 reads
+int initwords = 0;     // words of the initialisation sequence still to come on 0x21
+bool needicw3 = false, needicw4 = false;
+uint8_t base = 8;      // vector of IRQ 0
 }  // namespace
 
-void reset() { irr = isr = imr = 0; }
+void reset() {
+  irr = isr = imr = 0;
+  readisr = false;
+  initwords = 0;
+  needicw3 = needicw4 = false;
+  base = 8;
+}
 
 void raise(int irq) { irr |= uint8_t(1u << irq); }
 
@@ -28,15 +38,37 @@ void accept(int irq) {
   isr |= bit;
 }
 
-uint8_t read(uint16_t port) { return port == 0x21 ? imr : irr; }
+int vector(int irq) { return base + irq; }
+
+uint8_t read(uint16_t port) {
+  if (port == 0x21) return imr;
+  return readisr ? isr : irr;
+}
 
 void write(uint16_t port, uint8_t value) {
   if (port == 0x21) {
+    if (initwords > 0) {  // ICW2 (vector base), then ICW3 and ICW4 when ICW1 asked for them
+      if (initwords == 3) {
+        base = value & 0xF8;
+        initwords = needicw3 ? 2 : needicw4 ? 1 : 0;
+      } else if (initwords == 2) {
+        initwords = needicw4 ? 1 : 0;
+      } else {
+        initwords = 0;
+      }
+      return;
+    }
     imr = value;
     return;
   }
-  if (value & 0x10) {  // initialisation: start afresh
-    reset();
+  if (value & 0x10) {  // ICW1: start afresh, the other words follow on 0x21
+    irr = isr = imr = 0;
+    readisr = false;
+    needicw3 = (value & 0x02) == 0;  // cascaded
+    needicw4 = (value & 0x01) != 0;
+    initwords = 3;
+  } else if ((value & 0x18) == 0x08) {  // OCW3
+    if (value & 0x02) readisr = (value & 0x01) != 0;
   } else if ((value & 0xE0) == 0x20) {  // non-specific end of interrupt
     for (int i = 0; i < 8; ++i)
       if (isr & (1u << i)) {

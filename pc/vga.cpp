@@ -25,6 +25,8 @@ constexpr Timing VESA_TIMING{800 * 525, 800, 25175000};
 constexpr uint64_t SYNC_LINES = 2;
 
 constexpr int VESA_WIDTH = 640, VESA_HEIGHT = 480;
+// Where a VBE 1.x caller finds the strings and the mode list: the video BIOS.
+constexpr uint16_t VIDEO_BIOS = 0xC000, BIOS_DATA = 0x7F00;
 
 struct State {
   int mode = 3;
@@ -170,24 +172,32 @@ void vbe(REGS& r) {
   switch (function) {
     case 0x00: {  // controller information
       uint8_t* info = real(r.es, r.edi);
-      std::memset(info, 0, 512);
+      // A caller that asks with "VBE2" gets the 512-byte block with the
+      // strings and the mode list in its own OEM area; any other gets the
+      // 256 bytes of VBE 1.x, pointing into the video BIOS.
+      const bool vbe2 = std::memcmp(info, "VBE2", 4) == 0;
+      std::memset(info, 0, vbe2 ? 512 : 256);
       std::memcpy(info, "VESA", 4);
       put16(info + 4, 0x0200);
-      // the strings and the mode list live in the block's own reserved area
-      const uint16_t seg = r.es, off = uint16_t(r.edi);
-      std::strcpy(reinterpret_cast<char*>(info + 0x100), "Fuse-Brat emulated VGA");
-      put16(info + 6, uint16_t(off + 0x100));
+      uint8_t* data = vbe2 ? info + 0x100 : lowmem() + VIDEO_BIOS * 16 + BIOS_DATA;
+      const uint16_t seg = vbe2 ? r.es : VIDEO_BIOS;
+      const uint16_t off = vbe2 ? uint16_t(uint16_t(r.edi) + 0x100) : BIOS_DATA;
+      std::memset(data, 0, 0x40);
+      std::strcpy(reinterpret_cast<char*>(data), "Fuse-Brat emulated VGA");
+      put16(info + 6, off);
       put16(info + 8, seg);
       put32(info + 10, 0);  // capabilities: a fixed 6-bit DAC
-      put16(info + 0x120, 0x101);
-      put16(info + 0x122, 0xFFFF);
-      put16(info + 14, uint16_t(off + 0x120));
+      put16(data + 0x20, 0x101);
+      put16(data + 0x22, 0xFFFF);
+      put16(info + 14, uint16_t(off + 0x20));
       put16(info + 16, seg);
       put16(info + 18, uint16_t(LFB_SIZE >> 16));  // in 64 KB blocks
-      put16(info + 20, 0x0100);
-      for (int field : {22, 26, 30}) {
-        put16(info + field, uint16_t(off + 0x100));
-        put16(info + field + 2, seg);
+      if (vbe2) {
+        put16(info + 20, 0x0100);
+        for (int field : {22, 26, 30}) {
+          put16(info + field, off);
+          put16(info + field + 2, seg);
+        }
       }
       ok();
       break;
@@ -199,11 +209,8 @@ void vbe(REGS& r) {
       }
       uint8_t* info = real(r.es, r.edi);
       std::memset(info, 0, 256);
-      put16(info + 0, 0x009B);  // supported, colour, graphics, linear frame buffer
-      info[2] = 0x07;
-      put16(info + 4, 64);
-      put16(info + 6, 64);
-      put16(info + 8, 0xA000);
+      // supported, colour, graphics, no banked window, linear frame buffer
+      put16(info + 0, 0x00DB);
       put16(info + 16, VESA_WIDTH);
       put16(info + 18, VESA_WIDTH);
       put16(info + 20, VESA_HEIGHT);
@@ -220,7 +227,9 @@ void vbe(REGS& r) {
       break;
     }
     case 0x02:
-      if (setMode(int(r.ebx & 0x3FFF), (r.ebx & 0x8000) != 0)) ok();
+      // mode 0x101 is offered through its linear frame buffer only
+      if ((r.ebx & 0x1FF) == 0x101 && !(r.ebx & 0x4000)) failed();
+      else if (setMode(int(r.ebx & 0x3FFF), (r.ebx & 0x8000) != 0)) ok();
       else failed();
       break;
     case 0x03:
