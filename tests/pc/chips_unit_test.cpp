@@ -1,0 +1,272 @@
+// Finer points of the timer, the interrupt controller, the keyboard ports and
+// the VBE information block, where a program written for the real chips
+// would see a difference.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/script.h"
+
+namespace {
+
+using pc::machine::now;
+
+void freshMachine(uint64_t maxframes = 0) {
+  pc::Settings settings;
+  settings.headless = true;
+  settings.maxframes = maxframes;
+  pc::machine::start(settings, pc::makeHeadlessBackend(), {});
+}
+
+// The count at this instant: a latch takes no machine time.
+uint16_t latchedCount() {
+  pc::outp(0x43, 0x00);
+  const uint8_t low = pc::inp(0x40);
+  const uint8_t high = pc::inp(0x40);
+  return uint16_t(high << 8 | low);
+}
+
+std::vector<uint64_t> irqtimes;
+void recordTimer() {
+  irqtimes.push_back(now());
+  pc::outp(0x20, 0x20);
+}
+
+void runUntil(uint64_t until) {
+  while (now() < until) pc::idle();
+}
+
+// Clock by clock, so that every IRQ is taken at its own time.
+void stepUntil(uint64_t until) {
+  while (now() < until) pc::machine::pass(1);
+}
+
+// ---- Timer ----------------------------------------------------------------------
+
+struct CountCase {
+  uint8_t modebyte;
+  uint16_t count;
+  uint64_t after;     // clocks after loading
+  uint16_t expected;  // the count read then
+};
+
+TEST(TimerCount, ReadBackFollowsTheModesCounting) {
+  const CountCase cases[] = {
+      // mode 2: n down to 1, then n again
+      {0x34, 1000, 0, 1000}, {0x34, 1000, 1, 999}, {0x34, 1000, 999, 1}, {0x34, 1000, 1000, 1000},
+      // mode 3, even count: down by two, twice a period
+      {0x36, 1000, 1, 998}, {0x36, 1000, 499, 2}, {0x36, 1000, 500, 1000}, {0x36, 1000, 750, 500},
+      {0x36, 1000, 1000, 1000},
+      // mode 3, odd count: 1 then 2s in the high half, 3 then 2s in the low
+      {0x36, 5, 1, 4}, {0x36, 5, 2, 2}, {0x36, 5, 3, 5}, {0x36, 5, 4, 2}, {0x36, 5, 5, 5},
+      // mode 3, count 0: 65536, the BIOS's rate
+      {0x36, 0, 1, 65534}, {0x36, 0, 32768, 0},
+  };
+  for (const CountCase& c : cases) {
+    freshMachine();
+    pc::disable();
+    pc::outp(0x43, c.modebyte);
+    pc::outp(0x40, uint8_t(c.count));
+    pc::outp(0x40, uint8_t(c.count >> 8));
+    pc::machine::pass(c.after);
+    EXPECT_EQ(latchedCount(), c.expected)
+        << "mode byte 0x" << std::hex << int(c.modebyte) << std::dec << ", count " << c.count << ", "
+        << c.after << " clocks on";
+  }
+}
+
+TEST(TimerCount, AModeByteStopsTheCounterUntilACountIsWritten) {
+  freshMachine();
+  irqtimes.clear();
+  pc::setVector(8, recordTimer);
+  pc::outp(0x43, 0x36);
+  pc::outp(0x40, 100);
+  pc::outp(0x40, 0);
+  stepUntil(now() + 250);
+  ASSERT_EQ(irqtimes.size(), 2u);
+  pc::outp(0x43, 0x36);
+  const uint16_t stopped = latchedCount();
+  stepUntil(now() + 1000);
+  EXPECT_EQ(irqtimes.size(), 2u) << "no IRQ 0 between the mode byte and the count";
+  EXPECT_EQ(latchedCount(), stopped) << "the counter does not count meanwhile";
+  const uint64_t loaded = now();
+  pc::outp(0x40, 100);
+  pc::outp(0x40, 0);
+  stepUntil(loaded + 150);
+  ASSERT_EQ(irqtimes.size(), 3u);
+  EXPECT_EQ(irqtimes.back(), loaded + 100);
+}
+
+struct RateChange {
+  uint8_t modebyte;
+  uint64_t writtenat;  // clocks after the first count of 1000 was loaded
+  std::vector<uint64_t> irqs;
+};
+
+TEST(TimerCount, ACountWrittenWhileARateRunsTakesOverAtTheReload) {
+  const RateChange cases[] = {
+      {0x34, 300, {1000, 1200, 1400}},  // mode 2: the period runs out first
+      {0x36, 100, {600, 800, 1000, 1200, 1400}},    // mode 3, high half: the new low half follows it
+      {0x36, 700, {1000, 1200, 1400}},  // mode 3, low half: it ends with the period
+  };
+  for (const RateChange& c : cases) {
+    freshMachine();
+    irqtimes.clear();
+    pc::setVector(8, recordTimer);
+    pc::outp(0x43, c.modebyte);
+    const uint64_t start = now();
+    pc::outp(0x40, 1000 & 0xFF);
+    pc::outp(0x40, 1000 >> 8);
+    stepUntil(start + c.writtenat);
+    pc::outp(0x40, 200);
+    pc::outp(0x40, 0);
+    stepUntil(start + 1450);
+    std::vector<uint64_t> got;
+    for (uint64_t t : irqtimes) got.push_back(t - start);
+    EXPECT_EQ(got, c.irqs) << "mode byte 0x" << std::hex << int(c.modebyte) << std::dec << ", count written at "
+                           << c.writtenat;
+  }
+}
+
+// ---- Interrupt controller -----------------------------------------------------
+
+int remapped = 0;
+uint8_t inservice = 0;
+
+TEST(Pic, InitialisationWordsAreNotTakenForTheMask) {
+  freshMachine();
+  remapped = 0;
+  pc::setVector(0x50, [] {
+    ++remapped;
+    pc::outp(0x20, 0x0B);  // OCW3: read the in-service register
+    inservice = pc::inp(0x20);
+    pc::outp(0x20, 0x0A);
+    pc::outp(0x20, 0x20);
+  });
+  pc::disable();
+  pc::outp(0x20, 0x11);  // ICW1: cascaded, ICW4 follows
+  pc::outp(0x21, 0x50);  // ICW2: IRQ 0 on vector 0x50
+  pc::outp(0x21, 0x04);  // ICW3
+  pc::outp(0x21, 0x01);  // ICW4: 8086 mode
+  EXPECT_EQ(pc::inp(0x21), 0x00) << "the mask is clear after initialisation";
+  pc::outp(0x43, 0x30);
+  pc::outp(0x40, 50);
+  pc::outp(0x40, 0);
+  pc::enable();
+  runUntil(now() + 100);
+  EXPECT_EQ(remapped, 1) << "IRQ 0 comes through the vector ICW2 chose";
+  EXPECT_EQ(inservice, 0x01);
+}
+
+TEST(Pic, AMaskedRequestWaitsUntilUnmasked) {
+  freshMachine();
+  irqtimes.clear();
+  pc::setVector(8, recordTimer);
+  pc::outp(0x21, 0x01);
+  pc::outp(0x43, 0x30);
+  pc::outp(0x40, 50);
+  pc::outp(0x40, 0);
+  runUntil(now() + 200);
+  EXPECT_TRUE(irqtimes.empty());
+  EXPECT_EQ(pc::inp(0x20) & 1, 1) << "the request stays pending";
+  pc::outp(0x21, 0x00);
+  pc::idle();
+  EXPECT_EQ(irqtimes.size(), 1u);
+}
+
+// ---- Keyboard ports and BIOS -------------------------------------------------------
+
+TEST(KeyboardPorts, RefreshBitOfPort61Toggles) {
+  freshMachine();
+  int seen[2] = {0, 0};
+  for (int i = 0; i < 200; ++i) ++seen[(pc::inp(0x61) >> 4) & 1];
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0) << "a delay loop counting bit 4 would never end";
+}
+
+// The BIOS turns interrupts on while it waits for a key: a caller with
+// interrupts off still gets its key (the frame bound ends a run that hangs).
+TEST(KeyboardPorts, BiosKeyReadWorksWithInterruptsDisabled) {
+  EXPECT_EXIT(
+      {
+        freshMachine(200);
+        pc::disable();
+        pc::keyboard::hostByte(0x1E);
+        pc::REGS r;
+        r.eax = 0x0100;
+        pc::int386(0x16, r);
+        for (int i = 0; i < 100 && r.cflag; ++i) {
+          pc::idle();
+          r = {};
+          r.eax = 0x0100;
+          pc::int386(0x16, r);
+        }
+        const bool waiting = !r.cflag && (r.eax & 0xFFFF) == 0x1E61;
+        pc::keyboard::hostByte(0x30);
+        r = {};
+        r.eax = 0x0000;
+        pc::int386(0x16, r);  // the 'a' still waiting
+        r = {};
+        r.eax = 0x0000;
+        pc::int386(0x16, r);  // waits for the 'b'
+        const bool read = (r.eax & 0xFFFF) == 0x3062;
+        std::_Exit(waiting && read && !pc::interruptsEnabled() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// ---- VBE ----------------------------------------------------------------------------
+
+TEST(VbeInfo, WithoutTheVbe2SignatureOnly256BytesAreWritten) {
+  freshMachine();
+  uint16_t seg, sel;
+  ASSERT_TRUE(pc::dpmiAllocDosMemory(32, &seg, &sel));
+  uint8_t* block = pc::dpmiSelectorBase(sel);
+  std::memset(block, 0xAA, 512);
+  std::memset(block, 0, 4);
+  pc::RMREGS rm{};
+  rm.eax = 0x4F00;
+  rm.es = seg;
+  pc::dpmiRealModeInterrupt(0x10, &rm);
+  EXPECT_EQ(rm.eax, 0x004Fu);
+  EXPECT_EQ(std::memcmp(block, "VESA", 4), 0);
+  for (int i = 256; i < 512; ++i) ASSERT_EQ(block[i], 0xAA) << "byte " << i << " lies past a VBE 1.x block";
+  const uint8_t* oem = pc::realPtr(uint16_t(block[8] | block[9] << 8), uint16_t(block[6] | block[7] << 8));
+  EXPECT_STREQ(reinterpret_cast<const char*>(oem), "Fuse-Brat emulated VGA");
+  const uint8_t* list = pc::realPtr(uint16_t(block[16] | block[17] << 8), uint16_t(block[14] | block[15] << 8));
+  EXPECT_EQ(list[0] | list[1] << 8, 0x101);
+  EXPECT_EQ(list[2] | list[3] << 8, 0xFFFF);
+}
+
+TEST(VbeInfo, Mode101IsOfferedThroughItsLinearFrameBufferOnly) {
+  freshMachine();
+  uint16_t seg, sel;
+  ASSERT_TRUE(pc::dpmiAllocDosMemory(16, &seg, &sel));
+  pc::RMREGS rm{};
+  rm.eax = 0x4F01;
+  rm.ecx = 0x101;
+  rm.es = seg;
+  pc::dpmiRealModeInterrupt(0x10, &rm);
+  const uint8_t* info = pc::dpmiSelectorBase(sel);
+  const uint16_t attributes = uint16_t(info[0] | info[1] << 8);
+  EXPECT_EQ(attributes & 0x81, 0x81) << "supported, with a linear frame buffer";
+  EXPECT_EQ(attributes & 0x40, 0x40) << "no banked window";
+  EXPECT_EQ(info[2], 0) << "window A does not exist";
+  pc::REGS r;
+  r.eax = 0x4F02;
+  r.ebx = 0x101;
+  pc::int386(0x10, r);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x014Fu);
+  EXPECT_EQ(pc::videoMode(), 3);
+  r = {};
+  r.eax = 0x4F02;
+  r.ebx = 0x4101;
+  pc::int386(0x10, r);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x004Fu);
+  EXPECT_EQ(pc::videoMode(), 0x101);
+}
+
+}  // namespace
