@@ -22,6 +22,10 @@ uint8_t lowmemory[LOWMEM_SIZE];
 // A port access takes about a microsecond on the ISA bus.
 constexpr uint64_t PORT_CLOCKS = 1;
 
+// How far the machine may fall behind the host clock in a window before it
+// gives the difference up.
+constexpr uint64_t MAX_LAG = TIMER_HZ / 4;
+
 struct Sink final : InputSink {
   void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
   void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
@@ -41,6 +45,7 @@ struct State {
   Handler vectors[256] = {};
   Sink sink;
   int closecode = 0;
+  uint64_t hostlag = 0;  // host clocks the machine has dropped
 };
 State m;
 
@@ -81,6 +86,7 @@ void resetDevices() {
   m.mousedepth = 0;
   m.scriptpos = 0;
   m.closecode = 0;
+  m.hostlag = 0;
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -349,12 +355,18 @@ void idle() {
   if (machine::deliver()) return;
   uint64_t t = nextEvent();
   if (m.backend && m.backend->realtime()) {
-    uint64_t host = m.backend->hostClock();
-    if (host < t) {
-      m.backend->waitUntil(t, m.sink);
-      host = m.backend->hostClock();
+    // Host events are taken on every pass, also while the machine is behind
+    // the host and so does not wait at all.
+    const uint64_t host = m.backend->hostClock() - m.hostlag;
+    m.backend->waitUntil(host < t ? t + m.hostlag : 0, m.sink);
+    uint64_t reached = m.backend->hostClock() - m.hostlag;
+    if (reached > t + MAX_LAG) {
+      // Far behind (a stopped process, a slow host): the time lost is
+      // dropped rather than made up in a rush of frames.
+      m.hostlag += reached - t;
+      reached = t;
     }
-    m.now = std::max(m.now, std::min(t, host));
+    m.now = std::max(m.now, std::min(t, reached));
   } else if (t != NEVER) {
     m.now = std::max(m.now, t);
   }
