@@ -227,7 +227,7 @@ bool deliver() {
       any = true;
       continue;
     }
-    if (m.mousedepth == 0) {
+    if (m.mousedepth == 0 && !pic::holds(pic::CASCADE_IRQ)) {
       ++m.mousedepth;
       m.iflag = false;
       bool called = mouse::deliver();

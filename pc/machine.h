@@ -81,6 +81,10 @@ void raise(int irq);
 // any in service), or -1.
 int next();
 void accept(int irq);  // pending -> in service
+// Is `irq` held back now: masked, or it or a higher one in service?
+bool holds(int irq);
+// The mouse's IRQ 12 reaches the CPU through the cascade on IRQ 2.
+constexpr int CASCADE_IRQ = 2;
 // The vector an IRQ is taken through (8 + irq unless ICW2 moved them).
 int vector(int irq);
 uint8_t read(uint16_t port);

@@ -32,6 +32,11 @@ int next() {
   return -1;
 }
 
+bool holds(int irq) {
+  const uint8_t upto = uint8_t((2u << irq) - 1);
+  return (isr & upto) != 0 || (imr & (1u << irq)) != 0;
+}
+
 void accept(int irq) {
   const uint8_t bit = uint8_t(1u << irq);
   irr &= uint8_t(~bit);

@@ -1,11 +1,12 @@
-// Channel 0 of the 8253/8254 timer, the one wired to IRQ 0. Modes 0 (one
-// shot: IRQ 0 when the count runs out, then it keeps counting down from
+// Channel 0 of the 8253/8254 timer, the one wired to IRQ 0. Modes 0 and 4
+// (one shot: IRQ 0 when the count runs out, then it keeps counting down from
 // 0xFFFF), 2 and 3 (a rate: IRQ 0 every `count` clocks; mode 3 counts down
 // by two, once for each half of its square wave). A count of 0 means 65536.
 // Counts are written and read low byte, then high byte. After a mode byte
 // the counter waits for its count; a count written while mode 2 or 3 runs
 // takes over where the chip reloads: at the end of the period (mode 2) or
-// of the current half of the wave (mode 3).
+// of the current half of the wave (mode 3). Modes 1 and 5 wait for a gate
+// pulse that channel 0's gate, tied high, never gives.
 #include "pc/machine.h"
 
 namespace pc::timer {
@@ -35,7 +36,7 @@ uint32_t highHalf(uint32_t n) { return (n + 1) / 2; }
 
 uint16_t value(uint32_t n, uint64_t loaded) {
   const uint64_t elapsed = machine::now() - loaded;
-  if (ch.mode == 0) return uint16_t(n - elapsed);  // wraps past 0 as the chip does
+  if (ch.mode == 0 || ch.mode == 4) return uint16_t(n - elapsed);  // wraps past 0 as the chip does
   const uint32_t e = uint32_t(elapsed % n);
   if (ch.mode != 3) return uint16_t(n - e);
   // Mode 3 reloads at each half: an even count runs n, n-2, ... 2 twice; an
@@ -62,6 +63,11 @@ void load(uint32_t count) {
 }
 
 void written(uint32_t count) {
+  if (ch.mode == 1 || ch.mode == 5) {
+    // these start on a rising edge of the gate, which channel 0 never sees
+    ch.count = count ? count : 65536;
+    return;
+  }
   if (!ch.counting || (ch.mode != 2 && ch.mode != 3)) {
     load(count);
     return;
@@ -100,7 +106,7 @@ uint64_t next() { return ch.due; }
 
 void event() {
   pic::raise(0);
-  if (ch.mode == 0) ch.due = NEVER;
+  if (ch.mode == 0 || ch.mode == 4) ch.due = NEVER;  // one shot, one strobe
   else ch.due += ch.count;
 }
 

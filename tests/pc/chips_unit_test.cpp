@@ -131,6 +131,23 @@ TEST(TimerCount, ACountWrittenWhileARateRunsTakesOverAtTheReload) {
   }
 }
 
+TEST(TimerCount, StrobeModeFiresOnceAndGateModesNever) {
+  const struct {
+    uint8_t modebyte;
+    size_t irqs;
+  } cases[] = {{0x38, 1}, {0x32, 0}, {0x3A, 0}};  // modes 4, 1, 5
+  for (const auto& c : cases) {
+    freshMachine();
+    irqtimes.clear();
+    pc::setVector(8, recordTimer);
+    pc::outp(0x43, c.modebyte);
+    pc::outp(0x40, 100);
+    pc::outp(0x40, 0);
+    stepUntil(now() + 1000);
+    EXPECT_EQ(irqtimes.size(), c.irqs) << "mode byte 0x" << std::hex << int(c.modebyte);
+  }
+}
+
 // ---- Interrupt controller -----------------------------------------------------
 
 int remapped = 0;
@@ -175,6 +192,30 @@ TEST(Pic, AMaskedRequestWaitsUntilUnmasked) {
   pc::outp(0x21, 0x00);
   pc::idle();
   EXPECT_EQ(irqtimes.size(), 1u);
+}
+
+int mousecalls = 0;
+
+TEST(Pic, MouseCallbacksWaitWhileTheTimerIsInService) {
+  freshMachine();
+  mousecalls = 0;
+  static int duringtimer = 0;
+  duringtimer = 0;
+  pc::mouseSetHandler(0x1F, [](uint16_t, uint16_t, int16_t, int16_t) { ++mousecalls; });
+  pc::setVector(8, [] {
+    pc::enable();  // interrupts on before the end of interrupt
+    pc::machine::input().mouseButton(0, true);
+    for (int i = 0; i < 50; ++i) pc::inp(0x61);
+    duringtimer = mousecalls;
+    pc::outp(0x20, 0x20);
+    pc::inp(0x61);
+  });
+  pc::outp(0x43, 0x30);
+  pc::outp(0x40, 50);
+  pc::outp(0x40, 0);
+  stepUntil(now() + 100);
+  EXPECT_EQ(duringtimer, 0) << "IRQ 0 in service holds back the mouse's IRQ behind the cascade";
+  EXPECT_EQ(mousecalls, 1) << "the event comes after the end of interrupt";
 }
 
 // ---- Keyboard ports and BIOS -------------------------------------------------------
