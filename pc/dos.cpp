@@ -36,6 +36,29 @@ bool findRoom(uint16_t paragraphs, uint16_t* segment) {
   return true;
 }
 
+// The largest block that 0100h could hand out now, in paragraphs.
+uint16_t largestFree() {
+  std::map<uint16_t, uint16_t> used;
+  for (const auto& [sel, b] : blocks) used[b.segment] = b.paragraphs;
+  uint32_t at = POOL_START, largest = 0;
+  for (const auto& [seg, size] : used) {
+    if (seg > at) largest = std::max<uint32_t>(largest, seg - at);
+    at = std::max<uint32_t>(at, uint32_t(seg) + size);
+  }
+  if (POOL_END > at) largest = std::max<uint32_t>(largest, POOL_END - at);
+  return uint16_t(largest);
+}
+
+// A selector not in use, never 0; the numbers go round rather than run out.
+uint16_t freeSelector() {
+  for (;;) {
+    const uint16_t sel = nextselector;
+    nextselector = uint16_t(nextselector + 8);
+    if (nextselector < FIRST_SELECTOR) nextselector = FIRST_SELECTOR;
+    if (!blocks.count(sel)) return sel;
+  }
+}
+
 void toRegs(const RMREGS& rm, REGS& r) {
   r.eax = rm.eax;
   r.ebx = rm.ebx;
@@ -84,8 +107,15 @@ void interrupt(uint8_t number, REGS& r) {
       } else if (ax == 0x0101 && blocks.count(uint16_t(r.edx))) {
         dpmiFreeDosMemory(uint16_t(r.edx));
         r.cflag = false;
+      } else if (ax == 0x0100) {
+        r.eax = (r.eax & 0xFFFF0000u) | 0x0008;  // insufficient memory
+        r.ebx = (r.ebx & 0xFFFF0000u) | largestFree();
+        r.cflag = true;
+      } else if (ax == 0x0101) {
+        r.eax = (r.eax & 0xFFFF0000u) | 0x0009;  // not a block of ours
+        r.cflag = true;
       } else {
-        r.eax = (r.eax & 0xFFFF0000u) | 0x8013;  // insufficient memory / invalid
+        r.eax = (r.eax & 0xFFFF0000u) | 0x8001;  // unsupported function
         r.cflag = true;
       }
       break;
@@ -101,8 +131,7 @@ void interrupt(uint8_t number, REGS& r) {
 bool dpmiAllocDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* selector) {
   uint16_t at;
   if (paragraphs == 0 || !findRoom(paragraphs, &at)) return false;
-  const uint16_t sel = nextselector;
-  nextselector = uint16_t(nextselector + 8);
+  const uint16_t sel = freeSelector();
   blocks[sel] = Block{at, paragraphs};
   std::memset(lowmem() + uint32_t(at) * 16, 0, uint32_t(paragraphs) * 16);
   *segment = at;

@@ -4,7 +4,8 @@
 // is provided here.
 //
 // Interrupt handlers run only at delivery points: inside idle() and the other
-// waits, at port reads (inp), and when interrupts are enabled again. So the
+// waits, at port reads (inp), at software interrupts (int386: a BIOS call
+// takes machine time too), and when interrupts are enabled again. So the
 // foreground and the handlers never run at the same instant.
 #pragma once
 
@@ -116,12 +117,14 @@ static_assert(sizeof(RMREGS) == 50);
 //      (AL, BL, CX times), AH=0Eh teletype (AL), AH=0Fh get mode,
 //      AX=1003h BL=0 bright backgrounds / BL=1 blink;
 //      VBE AX=4F00h/4F01h (ES:DI in conventional memory), 4F02h, 4F03h, 4F09h.
-//  16h keyboard: AH=00h/10h read key (AL ASCII, AH scan code; an extended
+//  16h keyboard (with interrupts on while it runs, as the BIOS does):
+//      AH=00h/10h read key (AL ASCII, AH scan code; an extended
 //      key reads AL=0 or 0E0h), AH=01h/11h key waiting (no key: cflag is
 //      set, standing in for ZF; else AX is the key, left in the buffer),
 //      AH=02h shift state.
-//  33h mouse: AX=0000h reset, 0003h position and buttons, 0007h/0008h column
-//      and row ranges. The event handler (000Ch) is set with mouseSetHandler.
+//  33h mouse: AX=0000h reset, 0003h position and buttons, 0004h set the
+//      position, 0007h/0008h column and row ranges. The event handler
+//      (000Ch) is set with mouseSetHandler.
 //  31h DPMI: use the typed functions below.
 void int386(uint8_t number, REGS& regs);
 
@@ -141,7 +144,9 @@ uint8_t* dpmiMapPhysical(uint32_t physical, uint32_t size);
 
 // Mouse driver function 0Ch: `handler` is called at delivery points with the
 // event bits that happened (1 moved, 2 left down, 4 left up, 8 right down,
-// 16 right up) and are in `mask`, the button state and the position.
+// 16 right up) and are in `mask`, the button state and the position. Mask 0
+// removes it. Like the mouse's IRQ 12 behind the cascade, a callback waits
+// while IRQ 0, 1 or 2 is in service or IRQ 2 is masked.
 using MouseHandler = void (*)(uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
 void mouseSetHandler(uint16_t mask, MouseHandler handler);
 

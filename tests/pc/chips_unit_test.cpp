@@ -311,3 +311,58 @@ TEST(VbeInfo, Mode101IsOfferedThroughItsLinearFrameBufferOnly) {
 }
 
 }  // namespace
+
+// ---- DPMI ------------------------------------------------------------------------------
+
+namespace dpmi {
+
+TEST(DosMemory, SelectorsAreNeverHandedOutTwice) {
+  freshMachine();
+  uint16_t seg, keep;
+  ASSERT_TRUE(pc::dpmiAllocDosMemory(1, &seg, &keep));
+  uint8_t* base = pc::dpmiSelectorBase(keep);
+  for (int i = 0; i < 10000; ++i) {  // more than the selector numbers go round
+    uint16_t s, sel;
+    ASSERT_TRUE(pc::dpmiAllocDosMemory(1, &s, &sel));
+    ASSERT_NE(sel, keep) << "allocation " << i;
+    ASSERT_NE(sel, 0) << "allocation " << i;
+    pc::dpmiFreeDosMemory(sel);
+  }
+  EXPECT_EQ(pc::dpmiSelectorBase(keep), base) << "the block kept is still there";
+}
+
+TEST(DosMemory, FailedAllocationReportsTheLargestBlock) {
+  freshMachine();
+  pc::REGS r;
+  r.eax = 0x0100;
+  r.ebx = 0x1000;
+  pc::int386(0x31, r);
+  ASSERT_FALSE(r.cflag);
+  const uint16_t sel = uint16_t(r.edx);
+  r = {};
+  r.eax = 0x0100;
+  r.ebx = 0xFFFF;
+  pc::int386(0x31, r);
+  EXPECT_TRUE(r.cflag);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x0008u) << "insufficient memory";
+  const uint16_t largest = uint16_t(r.ebx);
+  r = {};
+  r.eax = 0x0100;
+  r.ebx = largest;
+  pc::int386(0x31, r);
+  EXPECT_FALSE(r.cflag) << "the largest block reported can be had";
+  r = {};
+  r.eax = 0x0100;
+  r.ebx = 1;
+  pc::int386(0x31, r);
+  EXPECT_TRUE(r.cflag);
+  EXPECT_EQ(r.ebx & 0xFFFF, 0u);
+  r = {};
+  r.eax = 0x0101;
+  r.edx = uint16_t(sel + 1);
+  pc::int386(0x31, r);
+  EXPECT_TRUE(r.cflag);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x0009u);
+}
+
+}  // namespace dpmi
