@@ -356,8 +356,11 @@ void teletype(uint8_t c, int attribute) {
     }
   }
   if (s.cursorrow == TEXT_ROWS) {
-    scroll(0, 0, TEXT_ROWS - 1, TEXT_COLUMNS - 1, 1, 0x07, false);
+    // The BIOS fills the new bottom row with the attribute of the cell the
+    // cursor is on there.
     s.cursorrow = TEXT_ROWS - 1;
+    const uint8_t fill = text[(s.cursorrow * TEXT_COLUMNS + s.cursorcolumn) * 2 + 1];
+    scroll(0, 0, TEXT_ROWS - 1, TEXT_COLUMNS - 1, 1, fill, false);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -366,3 +367,29 @@ TEST(DosMemory, FailedAllocationReportsTheLargestBlock) {
 }
 
 }  // namespace dpmi
+
+namespace teletype {
+
+// The BIOS scrolls with the attribute under the cursor on the bottom row, so
+// a coloured last line carries its colour into the row scrolled in.
+TEST(Teletype, ScrolledInRowTakesTheAttributeUnderTheCursor) {
+  freshMachine();
+  pc::REGS r;
+  r.eax = 0x0200;
+  r.edx = 24 << 8;
+  pc::int386(0x10, r);
+  for (char c : std::string("title")) pc::vga::teletype(uint8_t(c), 0x1F);
+  pc::vga::teletype('\r', -1);
+  pc::vga::teletype('\n', -1);
+  const uint8_t* bottom = pc::textMemory() + 24 * 80 * 2;
+  EXPECT_EQ(pc::textMemory()[23 * 80 * 2], 't');
+  EXPECT_EQ(bottom[0], ' ');
+  EXPECT_EQ(bottom[1], 0x1F);
+  EXPECT_EQ(bottom[79 * 2 + 1], 0x1F);
+  // a row that wraps takes the attribute of its own first cell
+  for (int i = 0; i < 80; ++i) pc::vga::teletype('x', i == 0 ? 0x4E : 0x07);
+  EXPECT_EQ(bottom[1], 0x4E);
+  EXPECT_EQ(pc::textMemory()[23 * 80 * 2 + 1], 0x4E);
+}
+
+}  // namespace teletype
