@@ -38,6 +38,14 @@ State k;
 constexpr uint32_t SHIFTFLAGS = 0x417;
 constexpr uint32_t HEAD = 0x41A, TAIL = 0x41C;
 constexpr uint16_t BUFFER_START = 0x1E, BUFFER_END = 0x3E;
+constexpr uint8_t KEYPAD_SCAN = 0xE0;  // keypad Enter and '/' in the buffer
+
+// What the old functions 00h and 01h make of a buffered key: no E0h in
+// either byte, as an 84-key keyboard would have given.
+void plainKey(uint8_t* ascii, uint8_t* scan) {
+  if (*ascii == 0xE0) *ascii = 0;
+  if (*scan == KEYPAD_SCAN) *scan = *ascii == '\r' ? 0x1C : 0x35;
+}
 
 uint16_t get16(uint32_t at) {
   uint16_t v;
@@ -197,8 +205,14 @@ void biosHandler() {
       uint8_t ascii = 0;
       uint8_t code = scan;
       if (extended) {
-        // the cursor block and the other grey keys
-        ascii = (scan == 0x1C) ? '\r' : (scan == 0x35) ? '/' : 0xE0;
+        // the cursor block and the other grey keys; the keypad's Enter and
+        // '/' keep their character and are told apart by scan code E0h
+        if (scan == 0x1C || scan == 0x35) {
+          ascii = scan == 0x1C ? '\r' : '/';
+          code = KEYPAD_SCAN;
+        } else {
+          ascii = 0xE0;
+        }
       } else if (scan < sizeof PLAIN - 1) {
         const bool shifted = (flags & 0x03) != 0;
         ascii = uint8_t(shifted ? SHIFTED[scan] : PLAIN[scan]);
@@ -228,13 +242,13 @@ void int16(REGS& r) {
     case 0x10:
       while (!bufferPeek(&ascii, &scan)) idle();
       bufferDrop();
-      if (ah == 0x00 && ascii == 0xE0) ascii = 0;
+      if (ah == 0x00) plainKey(&ascii, &scan);
       r.eax = (r.eax & 0xFFFF0000u) | uint32_t(scan) << 8 | ascii;
       break;
     case 0x01:
     case 0x11:
       if (bufferPeek(&ascii, &scan)) {
-        if (ah == 0x01 && ascii == 0xE0) ascii = 0;
+        if (ah == 0x01) plainKey(&ascii, &scan);
         r.eax = (r.eax & 0xFFFF0000u) | uint32_t(scan) << 8 | ascii;
         r.cflag = false;
       } else {

@@ -260,6 +260,31 @@ TEST(KeyboardPorts, BiosKeyReadWorksWithInterruptsDisabled) {
       testing::ExitedWithCode(0), "");
 }
 
+// Function 10h tells the keypad's Enter and '/' from the main keys by scan
+// code E0h; functions 00h and 01h report them as the main keys.
+TEST(KeyboardPorts, KeypadEnterAndSlashThroughTheOldAndNewFunctions) {
+  const struct {
+    uint8_t make;
+    bool keypad;
+    uint16_t function, expected;
+  } cases[] = {
+      {0x1C, true, 0x1000, 0xE00D}, {0x1C, true, 0x0000, 0x1C0D}, {0x1C, true, 0x1100, 0xE00D},
+      {0x1C, true, 0x0100, 0x1C0D}, {0x35, true, 0x1000, 0xE02F}, {0x35, true, 0x0000, 0x352F},
+      {0x1C, false, 0x1000, 0x1C0D}, {0x35, false, 0x1000, 0x352F},
+  };
+  for (const auto& c : cases) {
+    freshMachine();
+    if (c.keypad) pc::keyboard::hostByte(0xE0);
+    pc::keyboard::hostByte(c.make);
+    runUntil(now() + 5 * pc::MS);
+    pc::REGS r;
+    r.eax = c.function;
+    pc::int386(0x16, r);
+    EXPECT_EQ(r.eax & 0xFFFF, c.expected) << std::hex << "key 0x" << int(c.make) << (c.keypad ? " on the keypad" : "")
+                                          << ", function 0x" << c.function;
+  }
+}
+
 // ---- VBE ----------------------------------------------------------------------------
 
 TEST(VbeInfo, WithoutTheVbe2SignatureOnly256BytesAreWritten) {
