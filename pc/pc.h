@@ -39,9 +39,9 @@ void setCloseCode(int code);
 
 // 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0
 // count, 0x43 timer mode, 0x60 keyboard data, 0x61 keyboard acknowledge,
-// 0x3C7/0x3C8/0x3C9 DAC read index / write index / data (6-bit components),
-// 0x3DA input status (bit 3 set during vertical retrace). A port read is a
-// delivery point and takes a moment of machine time.
+// 0x3C7/0x3C8/0x3C9 DAC read index (read: the DAC state) / write index /
+// data (6-bit components), 0x3DA input status (bit 3 set during vertical
+// retrace). A port read is a delivery point and takes a moment of machine time.
 uint8_t inp(uint16_t port);
 void outp(uint16_t port, uint8_t value);
 

@@ -38,6 +38,7 @@ struct State {
   uint8_t dac[768] = {};
   uint8_t writeindex = 0, readindex = 0;
   int writecomponent = 0, readcomponent = 0;
+  bool dacreading = false;  // the last index written was the read index
   int cursorcolumn = 0, cursorrow = 0;
   int cursorstart = 13, cursorend = 14;
   bool cursorhidden = false;
@@ -296,6 +297,7 @@ void event() {
 uint8_t read(uint16_t port) {
   switch (port) {
     case 0x3DA: return inRetrace() ? 0x09 : 0x00;
+    case 0x3C7: return s.dacreading ? 0x03 : 0x00;  // DAC state
     case 0x3C8: return s.writeindex;
     case 0x3C9: {
       const uint8_t value = s.dac[s.readindex * 3 + s.readcomponent];
@@ -314,10 +316,12 @@ void write(uint16_t port, uint8_t value) {
     case 0x3C7:
       s.readindex = value;
       s.readcomponent = 0;
+      s.dacreading = true;
       break;
     case 0x3C8:
       s.writeindex = value;
       s.writecomponent = 0;
+      s.dacreading = false;
       break;
     case 0x3C9:
       s.dac[s.writeindex * 3 + s.writecomponent] = value & 63;

@@ -285,6 +285,14 @@ TEST(KeyboardPorts, KeypadEnterAndSlashThroughTheOldAndNewFunctions) {
   }
 }
 
+TEST(Dac, StateRegisterTellsWhichIndexWasWrittenLast) {
+  freshMachine();
+  pc::outp(0x3C7, 5);
+  EXPECT_EQ(pc::inp(0x3C7) & 3, 3) << "read mode";
+  pc::outp(0x3C8, 5);
+  EXPECT_EQ(pc::inp(0x3C7) & 3, 0) << "write mode";
+}
+
 // ---- VBE ----------------------------------------------------------------------------
 
 TEST(VbeInfo, WithoutTheVbe2SignatureOnly256BytesAreWritten) {
