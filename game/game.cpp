@@ -2,7 +2,6 @@
 // the frame loop that draws while the tick plays, and the way out.
 #include "game/game.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "game/buildoptions.h"
@@ -23,13 +22,6 @@
 #include "game/world/radix.h"
 #include "game/world/setup.h"
 #include "pc/pc.h"
-
-int16_t numplayers = 1;
-int16_t numlocal = 1;
-uint8_t lightsenabled = 0;
-uint8_t pushenabled = 1;
-uint8_t darkmode = 0;
-int16_t darkrows = 6;
 
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
@@ -224,30 +216,7 @@ bool parseCommandLine(int argc, char** argv) {
   return true;
 }
 
-void setTextMode() { setVideoMode(0x03); }
-
 void clearBorderColour() { setBorderColour(0, 0, 0); }
-
-void fatalError(const char* format, ...) {
-  setTextMode();
-  va_list args;
-  va_start(args, format);
-  pc::vprintf(format, args);
-  va_end(args);
-  TIMER_shutDown();
-  KEY_restoreHandler();
-  endProgram(1);
-}
-
-void shutDown() {
-  TIMER_shutDown();
-  freeOSB();
-  freeTilesGraphics();
-  freeBackgroundBuffer();
-  // EFFECT_freeAll joins here with the effects.
-  // MULTI_shutDown joins here with the network.
-  KEY_restoreHandler();
-}
 
 void showCredits() {
   setTextMode();
@@ -268,20 +237,6 @@ void showCredits() {
     pc::printf("   \xFE %s\n", feature);
     if (feature == features[1]) pc::printf("     [Network-play is not working right now]\n");
   }
-}
-
-void endProgram(int code) {
-  pc::flush();
-  if (pc::windowed()) {
-    // Leave the last text screen up until a key (or the window's close,
-    // which ends with the same code).
-    pc::setCloseCode(code);
-    pc::enable();
-    while (pc::kbhit()) pc::getch();
-    while (!pc::kbhit()) pc::idle();
-    pc::getch();
-  }
-  pc::exit(code);
 }
 
 void gameMain(int argc, char** argv) {

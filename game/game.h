@@ -1,21 +1,10 @@
-// The game shell's public face: the start-up settings that main sets, and the
-// fatal and shutdown paths that every subsystem may take.
+// The game shell: the command line, the program and its credits. The ways
+// out and the start-up settings that the Parts below share are in fatal.h and
+// settings.h.
 #pragma once
 
-#include <cstdint>
-
-// Players in the game and at this machine (command line).
-extern int16_t numplayers;
-extern int16_t numlocal;
-
-// Drawing and play settings set by main before the first start-up step.
-extern uint8_t lightsenabled;
-extern uint8_t pushenabled;
-extern uint8_t darkmode;
-extern int16_t darkrows;
-
-// Most players at one machine: there are two control sets.
-constexpr int16_t MAXLOCALPLAYERS = 2;
+#include "game/fatal.h"
+#include "game/settings.h"
 
 // The program `game`: command line, start-up, frame loop, shutdown. Ends the
 // process through pc::exit.
@@ -28,21 +17,8 @@ constexpr int16_t MAXLOCALPLAYERS = 2;
 // without one; only two control sets exist).
 bool parseCommandLine(int argc, char** argv);
 
-// Text mode, the formatted message, timer and keyboard handlers released, exit code 1.
-[[noreturn, gnu::format(printf, 1, 2)]] void fatalError(const char* format, ...);
-
-// Timer, graphics buffers, effects, network, keyboard; each only if set up.
-void shutDown();
-
-// Video mode 3, 80 x 25 colour text.
-void setTextMode();
-
 // Palette colour 0 back to black in the DAC (undoes Caps Lock's timing colours).
 void clearBorderColour();
 
 // The text screen after the game: title, credits, features.
 void showCredits();
-
-// Ends the program with `code`. In a window the last text screen stays shown
-// until a key is pressed or the window is closed; headless it ends at once.
-[[noreturn]] void endProgram(int code);

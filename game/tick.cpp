@@ -1,6 +1,6 @@
 #include "game/tick.h"
 
-#include "game/game.h"
+#include "game/settings.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"

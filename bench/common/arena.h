@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/buildoptions.h"
-#include "game/game.h"
+#include "game/settings.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"

@@ -1,7 +1,7 @@
 // The image table, filled from the sheet layout that the art is drawn to.
 #include "game/render/images.h"
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"

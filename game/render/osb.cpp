@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "pc/pc.h"
 
 uint8_t* osb = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
 #include "game/render/pcx.h"

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "game/game.h"
+#include "game/fatal.h"
+#include "game/settings.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"

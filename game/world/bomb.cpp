@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/fatal.h"
+#include "game/settings.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"

@@ -1,6 +1,6 @@
 #include "game/world/events.h"
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "game/world/lifecycle.h"
 
 EVENT event[MAXEVENTS];

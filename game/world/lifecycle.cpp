@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "game/render/images.h"
 #include "game/world/bomb.h"
 #include "game/world/events.h"

@@ -1,6 +1,6 @@
 #include "game/world/object.h"
 
-#include "game/game.h"
+#include "game/fatal.h"
 
 OBJECT objects[MAXOBJECTS];
 OBJECT* objlist[MAXOBJECTS];

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "game/buildoptions.h"
-#include "game/game.h"
+#include "game/fatal.h"
+#include "game/settings.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/tick.h"

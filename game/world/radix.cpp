@@ -1,6 +1,6 @@
 #include "game/world/radix.h"
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "pc/pc.h"
 
 uint8_t radixready = 0;

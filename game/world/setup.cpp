@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/fatal.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/settings.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"

@@ -84,7 +84,7 @@ inline void captureStdout(const std::string& path) {
 
 }  // namespace rendertest
 
-#include "game/game.h"
+#include "game/settings.h"
 #include "game/world/lifecycle.h"
 #include "game/world/object.h"
 
