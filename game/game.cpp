@@ -207,7 +207,9 @@ bool parseCommandLine(int argc, char** argv) {
   }
   if (argc > 2) {
     numlocal = int16_t(argv[2][0] - '0');
-    if (numlocal < 1 || numlocal > MAXLOCALPLAYERS) {
+    // One player never reads the local count; more need one or two players
+    // here, one for each control set.
+    if (numplayers > 1 && (numlocal < 1 || numlocal > MAXLOCALPLAYERS)) {
       pc::printf("\nBad number of local players: %.1s (1 or %d can play at one machine)\n",
                  argv[2], MAXLOCALPLAYERS);
       return false;
