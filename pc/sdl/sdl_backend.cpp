@@ -301,7 +301,7 @@ void SdlBackend::present(const Monitor& monitor) {
     texturew = w, textureh = h;
     shown.valid = false;
     lastpx = lastpy = -1;
-  } else if (readable && !changed(monitor)) {
+  } else if (readable && monitor.nbands == 0 && !changed(monitor)) {
     return;
   }
   updatePointer();
@@ -310,7 +310,8 @@ void SdlBackend::present(const Monitor& monitor) {
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
   drawPicture(monitor, vgafont, static_cast<uint32_t*>(pixels), pitch / 4);
   SDL_UnlockTexture(texture);
-  if (readable) remember(monitor);
+  // A picture of DAC bands is drawn afresh, and so is the one after it.
+  if (readable && monitor.nbands == 0) remember(monitor);
   else shown.valid = false;
   show();
 }

@@ -223,6 +223,50 @@ TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
   EXPECT_NE(r.out.find("\nNumber of IRQ-overruns: 0\n"), std::string::npos);
 }
 
+TEST(GamePlay, CapsLockColoursTheRowsScannedWhileTheTickRunsAndAfterTheMidFrameSignal) {
+  // The wobbling view leaves colour 0 at its sides, and the two bottom rows
+  // are colour 0 in every view. Caps Lock turns colour 0 red when the tick
+  // starts, just after the retrace, and blue at the mid-frame signal, 1280
+  // timer clocks (about 34 scan lines) before the next: the rows scanned
+  // from then on, about the last eleven, show blue. While Space is held the
+  // tick sends no palette after the first paused frame, so nothing turns
+  // colour 0 black again and the rows above show red.
+  e2e::Run run;
+  run.script = "20 tap Enter\n40 tap B\n100 down Caps Lock\n160 down Space\n200 up Space\n"
+               "220 up Caps Lock\n230 tap Tab\n260 down Escape\n";
+  run.shotframes = {140, 190, 250};
+  e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const Picture::Rgb red{255, 0, 0}, blue{0, 0, 255};
+  // The first row showing blue.
+  auto firstBlueRow = [&](const Picture& p) {
+    for (int y = 0; y < p.height; ++y)
+      if (p.count(blue, 0, y, p.width, 1) > 0) return y;
+    return p.height;
+  };
+  for (uint64_t frame : {140, 190}) {
+    SCOPED_TRACE(frame);
+    Picture p = r.picture(frame);
+    ASSERT_TRUE(p.valid());
+    const int band = firstBlueRow(p);
+    EXPECT_GE(band, 185) << "the mid-frame signal comes late in the frame";
+    EXPECT_LE(band, 192);
+    EXPECT_EQ(p.count(blue, 0, 198, p.width, 2), 2 * p.width) << "the bottom rows are blue";
+    EXPECT_GT(p.count(blue, 0, band, 8, 198 - band), 0) << "and so are the wobble's sides below the band";
+    EXPECT_EQ(p.count(red, 0, band, p.width, p.height - band), 0) << "no red after the mid-frame signal";
+  }
+  Picture running = r.picture(140), paused = r.picture(190);
+  const int band = firstBlueRow(paused);
+  EXPECT_GT(paused.count(red, 0, 0, paused.width, band), 100) << "red while the tick runs";
+  EXPECT_EQ(paused.count(blue, 0, 0, paused.width, band), 0);
+  EXPECT_EQ(running.count(blue, 0, 0, running.width, firstBlueRow(running)), 0);
+  // Tab: colour 0 is black again.
+  Picture after = r.picture(250);
+  ASSERT_TRUE(after.valid());
+  EXPECT_EQ(after.count(red, 0, 0, after.width, after.height), 0);
+  EXPECT_EQ(after.count(blue, 0, 0, after.width, after.height), 0);
+}
+
 // The object counts that holding A prints, one a frame.
 std::vector<int> objectCounts(const std::string& out) {
   std::vector<int> counts;
