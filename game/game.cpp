@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/buildoptions.h"
+#include "game/help/helpviewer.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
@@ -26,14 +27,6 @@
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
 constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
-
-// BIOS cursor shape: scan lines `start` to `end`.
-void setCursorShape(uint8_t start, uint8_t end) {
-  pc::REGS regs;
-  regs.eax = 0x0100;
-  regs.ecx = uint32_t(start) << 8 | end;
-  pc::int386(0x10, regs);
-}
 
 void printBanner() {
   pc::setTextAttribute(ATTR_TITLE);
@@ -267,9 +260,11 @@ void gameMain(int argc, char** argv) {
   shutDown();
   freeAllObjects();
   while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
-  // HELP_openWindow(4, 2, 77, 24) and HELP_view("fusebrat.htc") join here
-  // with the help viewer; its result is ignored.
-  setCursorShape(12, 13);
+  // The help, until Escape; a help file that cannot be had leaves
+  // "Loading..." in the window and the credits follow all the same.
+  HELP_openWindow(4, 2, 77, 24);
+  HELP_view("fusebrat.htc");
+  HELP_showCursor();
   showCredits();
   printStatistics();
   endProgram(0);
