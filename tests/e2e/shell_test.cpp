@@ -326,6 +326,36 @@ TEST(GameVariants, EachBuildStartsAndEnds) {
   }
 }
 
+TEST(GameRun, SameInputGivesTheSameRun) {
+  // Moves, bombs of each kind, the views, zoom and the colour keys; then the
+  // help and the credits. Nothing of the host (its addresses, its clock)
+  // may show in what the game prints or shows.
+  e2e::Run run;
+  run.script =
+      "20 tap Enter\n30 down A\n40 down Right\n80 up Right\n85 tap Left Ctrl\n90 down Down\n"
+      "120 up Down\n125 tap 2\n130 tap Left Ctrl\n140 down Right\n170 up Right\n180 tap Left Alt\n"
+      "200 tap B\n260 tap Z\n270 down Equals\n330 up Equals\n340 down Caps Lock\n380 up Caps Lock\n"
+      "390 tap Tab\n400 tap F12\n410 tap 3\n415 tap Left Ctrl\n500 up A\n520 down Escape\n";
+  run.shotframes = e2e::frameRange(1, 700, 3);
+  e2e::Result first = e2e::run(run), second = e2e::run(run);
+  ASSERT_EQ(first.exitcode, 0) << first.describe();
+  ASSERT_EQ(second.exitcode, 0) << second.describe();
+  EXPECT_NE(first.out.find("initOSB(): located at 0x01000000, size=320x200x2 (128000 bytes)\n"),
+            std::string::npos)
+      << "the scene buffer is the first block of the extender's heap\n" << first.describe();
+  EXPECT_EQ(first.out, second.out);
+  std::vector<uint64_t> frames = first.pictureFrames();
+  ASSERT_GT(frames.size(), 150u);
+  EXPECT_EQ(frames, second.pictureFrames());
+  int graphics = 0;
+  for (uint64_t f : frames) {
+    graphics += !first.isText(f);
+    ASSERT_EQ(readBytes(first.picturePath(f)), readBytes(second.picturePath(f))) << "frame " << f;
+    ASSERT_EQ(first.text(f), second.text(f)) << "frame " << f;
+  }
+  EXPECT_GT(graphics, 100);
+}
+
 TEST(GameRun, FrameBoundStopsARunThatDoesNotEnd) {
   e2e::Run run;
   run.script = "10 tap Enter\n";
