@@ -51,6 +51,18 @@ State m;
 
 void Sink::quit() { pc::exit(m.closecode); }
 
+// The screen as it stands when the program ends, whatever frame it is.
+void takeLastShot() {
+  if (m.settings.shots.empty()) return;
+  Monitor shown = vga::monitor();
+  shown.frame = m.frames;
+  shown.bands = nullptr;  // a frame only partly scanned: the DAC as it is now
+  shown.nbands = 0;
+  std::string error;
+  if (!shots::take(m.settings.shots, shown, error, shots::LAST_SHOT))
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+}
+
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
 void biosTimer() {
   uint8_t* ticks = lowmemory + 0x46C;
@@ -266,6 +278,7 @@ void retraceStarted() {
     console::flushOutput();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
                  static_cast<unsigned long long>(m.frames));
+    takeLastShot();
     if (m.backend) m.backend->close();
     std::exit(3);
   }
@@ -303,6 +316,7 @@ bool boot(const char* title) {
 
 void exit(int code) {
   console::flushOutput();
+  takeLastShot();
   if (m.backend) m.backend->close();
   std::exit(code);
 }

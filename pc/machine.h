@@ -159,8 +159,11 @@ void interrupt(uint8_t number, REGS& regs);
 namespace shots {
 // Makes the picture folder if it is missing.
 bool prepare(const std::string& folder, std::string& error);
-// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`.
-bool take(const std::string& folder, const Monitor& monitor, std::string& error);
+// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
+// with `base`, base.png (and base.txt) instead.
+bool take(const std::string& folder, const Monitor& monitor, std::string& error, const char* base = nullptr);
+// The name of the pictures of the screen as it stands when the program ends.
+constexpr const char* LAST_SHOT = "last";
 }  // namespace shots
 
 }  // namespace pc

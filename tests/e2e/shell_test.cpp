@@ -167,7 +167,7 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
 
   // The prompt in text mode, then the game picture in mode 13h, then the
   // help in text mode up to its Escape: headless, the program ends at once
-  // after the credits, so no picture shows them.
+  // after the credits, so no frame's picture shows them.
   EXPECT_TRUE(r.isText(15));
   Picture game = r.picture(200);
   ASSERT_TRUE(game.valid());
@@ -179,6 +179,51 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
   EXPECT_TRUE(r.isText(shown.back()));
   EXPECT_NE(r.text(shown.back()).find("Fuse-Brat V0.0 Help"), std::string::npos) << r.text(shown.back());
   EXPECT_LE(shown.back(), 20 + 5 * 70 + 31u);
+
+  // The screen as it stands at the end is saved beside the frames: the
+  // credits and the statistics, as text and as a picture of the text mode.
+  std::string last = readBytes(r.shotsdir + "/last.txt");
+  EXPECT_EQ(last.rfind("Fuse-Brat V0.0\n\nProgramming: the Fuse-Brat for Linux contributors\n", 0), 0u) << last;
+  EXPECT_NE(last.find("Total number of frames: " + std::to_string(frames) + "\nNumber of IRQ-overruns: 0\n"),
+            std::string::npos)
+      << last;
+  Picture lastpicture = e2e::readPicture(r.shotsdir + "/last.png");
+  EXPECT_EQ(lastpicture.width, 640);
+  EXPECT_EQ(lastpicture.height, 400);
+  EXPECT_GT(lastpicture.count({170, 170, 170}, 0, 0, 640, 16), 100) << "the title in grey on black";
+}
+
+TEST(GameRun, TheLastScreenIsSavedHoweverTheProgramEnds) {
+  struct Case {
+    const char* what;
+    std::string script;
+    uint64_t maxframes;
+    int exitcode;
+    const char* text;  // on the last screen; null: a graphics screen
+  } cases[] = {
+      {"Escape at the prompt", "20 tap Escape\n", 20000, 0, "Hit any key to start or ESCAPE to quit."},
+      {"the frame bound in the game", "10 tap Enter\n", 300, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::Run run;
+    run.script = c.script;
+    run.maxframes = c.maxframes;
+    run.shotframes = {5};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, c.exitcode) << r.describe();
+    Picture last = e2e::readPicture(r.shotsdir + "/last.png");
+    ASSERT_TRUE(last.valid()) << r.describe();
+    const bool hastext = std::ifstream(r.shotsdir + "/last.txt").good();
+    if (c.text) {
+      EXPECT_EQ(last.width, 640);
+      EXPECT_NE(readBytes(r.shotsdir + "/last.txt").find(c.text), std::string::npos);
+    } else {
+      EXPECT_EQ(last.width, 320) << "the game's picture in mode 13h";
+      EXPECT_EQ(last.height, 200);
+      EXPECT_FALSE(hastext);
+    }
+  }
 }
 
 TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
