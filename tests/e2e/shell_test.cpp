@@ -2,6 +2,7 @@
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -368,6 +369,36 @@ TEST(GameVariants, EachBuildStartsAndEnds) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();
     EXPECT_EQ(r.out.find(TITLE), 0u);
     EXPECT_NE(r.out.find("\nTotal number of frames: "), std::string::npos) << r.describe();
+  }
+}
+
+TEST(GamePlay, HoldingShiftEqualsStopsAtTheClosestZoom) {
+  // Steps of 10 a frame from 320: the largest width after about 46 seconds.
+  // The view then stays on the few scene pixels around player 1 instead of
+  // snapping back to the whole scene.
+  e2e::Run run;
+  run.script = "20 tap Enter\n30 down Left Shift\n30 down Equals\n3700 up Equals\n3700 up Left Shift\n"
+               "3720 down Escape\n";
+  run.shotframes = {3000, 3400, 3650};
+  e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  auto colours = [](const Picture& p) {
+    std::vector<uint32_t> seen;
+    for (int y = 20; y < p.height; ++y)  // below the status panel
+      for (int x = 0; x < p.width; ++x) {
+        const Picture::Rgb c = p.at(x, y);
+        const uint32_t v = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+      }
+    return seen.size();
+  };
+  for (uint64_t f : {3000, 3400, 3650}) {
+    SCOPED_TRACE(f);
+    Picture p = r.picture(f);
+    ASSERT_TRUE(p.valid());
+    EXPECT_FALSE(r.isText(f));
+    // At most 4 x 3 scene pixels fill the view.
+    EXPECT_LE(colours(p), 12u);
   }
 }
 
