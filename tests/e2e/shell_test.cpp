@@ -56,6 +56,20 @@ TEST(GameCommandLine, CountsTheGameCannotPlayAreRefused) {
   }
 }
 
+TEST(GameCommandLine, OnePlayerIgnoresTheLocalCount) {
+  for (const char* local : {"3", "0", "x"}) {
+    e2e::Run run;
+    run.args = {"1", local};
+    run.script = "20 tap Enter\n100 down Escape\n";
+    e2e::Result r = e2e::run(run);
+    SCOPED_TRACE(std::string("1 ") + local);
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_EQ(r.out.find("Bad number of"), std::string::npos) << r.describe();
+    EXPECT_NE(r.out.find("initAllPlayers(): 1 player initialized\n"), std::string::npos) << r.describe();
+    EXPECT_NE(r.out.find("\nTotal number of frames: "), std::string::npos) << r.describe();
+  }
+}
+
 TEST(GameStart, EscapeAtThePromptEndsWithoutGraphics) {
   e2e::Run run;
   run.script = "40 tap Escape\n";
