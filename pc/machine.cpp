@@ -290,13 +290,14 @@ const Settings& settings() { return m.settings; }
 
 // ---- The programs' view ---------------------------------------------------------
 
-bool boot(const char* title) {
+bool boot(const char* title, int scale) {
   Settings settings;
   std::string error;
   if (!readSettings(settings, error, [](const char* name) -> const char* { return std::getenv(name); })) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
     return false;
   }
+  if (settings.scale < 1) settings.scale = scale;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();

@@ -22,7 +22,9 @@ namespace pc {
 // _FULLSCREEN, _KEYS, _SHOTS, _SHOT_FRAMES, _MAX_FRAMES). Call once, first
 // thing in main. `title` names the window. Returns false with a message on
 // standard error when a setting is bad (for example an unreadable script).
-bool boot(const char* title);
+// `scale` is the window size the program prefers (as FUSEBRAT_SCALE counts
+// it) when no setting names one; 0 leaves it to the backend.
+bool boot(const char* title, int scale = 0);
 
 // Ends the program: flushes the console, closes the window, exits with `code`.
 [[noreturn]] void exit(int code);
