@@ -1,0 +1,2 @@
+// Diagnostic dumps: filled in with the dump routines.
+#include "toolkit/dumps.h"
