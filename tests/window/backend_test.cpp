@@ -40,7 +40,9 @@ class WindowBackend : public XTest {
   void SetUp() override {
     XTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    backend = pc::makeSdlBackend(TITLE, 3, false);
+    pc::WindowSettings settings;
+    settings.scaling = scaling;
+    backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
@@ -89,6 +91,7 @@ class WindowBackend : public XTest {
   }
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
+  pc::Scaling scaling = pc::Scaling::nearest;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;
