@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "game/platform/keyboard.h"
+#include "game/render/effects.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
 #include "game/render/sheets.h"
@@ -29,7 +30,7 @@ void shutDown() {
   freeOSB();
   freeTilesGraphics();
   freeBackgroundBuffer();
-  // EFFECT_freeAll joins here with the effects.
+  EFFECT_freeAll();
   // MULTI_shutDown joins here with the network.
   KEY_restoreHandler();
 }
