@@ -175,7 +175,7 @@ TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
 // A refused command line prints its message and ends at once, with no window
 // waiting for a key.
 TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
-  for (const std::vector<std::string> args : {std::vector<std::string>{"x"}, {"--help"}, {"2", "3"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x"}, {"--help"}, {"2", "3"}}) {
     SCOPED_TRACE(args[0]);
     ASSERT_NO_FATAL_FAILURE(launch(args));
     EXPECT_EQ(program->wait(5000), 1) << program->errors();

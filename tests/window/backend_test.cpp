@@ -44,9 +44,10 @@ class WindowBackend : public XTest {
     settings.scaling = scaling;
     backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
+    // The window shows with its first picture.
+    show(320, 200);
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
-    show(320, 200);
     pumpFor(100ms);
   }
   void TearDown() override {
