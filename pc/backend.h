@@ -3,6 +3,7 @@
 // window; the headless one has no window and no real time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,59 @@ struct InputSink {
   virtual void quit() = 0;                                  // the window was closed
 };
 
+// How the picture fills the window's 4:3 box.
+enum class Scaling : uint8_t {
+  sharp,    // a whole-number scale up, then smoothly to the box: rows and columns all alike
+  nearest,  // each window pixel shows the nearest picture pixel: rows of 3 and 4 pixels
+  integer,  // the largest whole multiple, the same across and down, black bars around it
+};
+
+// Game-controller buttons, in SDL's order; the four directions are the d-pad's,
+// and the left stick acts as the d-pad.
+enum PadButton : uint8_t {
+  PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_GUIDE, PAD_START, PAD_LEFTSTICK, PAD_RIGHTSTICK,
+  PAD_LEFTSHOULDER, PAD_RIGHTSHOULDER, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_BUTTONS
+};
+constexpr int MAX_PADS = 2;
+
+// PC keys as extended scancodes (make code, 0x80 added for the keys sent
+// after E0), 0 for none.
+using KeyMap = std::array<uint8_t, 256>;
+using PadMap = std::array<uint8_t, PAD_BUTTONS>;
+
+// The host keys as they are.
+constexpr KeyMap defaultKeyMap() {
+  KeyMap map{};
+  for (int i = 0; i < 256; i++) map[i] = uint8_t(i);
+  map[0] = map[0x80] = 0;
+  return map;
+}
+
+// The pads driving the two control sets.
+constexpr std::array<PadMap, MAX_PADS> defaultPads() {
+  std::array<PadMap, MAX_PADS> pads{};
+  // Player 1's set: the cursor keys, Left Ctrl lays a bomb, Left Alt sets one off.
+  pads[0][PAD_UP] = 0xC8, pads[0][PAD_DOWN] = 0xD0, pads[0][PAD_LEFT] = 0xCB, pads[0][PAD_RIGHT] = 0xCD;
+  pads[0][PAD_A] = 0x1D, pads[0][PAD_B] = 0x38;
+  // Player 2's: keypad 8 2 4 6, Right Ctrl, Right Alt.
+  pads[1][PAD_UP] = 0x48, pads[1][PAD_DOWN] = 0x50, pads[1][PAD_LEFT] = 0x4B, pads[1][PAD_RIGHT] = 0x4D;
+  pads[1][PAD_A] = 0x9D, pads[1][PAD_B] = 0xB8;
+  // Start is a key for the prompts (Enter, which the game itself ignores); Back is Escape.
+  for (PadMap& pad : pads) pad[PAD_START] = 0x1C, pad[PAD_BACK] = 0x01;
+  return pads;
+}
+
+// What the window backend is asked for.
+struct WindowSettings {
+  int scale = 0;  // 0: the backend's default size
+  bool fullscreen = false;
+  Scaling scaling = Scaling::sharp;
+  bool gamepads = true;
+  const char* windowclass = "fusebrat";
+  KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
+  std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -73,6 +127,6 @@ class Backend {
 
 std::unique_ptr<Backend> makeHeadlessBackend();
 // Returns nullptr (with a message on standard error) when no window can be opened.
-std::unique_ptr<Backend> makeSdlBackend(const char* title, int scale, bool fullscreen);
+std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings);
 
 }  // namespace pc

@@ -81,8 +81,13 @@ void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
     const ScriptEvent& e = m.script[m.scriptpos++];
     switch (e.action) {
-      case ScriptEvent::Action::down: keyboard::keyDown(e.key); break;
-      case ScriptEvent::Action::up: keyboard::keyUp(e.key); break;
+      // Script keys are host keys: the settings file's key map applies to them.
+      case ScriptEvent::Action::down:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyDown(key);
+        break;
+      case ScriptEvent::Action::up:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyUp(key);
+        break;
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
@@ -129,6 +134,9 @@ bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
 
 bool readSettings(Settings& s, std::string& error, GetEnv get) {
   s = Settings{};
+  bool named = false;
+  const std::string path = settingsPath(get, named);
+  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
   auto value = [&](const char* name) -> const char* {
     const char* v = get(name);
     return (v && *v) ? v : nullptr;
@@ -147,13 +155,30 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
       return false;
     }
-    s.scale = int(n);
+    s.window.scale = int(n);
   }
   if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
-    if (std::strcmp(v, "1") == 0) s.fullscreen = true;
-    else if (std::strcmp(v, "0") == 0) s.fullscreen = false;
+    if (std::strcmp(v, "1") == 0) s.window.fullscreen = true;
+    else if (std::strcmp(v, "0") == 0) s.window.fullscreen = false;
     else {
       error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_SCALING")) {
+    if (std::strcmp(v, "sharp") == 0) s.window.scaling = Scaling::sharp;
+    else if (std::strcmp(v, "nearest") == 0) s.window.scaling = Scaling::nearest;
+    else if (std::strcmp(v, "integer") == 0) s.window.scaling = Scaling::integer;
+    else {
+      error = std::string("FUSEBRAT_SCALING must be sharp, nearest or integer, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_GAMEPADS")) {
+    if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
+    else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
+    else {
+      error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
       return false;
     }
   }
@@ -302,7 +327,7 @@ bool boot(const char* title, int scale) {
   if (settings.headless) {
     backend = makeHeadlessBackend();
   } else {
-    backend = makeSdlBackend(title, settings.scale, settings.fullscreen);
+    backend = makeSdlBackend(title, settings.window);
     if (!backend) {
       std::fprintf(stderr, "fusebrat: no window could be opened; FUSEBRAT_DISPLAY=headless runs without one\n");
       return false;

@@ -1,10 +1,12 @@
 // The game's shell from the outside: command line, banner and prompt, the
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -439,6 +441,25 @@ TEST(GameRun, FrameBoundStopsARunThatDoesNotEnd) {
   e2e::Result r = e2e::run(run);
   EXPECT_EQ(r.exitcode, 3) << r.describe();
   EXPECT_FALSE(r.err.empty());
+}
+
+// A bad line in the settings file is refused before anything starts, with
+// the file, the line and the reason.
+TEST(GameSettingsFile, ABadLineIsRefusedWithItsPlace) {
+  const std::string path = std::filesystem::temp_directory_path().string() + "/fusebrat-bad-settings-" +
+                           std::to_string(getpid());
+  std::ofstream(path) << "scale = 2\n# fine so far\nscaling = blurry\n";
+  e2e::Run run;
+  run.script = "10 tap Enter\n20 tap Escape\n";
+  run.env = {{"FUSEBRAT_SETTINGS", path}};
+  e2e::Result r = e2e::run(run);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.err.find("settings file " + path + ", line 3: scaling must be sharp, nearest or integer, not "
+                       "\"blurry\""),
+            std::string::npos)
+      << r.describe();
+  EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos) << "the game started: " << r.describe();
 }
 
 }  // namespace
