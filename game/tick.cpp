@@ -187,9 +187,10 @@ void gameTick() {
   if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
   if (KEY_isDown(KEY_F10)) clearDarkHalf();
 
-  // 7. The palette goes out only while main is between frames.
+  // 7. The palette goes out only while main is between frames, and only
+  //    when the range differs from what the DAC holds.
   if (paletterequest && frameready) {
-    sendPalette(curpalette, palstart, palcount);
+    sendChangedPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
 

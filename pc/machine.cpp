@@ -421,6 +421,8 @@ uint8_t* lowmem() { return lowmemory; }
 
 int videoMode() { return vga::mode(); }
 
+const uint8_t* dacEntries() { return vga::dacEntries(); }
+
 void int386(uint8_t number, REGS& regs) {
   machine::pass(PORT_CLOCKS);
   switch (number) {

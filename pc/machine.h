@@ -125,6 +125,7 @@ void teletype(uint8_t c, int attribute);
 // BIOS mode set (function 00h): 3, 13h or a VBE mode; bit 7 keeps memory.
 void int10mode(int mode);
 int mode();
+const uint8_t* dacEntries();
 uint8_t* linearFrameBuffer();
 constexpr uint32_t LFB_PHYSICAL = 0xE0000000;
 constexpr uint32_t LFB_SIZE = 4u << 20;

@@ -94,6 +94,12 @@ constexpr int TEXT_ROWS = 25;
 // VBE mode (0x101, 640 x 480 x 256 with a linear frame buffer).
 int videoMode();
 
+// The DAC's 256 entries as they stand (red, green, blue, 6 bits each): what
+// reading them back through 0x3C7 and 0x3C9 would give, without the machine
+// time of 768 port reads. For a program that wants to know whether an upload
+// would change anything.
+const uint8_t* dacEntries();
+
 // ---- BIOS, DPMI and driver services -------------------------------------------
 
 // Registers of a software interrupt, as a DOS extender's int386 passes them.

@@ -503,6 +503,8 @@ Monitor monitor() {
   return m;
 }
 
+const uint8_t* dacEntries() { return s.dac; }
+
 uint8_t* linearFrameBuffer() { return lfb.get(); }
 
 }  // namespace pc::vga

@@ -35,5 +35,9 @@ void viewWindow(uint32_t& xstep, uint32_t& ystep, uint32_t& x0, uint32_t& y0);
 // Scaled copy into a 320 x 200 target; 16.16 steps and start in source pixels.
 void zoomBlit(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
               uint32_t y0);
+// The same picture without the byte shuffles (as on a processor without
+// them): the columns from the window's table.
+void zoomBlitByTable(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
+                     uint32_t y0);
 // Wobbling copy into a 320 x 200 target.
 void boozeBlit(const uint8_t* source, uint8_t* target);
