@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
@@ -30,7 +31,7 @@ void shutDown() {
   freeTilesGraphics();
   freeBackgroundBuffer();
   // EFFECT_freeAll joins here with the effects.
-  // MULTI_shutDown joins here with the network.
+  MULTI_shutDown();
   KEY_restoreHandler();
 }
 
