@@ -186,8 +186,9 @@ int16_t MULTI_init(int16_t total, int16_t local) {
 
   // The allocations' results are checked here, unlike on the extender, so
   // that no block is written through a selector that was never given.
-  const bool allocated = IPX_allocBuffer(&sendbuffer) & IPX_allocBuffers(receivebuffers, MULTI_RECEIVEBUFFERS);
-  if (!allocated) {
+  const bool sendblock = IPX_allocBuffer(&sendbuffer);
+  const bool receiveblocks = IPX_allocBuffers(receivebuffers, MULTI_RECEIVEBUFFERS);
+  if (!sendblock || !receiveblocks) {
     pc::printf("              not enough conventional memory for the packet buffers\n");
     release(true);
     return 4;
