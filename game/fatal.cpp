@@ -6,6 +6,7 @@
 
 #include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
+#include "game/render/effects.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
 #include "game/render/sheets.h"
@@ -30,7 +31,7 @@ void shutDown() {
   freeOSB();
   freeTilesGraphics();
   freeBackgroundBuffer();
-  // EFFECT_freeAll joins here with the effects.
+  EFFECT_freeAll();
   MULTI_shutDown();
   KEY_restoreHandler();
 }

@@ -3,8 +3,11 @@
 #include "game/settings.h"
 #include "game/net/exchange.h"
 #include "game/platform/keyboard.h"
+#include "game/render/bombocounter.h"
+#include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
+#include "game/render/weather.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
 #include "game/world/radix.h"
@@ -219,9 +222,13 @@ void gameTick() {
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
 
-  // 14. WEATHER_step, then EFFECT_step, join with the weather and the effects.
+  // 14.
+  WEATHER_step();
+  EFFECT_step();
 
-  // 15. updateBomboCounter(player1), and player2's, join with the counters.
+  // 15. A finished chain's points go to the score here, once.
+  if (player1) updateBomboCounter(player1);
+  if (player2) updateBomboCounter(player2);
 
   // 16. The objects removed during the previous tick are freed.
   handleObjectRemoveList();

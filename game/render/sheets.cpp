@@ -71,7 +71,7 @@ bool readTilesGraphics() {
     // file that does not fit is refused rather than shown in part.
     if (result == PCX_TOOLARGE)
       failLoading(": File %s is too large (%ld bytes of image data, at most %ld)\n", f.display,
-                  encoded, PCX_WORKBUFFERSIZE - 1);
+                  encoded, PCX_WORKBUFFERSIZE);
   }
 
   pc::puts(": OK\n");

@@ -214,7 +214,7 @@ TEST(Network, ASocketInUseIsRefused) {
 
 TEST(Network, ALocalGameOpensNoNetwork) {
   // With the driver missing, two at one keyboard still play.
-  e2e::Run run = station({"2", "2"}, freePort(), 0, "10 tap Enter\n40 tap Escape\n");
+  e2e::Run run = station({"2", "2"}, freePort(), 0, "10 tap Enter\n40 tap Escape\n60 tap Escape\n");
   run.env.push_back({"FUSEBRAT_IPX", "0"});
   run.maxframes = 2000;
   const e2e::Result r = e2e::run(run);

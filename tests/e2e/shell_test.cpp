@@ -56,6 +56,20 @@ TEST(GameCommandLine, CountsTheGameCannotPlayAreRefused) {
   }
 }
 
+TEST(GameCommandLine, OnePlayerIgnoresTheLocalCount) {
+  for (const char* local : {"3", "0", "x"}) {
+    e2e::Run run;
+    run.args = {"1", local};
+    run.script = "20 tap Enter\n100 down Escape\n";
+    e2e::Result r = e2e::run(run);
+    SCOPED_TRACE(std::string("1 ") + local);
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_EQ(r.out.find("Bad number of"), std::string::npos) << r.describe();
+    EXPECT_NE(r.out.find("initAllPlayers(): 1 player initialized\n"), std::string::npos) << r.describe();
+    EXPECT_NE(r.out.find("\nTotal number of frames: "), std::string::npos) << r.describe();
+  }
+}
+
 TEST(GameStart, EscapeAtThePromptEndsWithoutGraphics) {
   e2e::Run run;
   run.script = "40 tap Escape\n";
@@ -111,11 +125,13 @@ struct Played {
   int graphicsframes = 0;  // pictures taken in mode 13h
 };
 
-// Starts the game with a key at frame 20 and Escape at `escape`, with a
-// picture every frame, then the `extra` script lines.
+// Starts the game with a key at frame 20 and Escape held at `escape`, with a
+// picture every frame, then the `extra` script lines; a second Escape 30
+// frames on leaves the help.
 Played play(uint64_t escape, const std::string& extra = "") {
   e2e::Run run;
-  run.script = "20 tap Enter\n" + extra + std::to_string(escape) + " down Escape\n";
+  run.script = "20 tap Enter\n" + extra + std::to_string(escape) + " down Escape\n" + std::to_string(escape + 10) +
+               " up Escape\n" + std::to_string(escape + 30) + " tap Escape\n";
   run.shotframes = e2e::frameRange(1, escape + 40);
   Played played{e2e::run(run)};
   for (uint64_t f : played.result.pictureFrames()) played.graphicsframes += !played.result.isText(f);
@@ -149,8 +165,9 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
   EXPECT_GE(played.graphicsframes, 5 * 70 - 4);
   EXPECT_LE(played.graphicsframes, 5 * 70 + 4);
 
-  // The prompt in text mode, then the game picture in mode 13h up to the
-  // end: headless, the program ends at once after the credits.
+  // The prompt in text mode, then the game picture in mode 13h, then the
+  // help in text mode up to its Escape: headless, the program ends at once
+  // after the credits, so no picture shows them.
   EXPECT_TRUE(r.isText(15));
   Picture game = r.picture(200);
   ASSERT_TRUE(game.valid());
@@ -159,7 +176,9 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
   EXPECT_EQ(game.height, 200);
   std::vector<uint64_t> shown = r.pictureFrames();
   ASSERT_FALSE(shown.empty());
-  EXPECT_FALSE(r.isText(shown.back()));
+  EXPECT_TRUE(r.isText(shown.back()));
+  EXPECT_NE(r.text(shown.back()).find("Fuse-Brat V0.0 Help"), std::string::npos) << r.text(shown.back());
+  EXPECT_LE(shown.back(), 20 + 5 * 70 + 31u);
 }
 
 TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
@@ -233,7 +252,7 @@ TEST(GamePlay, Keys1To3ChooseTheBombsPlayer1Lays) {
     SCOPED_TRACE(c.key ? c.key : "none");
     e2e::Run run;
     run.script = std::string("20 tap Enter\n") + (c.key ? std::string("30 tap ") + c.key + "\n" : "") +
-                 "35 down A\n40 tap Left Ctrl\n250 tap Left Alt\n330 up A\n340 tap Escape\n";
+                 "35 down A\n40 tap Left Ctrl\n250 tap Left Alt\n330 up A\n340 tap Escape\n360 tap Escape\n";
     e2e::Result r = e2e::run(run);
     ASSERT_EQ(r.exitcode, 0) << r.describe();
     std::vector<int> counts = objectCounts(r.out);

@@ -1,6 +1,7 @@
 // The game in a real window on a private Xvfb: the banner in blue and white,
-// the prompt, the game picture, and after Escape the credits, which stay up
-// until a key is pressed or the window is closed.
+// the prompt, the game picture, after Escape the help window driven by the
+// arrow keys, and after its Escape the credits, which stay up until a key is
+// pressed or the window is closed.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,8 @@
 namespace {
 
 constexpr const char* TITLE = "Fuse-Brat";
-constexpr uint32_t BLUE = 0x0000AA, WHITE = 0xFFFFFF, GREY = 0xAAAAAA, BLACK = 0x000000;
+constexpr uint32_t BLUE = 0x0000AA, WHITE = 0xFFFFFF, GREY = 0xAAAAAA, BLACK = 0x000000, CYAN = 0x00AAAA,
+                   YELLOW = 0xFFFF55;
 // 960 x 720 by default: a text row is 28.8 window pixels, a column 12.
 constexpr int ROW = 29, COLUMN = 12;
 
@@ -61,7 +63,30 @@ class GameWindow : public XTest {
     return n;
   }
 
-  // Start the game from the prompt and end it with Escape: the credits show.
+  // The selected link's cyan in text row `row` (1 to 25) of the help
+  // window's interior.
+  int selectionIn(int row) const { return count(CYAN, 4 * COLUMN, (row - 1) * ROW + 4, 76 * COLUMN, row * ROW - 4); }
+
+  // The help window after the game: blue, its title in yellow in the top
+  // frame, the first link selected; Down moves the selection a row down,
+  // Enter follows it, Left comes back with the same link selected.
+  void browseTheHelp() {
+    EXPECT_TRUE(screenUntil("help", [&] {
+      return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2 &&
+             count(YELLOW, 5 * COLUMN, ROW + 4, 30 * COLUMN, 2 * ROW - 4) > 100 && selectionIn(11) > 100;
+    })) << "no help window with the first link selected";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Down"}, 20));
+    EXPECT_TRUE(screenUntil("help-down", [&] { return selectionIn(11) == 0 && selectionIn(12) > 100; }))
+        << "Down did not move the selection to the next link";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Return"}, 20));
+    EXPECT_TRUE(screenUntil("help-link", [&] { return selectionIn(12) == 0; })) << "Enter showed no other page";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Left"}, 20));
+    EXPECT_TRUE(screenUntil("help-back", [&] { return selectionIn(11) == 0 && selectionIn(12) > 100; }))
+        << "Left did not come back to the contents with the second link selected";
+  }
+
+  // Start the game from the prompt, end it with Escape, leave the help with
+  // Escape: the credits show.
   void playToTheCredits() {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(screenUntil("banner", [&] {
@@ -82,6 +107,8 @@ class GameWindow : public XTest {
     ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "Escape"}, nullptr, 10000), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xsession::run(display(), {"xdotool", "keyup", "--window", window, "Escape"}, nullptr, 10000);
+    ASSERT_NO_FATAL_FAILURE(browseTheHelp());
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Escape"}, 20));
     ASSERT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000))
         << program->output() << program->errors();
     EXPECT_TRUE(screenUntil("credits", [&] {
