@@ -1,6 +1,7 @@
 #include "game/tick.h"
 
 #include "game/settings.h"
+#include "game/net/exchange.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
 #include "game/render/effects.h"
@@ -204,7 +205,8 @@ void gameTick() {
   // 9.
   copyallowed = 0;
 
-  // 10. Network game: MULTI_sendState(player1, player2) joins with the network.
+  // 10. A game of several players tells the network its players' input.
+  if (numplayers > 1) MULTI_sendState(player1, player2);
 
   // 11. Draw-order keys from the current images; no moves yet this tick.
   for (int n = 0; n <= highestobjnr; ++n) {

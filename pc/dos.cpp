@@ -164,7 +164,10 @@ void interrupt(uint8_t number, REGS& r) {
   const uint16_t ax = uint16_t(r.eax);
   switch (number) {
     case 0x2F:
-      if (ax == 0x7A00) r.eax &= 0xFFFFFF00u;  // no IPX driver is installed
+      if (ax == 0x7A00) ipx::multiplex(r);
+      break;
+    case 0x7A:
+      ipx::interrupt7A(r);
       break;
     case 0x31: {
       uint16_t segment = 0, selector = 0;
