@@ -192,6 +192,7 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   again.scaling = scaling;
   backend = pc::makeSdlBackend(TITLE, again);
   ASSERT_TRUE(backend);
+  show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
   std::string geometry;
