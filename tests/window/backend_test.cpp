@@ -187,8 +187,12 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  backend = pc::makeSdlBackend(TITLE, 3, false);
+  pc::WindowSettings settings;
+  settings.scaling = scaling;
+  settings.scale = 3;
+  backend = pc::makeSdlBackend(TITLE, settings);
   ASSERT_TRUE(backend);
+  show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
   std::string geometry;
