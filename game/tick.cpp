@@ -35,6 +35,7 @@ volatile uint8_t frameready = 0;
 volatile uint8_t paletterequest = 0;
 volatile uint8_t paused = 0;
 uint8_t ticknewkey = 0;
+const TICKOBSERVER* tickobserver = nullptr;
 
 namespace {
 constexpr int TIMER_VECTOR = 8;
@@ -247,8 +248,10 @@ void gameTick() {
 
   // 20.
   buildExplosionMap(drawlist[buildlist]);
+  if (tickobserver) tickobserver->before(drawlist[buildlist]);
   processObjectList(drawlist[buildlist]);
   handleObjectAnimations(drawlist[buildlist]);
+  if (tickobserver) tickobserver->after(drawlist[buildlist]);
 
   // 21.
   tickdone = 1;

@@ -106,6 +106,7 @@ class Arena : public testing::Test {
     osb = savedosb;
     player1 = player2 = nullptr;
     EFFECT_freeAll();
+    tickobserver = nullptr;
   }
 
   void wall(int row, int column, uint8_t tile = PLAINWALL) { map[row * MAP_WIDTH + column] = tile; }
@@ -142,7 +143,8 @@ class Arena : public testing::Test {
   }
 
   // One tick's object work: last tick's removals freed, moves reset, the
-  // list sorted, the explosion map, processing and animations.
+  // list sorted, the explosion map, processing and animations; the tick's
+  // observer, when one is set, around the processing as in the game.
   void tick() {
     handleObjectRemoveList();
     removenr = 0;
@@ -154,8 +156,10 @@ class Arena : public testing::Test {
     }
     OBJECT* const* list = sortList();
     buildExplosionMap(list);
+    if (tickobserver) tickobserver->before(list);
     processObjectList(list);
     handleObjectAnimations(list);
+    if (tickobserver) tickobserver->after(list);
     ++nrofframes;
   }
   void ticks(int n) {
