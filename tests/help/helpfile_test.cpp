@@ -121,7 +121,7 @@ TEST_F(ShippedHelp, CoversTheGame) {
       "Normal bomb", "Remote-control bomb", "Watch bomb", "bOoZe-MoDe", "F12", "Shift", "thunderstorm", "snow",
       "rain", "Space", "Pause",
       // command line, network play, the project
-      "game 2 2", "game-standard", "game-nodark", "Network play", "Fuse-Brat for Linux"};
+      "game 2 2", "game-standard", "game-nodark", "UDP", "Fuse-Brat for Linux"};
   for (const char* phrase : phrases) EXPECT_NE(text.find(phrase), std::string::npos) << "\"" << phrase << "\"";
 }
 
