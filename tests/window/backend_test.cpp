@@ -187,7 +187,9 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  backend = pc::makeSdlBackend(TITLE, 3, false);
+  pc::WindowSettings three;
+  three.scale = 3;
+  backend = pc::makeSdlBackend(TITLE, three);
   ASSERT_TRUE(backend);
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
