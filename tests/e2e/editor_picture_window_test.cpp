@@ -13,13 +13,13 @@ namespace {
 
 constexpr const char* TITLE = "Map Editor V0.0";
 
-class EditorWindow : public XTest {
+class EditorPictureWindow : public XTest {
  protected:
   std::unique_ptr<xsession::Program> program;
   std::string window;
 };
 
-TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
+TEST_F(EditorPictureWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   // The reference: the same screen headless.
   e2e::Run run;
   run.program = "editor";
