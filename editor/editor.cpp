@@ -78,12 +78,13 @@ const char* initScreenMessage(int16_t result) {
   }
 }
 
-// Runs until a key waits or a gadget with id 0 is released.
+// Runs until a key waits or a gadget with id 0 is released. A key ends the
+// loop before the step's messages are read: they stay for the report.
 void mainLoop() {
   for (bool done = false; !done;) {
     waitRetrace();
     handleEvents();
-    if (pc::kbhit()) done = true;
+    if (pc::kbhit()) break;
     while (MESSAGE* m = getMessage()) {
       if (m->type == MSGTYPE_GADGET && m->message == MSG_GADGETUP && m->id == 0) done = true;
       releaseMessage();

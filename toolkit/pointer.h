@@ -30,3 +30,11 @@ void setTextPointer();
 void clearTextPointer();
 void setMouseRange(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void resetMouseRange();
+
+// Whether initMouse's event handler is installed (shutMouse removes it).
+bool mouseInstalled();
+// The timer's part: counts the tick and steps an animated pointer to its
+// next frame when the frame's delay has run out.
+void pointerTick();
+// The frame on screen (or that would be, while hidden).
+const POINTER* currentPointer();

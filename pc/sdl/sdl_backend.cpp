@@ -67,6 +67,10 @@ class SdlBackend final : public Backend {
   bool held[SDL_NUM_SCANCODES] = {};  // keys whose make code was sent
   int mousex = -1, mousey = -1;       // host pointer in window coordinates
   int lastpx = -1, lastpy = -1;       // its picture pixel, as last sent
+  // The picture changed size (a mode change, or the first picture): the
+  // host pointer's place is sent again in the new picture's pixels, so the
+  // driver knows it before the pointer next moves.
+  bool resendmouse = false;
   bool pointerhidden = false;
   bool videoup = false;  // the SDL video subsystem is ours to quit
 };
@@ -122,6 +126,13 @@ uint64_t SdlBackend::hostClock() {
 
 void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
   if (!window) return;
+  if (resendmouse) {
+    resendmouse = false;
+    // The pointer may have come over the window before any picture was
+    // shown (its motion then had no picture to be placed in).
+    if (mousex < 0 && SDL_GetMouseFocus() == window) SDL_GetMouseState(&mousex, &mousey);
+    if (mousex >= 0) mouseAt(mousex, mousey, &sink);
+  }
   SDL_Event event;
   for (;;) {
     bool got = SDL_PollEvent(&event);
@@ -301,6 +312,7 @@ void SdlBackend::present(const Monitor& monitor) {
     texturew = w, textureh = h;
     shown.valid = false;
     lastpx = lastpy = -1;
+    resendmouse = true;
   } else if (readable && !changed(monitor)) {
     return;
   }

@@ -41,10 +41,14 @@ TEST_F(EditorPictureWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   ASSERT_TRUE(program->waitForOutput("Map Editor V0.0\n", 20000)) << program->errors();
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
+  // The host pointer where the headless mouse stays, (320, 100), the middle
+  // of the mouse driver's text-mode range at its reset: the toolkit's
+  // pointer follows the host's.
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", "--window", window, "320", "100"}, nullptr, 10000), 0);
 
-  // Screenshots until one matches the reference. Only a mouse pointer (at
-  // most 32 x 32 pixels) may differ: the host's pointer position is the X
-  // server's, not the script's.
+  // Screenshots until one matches the reference. Only the pointer's
+  // pixels may differ (a 32 x 32 box at most), should the host pointer not
+  // sit exactly where the headless one does.
   xsession::Shot shot;
   int minx = 0, miny = 0, maxx = 0, maxy = 0, differing = 0;
   bool same = false;
