@@ -253,8 +253,9 @@ void showCredits() {
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
 
-  // 1. Command line, before anything is set up.
-  if (!parseCommandLine(argc, argv)) endProgram(1);
+  // 1. Command line, before anything is set up. A refused one ends at once,
+  // its message on the terminal: no window waits for a key.
+  if (!parseCommandLine(argc, argv)) pc::exit(1);
 
   // 2. Text mode and the banner.
   setTextMode();

@@ -19,14 +19,29 @@ constexpr int ROW = 29, COLUMN = 12;
 
 class GameWindow : public XTest {
  protected:
-  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.") {
+  // Starts the game with the port's settings cleared but for `settings`.
+  void launch(std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
                                  "FUSEBRAT_SCALE=",      "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
-                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES=",
+                                 "FUSEBRAT_SCALING=",    "FUSEBRAT_GAMEPADS=",   "FUSEBRAT_SETTINGS=/dev/null",
+                                 "FUSEBRAT_DATA="};
+    for (const std::string& setting : settings) {
+      const std::string name = setting.substr(0, setting.find('=') + 1);
+      bool replaced = false;
+      for (std::string& e : env)
+        if (e.compare(0, name.size(), name) == 0) e = setting, replaced = true;
+      if (!replaced) env.push_back(setting);
+    }
     std::string error;
     program = std::make_unique<xsession::Program>();
     args.insert(args.begin(), std::string(FUSEBRAT_BIN_DIR) + "/game");
     ASSERT_TRUE(program->start(args, env, folder + "/game.out", folder + "/game.err", error)) << error;
+  }
+
+  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.",
+             const std::vector<std::string>& settings = {}) {
+    ASSERT_NO_FATAL_FAILURE(launch(args, settings));
     ASSERT_TRUE(program->waitForOutput(waitfor, 20000))
         << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
     window = xsession::findWindow(display(), TITLE, 20000);
@@ -146,12 +161,27 @@ TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {
 }
 
 TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
-  // A bad command line ends with exit code 1; its message waits for a key,
-  // and closing the window instead must not turn the failure into success.
-  ASSERT_NO_FATAL_FAILURE(start({"x"}, "Bad number of players: x"));
+  // Without its data files the game fails with exit code 1; its message waits
+  // for a key, and closing the window instead must not turn the failure into
+  // success.
+  const std::string empty = folder + "/nodata";
+  std::filesystem::create_directory(empty);
+  ASSERT_NO_FATAL_FAILURE(start({}, "Unable to open file", {"FUSEBRAT_DATA=" + empty}));
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_EQ(program->wait(5000), 1) << program->errors();
+}
+
+// A refused command line prints its message and ends at once, with no window
+// waiting for a key.
+TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x"}, {"--help"}, {"2", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    ASSERT_NO_FATAL_FAILURE(launch(args));
+    EXPECT_EQ(program->wait(5000), 1) << program->errors();
+    EXPECT_NE(program->output().find("Bad number of"), std::string::npos) << program->output();
+    EXPECT_TRUE(xsession::findWindow(display(), TITLE, 300).empty()) << "a window stayed open";
+  }
 }
 
 }  // namespace
