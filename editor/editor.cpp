@@ -22,6 +22,9 @@ namespace {
 
 constexpr int16_t EDITORMODE = 0x101;  // 640 x 480, 256 colours
 constexpr int16_t GADGETFONT = 0;
+// The window's default size: 1280 x 960, every screen pixel shown as exactly
+// 2 x 2, so one-pixel lines stay sharp and even.
+constexpr int WINDOWSCALE = 4;
 
 // ---- The dialog's gadgets, defined from the last to the first so that each
 // can name the next. All ids are 0.
@@ -102,7 +105,7 @@ WINDOW testwindow{0, 100, 100, 500, 400, "Testwindow. Press any key to quit.", W
                   &closegadget};
 
 void editorMain() {
-  if (!pc::boot("Map Editor V0.0")) pc::exit(1);
+  if (!pc::boot("Map Editor V0.0", WINDOWSCALE)) pc::exit(1);
   pc::printf("\nMap Editor V0.0\n\n");
   pc::flush();
 

@@ -42,11 +42,14 @@ class WindowBackend : public XTest {
   void SetUp() override {
     XTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    backend = pc::makeSdlBackend(TITLE, 3, false);
+    pc::WindowSettings settings;
+    settings.scaling = scaling;
+    backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
+    // The window shows with its first picture.
+    show(320, 200);
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
-    show(320, 200);
     pumpFor(100ms);
   }
   void TearDown() override {
@@ -91,6 +94,7 @@ class WindowBackend : public XTest {
   }
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
+  pc::Scaling scaling = pc::Scaling::nearest;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;
