@@ -13,7 +13,6 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
-#include "pc/sdl/letterbox.h"
 #include "tests/window/xfixture.h"
 
 namespace {
@@ -184,17 +183,16 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   ASSERT_FALSE(sink.moves.empty()) << "no position in the new picture's pixels";
   EXPECT_EQ(sink.moves.back(), std::make_pair(200, 300));
 
-  // A new window opens under a pointer that then stays still; it shows with
-  // its first picture.
+  // A new window opens under a pointer that then stays still.
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
   pc::WindowSettings settings;
   settings.scaling = scaling;
+  settings.scale = 3;
   backend = pc::makeSdlBackend(TITLE, settings);
   ASSERT_TRUE(backend);
-  sink.moves.clear();
-  show(640, 480);
+  show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
   std::string geometry;
@@ -203,12 +201,14 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
     const size_t at = geometry.find(name);
     return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
   };
-  const int wx = field("X="), wy = field("Y="), ww = field("WIDTH="), wh = field("HEIGHT=");
+  const int wx = field("X="), wy = field("Y=");
   ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
+  pumpFor(100ms);
+  sink.moves.clear();
+  show(640, 480);
   ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
-  int px, py;
-  pc::pictureAt(pc::pictureBox(scaling, ww, wh, 640, 480), 640, 480, 150 - wx, 75 - wy, &px, &py);
-  EXPECT_EQ(sink.moves.back(), std::make_pair(px, py)) << geometry;
+  // 960 x 720 window: 1.5 window pixels a picture pixel.
+  EXPECT_EQ(sink.moves.back(), std::make_pair((150 - wx) * 640 / 960, (75 - wy) * 480 / 720)) << geometry;
 }
 
 // A wide window keeps the picture 4:3 in the middle, black bars beside it.
