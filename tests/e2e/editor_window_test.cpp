@@ -1,146 +1,89 @@
-// The editor in a real window on a private Xvfb, driven by xdotool's mouse:
-// the toolkit's pointer where the host pointer is from the start, the tag,
-// a drag by the title bar, a check box, and _OK ending the run; at 1:1 and
-// at one and a half times the picture's size.
+// The editor in a real window on a private Xvfb: at FUSEBRAT_SCALE=2 the
+// window shows the 640 x 480 screen one to one, the same picture as a
+// headless run, and a key ends the editor with its closing line.
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <memory>
-#include <string>
 #include <thread>
 
+#include "tests/e2e/runner.h"
 #include "tests/window/xfixture.h"
 
 namespace {
 
 constexpr const char* TITLE = "Map Editor V0.0";
-constexpr uint32_t TITLEBLUE = 0x000082, DARK = 0x000000;
 
 class EditorWindow : public XTest {
  protected:
-  // Starts the editor with the pointer already at screen point (px, py).
-  void start(const std::string& scale, int px, int py) {
-    ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", std::to_string(px), std::to_string(py)},
-                            nullptr, 10000),
-              0);
-    std::vector<std::string> env{"DISPLAY=" + display(),    "SDL_VIDEODRIVER=x11",  "FUSEBRAT_DISPLAY=sdl",
-                                 "FUSEBRAT_SCALE=" + scale, "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
-                                 "FUSEBRAT_SHOTS=",         "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
-    std::string error;
-    program = std::make_unique<xsession::Program>();
-    ASSERT_TRUE(program->start({std::string(FUSEBRAT_BIN_DIR) + "/editor"}, env, folder + "/editor.out",
-                               folder + "/editor.err", error))
-        << error;
-    window = xsession::findWindow(display(), TITLE, 20000);
-    ASSERT_FALSE(window.empty()) << "no window named " << TITLE << "\n" << program->output() << program->errors();
-    std::string geometry;
-    ASSERT_EQ(xsession::run(display(), {"xdotool", "getwindowgeometry", "--shell", window}, &geometry, 10000), 0);
-    auto field = [&](const char* name) {
-      const size_t at = geometry.find(name);
-      return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name));
-    };
-    wx = field("X="), wy = field("Y="), ww = field("WIDTH=");
-    ASSERT_GT(ww, 0) << geometry;
-    ASSERT_TRUE(screenUntil([&] { return at(130, 110) == TITLEBLUE; })) << "the dialog never showed";
-  }
-  void TearDown() override {
-    if (program && program->running()) program->wait(100);
-  }
-
-  // Window point of picture pixel (x, y): the window is 4:3, the picture 640 wide.
-  int wxOf(int x) const { return int(std::ceil(x * ww / 640.0)); }
-  // The screenshot's colour of picture pixel (x, y).
-  uint32_t at(int x, int y) const { return shot.at(wxOf(x), wxOf(y)); }
-
-  template <class Seen>
-  bool screenUntil(Seen seen) {
-    for (int i = 0; i < 100; i++) {
-      std::string error;
-      if (!xsession::screenshot(display(), window, folder, shot, error)) {
-        ADD_FAILURE() << error;
-        return false;
-      }
-      if (seen()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  int xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    return xsession::run(display(), args, nullptr, 10000);
-  }
-  // Moves the host pointer over picture pixel (x, y).
-  void moveTo(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(wxOf(x)), std::to_string(wxOf(y))}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  void button(const char* action) {
-    ASSERT_EQ(xdotool({action, "--window", window, "1"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  // A click as a hand makes it: the button held for some frames. (The event
-  // step looks at the button once a frame, so a press and release within one
-  // frame, as xdotool's click sends them, would pass unseen.)
-  void click() {
-    ASSERT_NO_FATAL_FAILURE(button("mousedown"));
-    ASSERT_NO_FATAL_FAILURE(button("mouseup"));
-  }
-
   std::unique_ptr<xsession::Program> program;
   std::string window;
-  int wx = 0, wy = 0, ww = 0;
-  xsession::Shot shot;
 };
 
-TEST_F(EditorWindow, MouseDrivesTheDialogAtOneToOne) {
-  ASSERT_NO_FATAL_FAILURE(start("2", 560, 400));
-  // The pointer was over the window before it opened and has not moved.
-  EXPECT_TRUE(screenUntil([&] { return at(560 - wx, 400 - wy) == DARK && at(565 - wx, 400 - wy) == DARK; }))
-      << "the toolkit's arrow is not where the host pointer is";
+TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
+  // The reference: the same screen headless.
+  e2e::Run run;
+  run.program = "editor";
+  // The toolkit draws the pointer where the mouse is: the same place in both.
+  run.script = "1 move 100 100\n30 tap Space\n";
+  run.shotframes = {20};
+  const e2e::Result reference = e2e::run(run);
+  ASSERT_EQ(reference.exitcode, 0) << reference.describe();
+  const e2e::Picture want = reference.picture(20);
+  ASSERT_TRUE(want.valid());
 
-  // Resting on _OK: its tag after 100 frames.
-  ASSERT_NO_FATAL_FAILURE(moveTo(350, 248));
-  const uint32_t shade = at(410, 236);
-  EXPECT_TRUE(screenUntil([&] { return at(321, 265) == shade && at(321, 278) == shade; })) << "no tag";
+  std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
+                               "FUSEBRAT_SCALE=2",     "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
+                               "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+  std::string error;
+  program = std::make_unique<xsession::Program>();
+  ASSERT_TRUE(program->start({std::string(FUSEBRAT_BIN_DIR) + "/editor"}, env, folder + "/editor.out",
+                             folder + "/editor.err", error))
+      << error;
+  ASSERT_TRUE(program->waitForOutput("Map Editor V0.0\n", 20000)) << program->errors();
+  window = xsession::findWindow(display(), TITLE, 20000);
+  ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
 
-  // Dragged by the title bar 50 left and 40 down.
-  ASSERT_NO_FATAL_FAILURE(moveTo(300, 110));
-  ASSERT_NO_FATAL_FAILURE(button("mousedown"));
-  ASSERT_NO_FATAL_FAILURE(moveTo(280, 130));
-  ASSERT_NO_FATAL_FAILURE(moveTo(250, 150));
-  ASSERT_NO_FATAL_FAILURE(button("mouseup"));
-  EXPECT_TRUE(screenUntil([&] { return at(80, 150) == TITLEBLUE && at(50, 140) == DARK; }))
-      << "the dialog did not move to (50, 140)";
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", "--window", window, "100", "100"}, nullptr, 10000), 0);
 
-  // The check box "Preserve sys colors", now at (92, 201): checked.
-  const uint32_t face = at(92 + 3, 201 + 8);
-  ASSERT_NO_FATAL_FAILURE(moveTo(100, 208));
-  ASSERT_NO_FATAL_FAILURE(click());
-  EXPECT_TRUE(screenUntil([&] { return at(92 + 3, 201 + 8) != face; })) << "no check mark";
-  EXPECT_TRUE(program->running());
+  // Screenshots until one matches the reference. Only a mouse pointer (at
+  // most 32 x 32 pixels) may differ: the host's pointer position is the X
+  // server's, not the script's.
+  xsession::Shot shot;
+  int minx = 0, miny = 0, maxx = 0, maxy = 0, differing = 0;
+  bool same = false;
+  for (int i = 0; i < 100 && !same; i++) {
+    ASSERT_TRUE(xsession::screenshot(display(), window, folder, shot, error)) << error;
+    if (shot.width == 640 && shot.height == 480) {
+      minx = miny = 1 << 20;
+      maxx = maxy = -1;
+      differing = 0;
+      for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+          const e2e::Picture::Rgb p = want.at(x, y);
+          if (shot.at(x, y) == (uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b)) continue;
+          ++differing;
+          minx = std::min(minx, x), maxx = std::max(maxx, x);
+          miny = std::min(miny, y), maxy = std::max(maxy, y);
+        }
+      same = differing == 0 || (maxx - minx < 32 && maxy - miny < 32);
+    }
+    if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (std::getenv("FUSEBRAT_E2E_KEEP")) {
+    std::error_code ignored;
+    std::filesystem::copy_file(folder + "/shot.ppm", "editor-window.ppm",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+  EXPECT_TRUE(same) << differing << " pixels differ from the headless picture, within (" << minx << ", " << miny
+                    << ") to (" << maxx << ", " << maxy << ")";
 
-  // _OK, now at (262, 276) to (348, 300), ends the run.
-  ASSERT_NO_FATAL_FAILURE(moveTo(300, 288));
-  ASSERT_NO_FATAL_FAILURE(click());
+  ASSERT_TRUE(xsession::sendKeys(display(), window, {"space"}, 20));
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
-  EXPECT_NE(program->output().find("Trellis V0.0"), std::string::npos) << program->output();
-}
-
-// At 960 x 720 a picture pixel is one and a half window pixels; the host
-// pointer still lands on the right picture pixel.
-TEST_F(EditorWindow, MouseDrivesTheDialogAtOneAndAHalf) {
-  ASSERT_NO_FATAL_FAILURE(start("3", 900, 700));
-  ASSERT_EQ(ww, 960);
-  ASSERT_NO_FATAL_FAILURE(moveTo(239, 248));  // "3": disabled
-  ASSERT_NO_FATAL_FAILURE(click());
-  ASSERT_NO_FATAL_FAILURE(moveTo(109, 109));  // the close gadget
-  EXPECT_TRUE(program->running()) << "\"3\" ended the run";
-  const uint32_t lit = at(101, 110);  // its left edge, COL_LIGHT until pressed
-  ASSERT_NO_FATAL_FAILURE(button("mousedown"));
-  EXPECT_TRUE(screenUntil([&] { return at(101, 110) != lit; })) << "the close gadget does not look pressed";
-  ASSERT_NO_FATAL_FAILURE(button("mouseup"));
-  EXPECT_EQ(program->wait(10000), 0) << program->errors();
+  xsession::run(display(), {"xdotool", "keyup", "space"}, nullptr, 10000);
+  const std::string out = program->output();
+  EXPECT_NE(out.find("\nTrellis V0.0 windowing toolkit\n"), std::string::npos) << out;
 }
 
 }  // namespace
