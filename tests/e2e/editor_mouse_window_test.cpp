@@ -3,6 +3,7 @@
 // a drag by the title bar, a check box, and _OK ending the run; at 1:1 and
 // at one and a half times the picture's size.
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +21,14 @@ constexpr uint32_t TITLEBLUE = 0x000082, DARK = 0x000000;
 class EditorWindow : public XTest {
  protected:
   // Starts the editor with the pointer already at screen point (px, py).
-  void start(const std::string& scale, int px, int py) {
+  void start(const std::string& scale, int px, int py, const std::string& scaling = "") {
     ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", std::to_string(px), std::to_string(py)},
                             nullptr, 10000),
               0);
     std::vector<std::string> env{"DISPLAY=" + display(),    "SDL_VIDEODRIVER=x11",  "FUSEBRAT_DISPLAY=sdl",
                                  "FUSEBRAT_SCALE=" + scale, "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
-                                 "FUSEBRAT_SHOTS=",         "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+                                 "FUSEBRAT_SHOTS=",         "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES=",
+                                 "FUSEBRAT_SCALING=" + scaling};
     std::string error;
     program = std::make_unique<xsession::Program>();
     ASSERT_TRUE(program->start({std::string(FUSEBRAT_BIN_DIR) + "/editor"}, env, folder + "/editor.out",
@@ -42,16 +44,22 @@ class EditorWindow : public XTest {
     };
     wx = field("X="), wy = field("Y="), ww = field("WIDTH=");
     ASSERT_GT(ww, 0) << geometry;
+    // Where the picture is in the window: all of the 4:3 window, or with
+    // integer scaling the largest whole multiple in its middle.
+    boxw = ww;
+    if (scaling == "integer") boxw = std::max(1, ww / 640) * 640;
+    boxx = (ww - boxw) / 2, boxy = (ww - boxw) * 3 / 8;
     ASSERT_TRUE(screenUntil([&] { return at(130, 110) == TITLEBLUE; })) << "the dialog never showed";
   }
   void TearDown() override {
     if (program && program->running()) program->wait(100);
   }
 
-  // Window point of picture pixel (x, y): the window is 4:3, the picture 640 wide.
-  int wxOf(int x) const { return int(std::ceil(x * ww / 640.0)); }
+  // Window point over picture pixel (x, y).
+  int wxOf(int x) const { return boxx + int(std::ceil(x * boxw / 640.0)); }
+  int wyOf(int y) const { return boxy + int(std::ceil(y * boxw / 640.0)); }
   // The screenshot's colour of picture pixel (x, y).
-  uint32_t at(int x, int y) const { return shot.at(wxOf(x), wxOf(y)); }
+  uint32_t at(int x, int y) const { return shot.at(wxOf(x), wyOf(y)); }
 
   template <class Seen>
   bool screenUntil(Seen seen) {
@@ -72,7 +80,7 @@ class EditorWindow : public XTest {
   }
   // Moves the host pointer over picture pixel (x, y).
   void moveTo(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(wxOf(x)), std::to_string(wxOf(y))}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(wxOf(x)), std::to_string(wyOf(y))}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   void button(const char* action) {
@@ -90,6 +98,7 @@ class EditorWindow : public XTest {
   std::unique_ptr<xsession::Program> program;
   std::string window;
   int wx = 0, wy = 0, ww = 0;
+  int boxx = 0, boxy = 0, boxw = 0;
   xsession::Shot shot;
 };
 
@@ -140,6 +149,22 @@ TEST_F(EditorWindow, MouseDrivesTheDialogAtOneAndAHalf) {
   ASSERT_NO_FATAL_FAILURE(button("mousedown"));
   EXPECT_TRUE(screenUntil([&] { return at(101, 110) != lit; })) << "the close gadget does not look pressed";
   ASSERT_NO_FATAL_FAILURE(button("mouseup"));
+  EXPECT_EQ(program->wait(10000), 0) << program->errors();
+}
+
+// With integer scaling the picture sits 1:1 in the middle of the 960 x 720
+// window, black around it; the mouse still meets the right pixels.
+TEST_F(EditorWindow, MouseDrivesTheDialogWithIntegerScaling) {
+  ASSERT_NO_FATAL_FAILURE(start("3", 900, 700, "integer"));
+  ASSERT_EQ(boxx, 160);
+  EXPECT_EQ(shot.at(100, 20), DARK) << "the black bar above the picture";
+  EXPECT_EQ(at(100, 10), TITLEBLUE);
+  const uint32_t mark = at(302 + 3, 161 + 8);  // Autosave's check mark
+  ASSERT_NO_FATAL_FAILURE(moveTo(310, 168));
+  ASSERT_NO_FATAL_FAILURE(click());
+  EXPECT_TRUE(screenUntil([&] { return at(302 + 3, 161 + 8) != mark; })) << "Autosave still checked";
+  ASSERT_NO_FATAL_FAILURE(moveTo(440, 248));  // _Cancel
+  ASSERT_NO_FATAL_FAILURE(click());
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
 }
 
