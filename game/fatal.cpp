@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
 #include "game/render/effects.h"
 #include "game/render/osb.h"
@@ -31,7 +32,7 @@ void shutDown() {
   freeTilesGraphics();
   freeBackgroundBuffer();
   EFFECT_freeAll();
-  // MULTI_shutDown joins here with the network.
+  MULTI_shutDown();
   KEY_restoreHandler();
 }
 

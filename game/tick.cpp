@@ -1,6 +1,7 @@
 #include "game/tick.h"
 
 #include "game/settings.h"
+#include "game/net/exchange.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
 #include "game/render/effects.h"
@@ -187,9 +188,10 @@ void gameTick() {
   if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
   if (KEY_isDown(KEY_F10)) clearDarkHalf();
 
-  // 7. The palette goes out only while main is between frames.
+  // 7. The palette goes out only while main is between frames, and only
+  //    when the range differs from what the DAC holds.
   if (paletterequest && frameready) {
-    sendPalette(curpalette, palstart, palcount);
+    sendChangedPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
 
@@ -203,7 +205,8 @@ void gameTick() {
   // 9.
   copyallowed = 0;
 
-  // 10. Network game: MULTI_sendState(player1, player2) joins with the network.
+  // 10. A game of several players tells the network its players' input.
+  if (numplayers > 1) MULTI_sendState(player1, player2);
 
   // 11. Draw-order keys from the current images; no moves yet this tick.
   for (int n = 0; n <= highestobjnr; ++n) {

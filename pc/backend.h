@@ -9,6 +9,14 @@
 
 namespace pc {
 
+// A DAC change while a frame was scanned: the rows above `row` (from the
+// previous band's row on) were shown through `dac`, the DAC as it was before
+// the change.
+struct DacBand {
+  int row = 0;
+  uint8_t dac[256 * 3] = {};
+};
+
 // What the monitor shows at one vertical retrace.
 struct Monitor {
   enum class Kind { text, graphics };
@@ -19,6 +27,10 @@ struct Monitor {
   int width = 0, height = 0, pitch = 0;
   const uint8_t* pixels = nullptr;
   const uint8_t* dac = nullptr;  // 256 x (red, green, blue), 6 bits each
+  // The DAC changes of the frame, by row; rows from the last band's row on
+  // (all rows when there is none) show through `dac`.
+  const DacBand* bands = nullptr;
+  int nbands = 0;
 
   // Text mode: 80 x 25 cells of (character, attribute).
   const uint8_t* cells = nullptr;

@@ -33,6 +33,9 @@ struct Settings {
   std::string shots;                 // picture folder, or empty
   std::vector<uint64_t> shotframes;  // ascending, no repeats
   uint64_t maxframes = 0;            // 0: no bound
+  bool ipx = true;                   // an IPX driver is installed (FUSEBRAT_IPX)
+  uint32_t netbroadcast = 0x7FFFFFFF;  // where broadcasts go, host order (127.255.255.255)
+  uint16_t netport = 0x456A;         // UDP port of IPX socket 0x456A (FUSEBRAT_NET_PORT)
 };
 
 // Reads the settings file (settingsPath) and then the FUSEBRAT_ variables
@@ -125,6 +128,7 @@ void teletype(uint8_t c, int attribute);
 // BIOS mode set (function 00h): 3, 13h or a VBE mode; bit 7 keeps memory.
 void int10mode(int mode);
 int mode();
+const uint8_t* dacEntries();
 uint8_t* linearFrameBuffer();
 constexpr uint32_t LFB_PHYSICAL = 0xE0000000;
 constexpr uint32_t LFB_SIZE = 4u << 20;
@@ -168,11 +172,38 @@ void reset();
 void interrupt(uint8_t number, REGS& regs);
 }  // namespace dos
 
+namespace ipx {
+void reset();
+// Multiplex interrupt 2Fh, AX = 7A00h: AL = FFh when the driver is there.
+void multiplex(REGS& regs);
+// Interrupt 7Ah, the function in BX.
+void interrupt7A(REGS& regs);
+// A socket is open: the machine keeps host time, also headless, so that
+// other stations get real time to answer.
+bool active();
+// Takes the datagrams that have arrived into the listening ECBs.
+void pump();
+// The same, at most once a millisecond of machine time (port reads).
+void pumpSometimes();
+// Sleeps until a datagram arrives or `timeoutms` have passed.
+void waitHost(int timeoutms);
+// The receive path for one datagram that came from ip:port (host order) to
+// the UDP port of IPX socket `socketnr`: checked, then put into the oldest
+// listening ECB of that socket. Returns whether an ECB took it.
+bool receive(uint16_t socketnr, const uint8_t* data, size_t size, uint32_t ip, uint16_t port);
+// This station's IPv4 address and sending port (host order), once detected.
+uint32_t address();
+uint16_t sendPort();
+}  // namespace ipx
+
 namespace shots {
 // Makes the picture folder if it is missing.
 bool prepare(const std::string& folder, std::string& error);
-// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`.
-bool take(const std::string& folder, const Monitor& monitor, std::string& error);
+// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
+// with `base`, base.png (and base.txt) instead.
+bool take(const std::string& folder, const Monitor& monitor, std::string& error, const char* base = nullptr);
+// The name of the pictures of the screen as it stands when the program ends.
+constexpr const char* LAST_SHOT = "last";
 }  // namespace shots
 
 }  // namespace pc

@@ -100,6 +100,10 @@ class SdlBackend final : public Backend {
   bool swallowed[SDL_NUM_SCANCODES] = {};  // Enter of Alt+Enter, until it goes up
   int mousex = -1, mousey = -1;       // host pointer in window coordinates
   int lastpx = -1, lastpy = -1;       // its picture pixel, as last sent
+  // The picture changed size (a mode change, or the first picture): the
+  // host pointer's place is sent again in the new picture's pixels, so the
+  // driver knows it before the pointer next moves.
+  bool resendmouse = false;
   bool pointerhidden = false;
   bool videoup = false;  // the SDL video subsystem is ours to quit
 };
@@ -184,6 +188,13 @@ uint64_t SdlBackend::hostClock() {
 
 void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
   if (!window) return;
+  if (resendmouse) {
+    resendmouse = false;
+    // The pointer may have come over the window before any picture was
+    // shown (its motion then had no picture to be placed in).
+    if (mousex < 0 && SDL_GetMouseFocus() == window) SDL_GetMouseState(&mousex, &mousey);
+    if (mousex >= 0) mouseAt(mousex, mousey, &sink);
+  }
   SDL_Event event;
   for (;;) {
     bool got = SDL_PollEvent(&event);
@@ -430,7 +441,8 @@ void SdlBackend::present(const Monitor& monitor) {
     texturew = w, textureh = h;
     shown.valid = false;
     lastpx = lastpy = -1;
-  } else if (readable && !changed(monitor)) {
+    resendmouse = true;
+  } else if (readable && monitor.nbands == 0 && !changed(monitor)) {
     return;
   }
   updatePointer();
@@ -445,7 +457,8 @@ void SdlBackend::present(const Monitor& monitor) {
     drawPicture(monitor, vgafont, static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(texture);
   }
-  if (readable) remember(monitor);
+  // A picture of DAC bands is drawn afresh, and so is the one after it.
+  if (readable && monitor.nbands == 0) remember(monitor);
   else shown.valid = false;
   show();
 }

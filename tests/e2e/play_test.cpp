@@ -304,7 +304,8 @@ TEST(Play, TwoPlayersAtOneKeyboardEachMoveWithTheirOwnKeys) {
                                             "150 tap Left Ctrl\n152 tap Right Ctrl\n160 down A\n161 up A\n170 tap Escape\n",
                                 {40, 90, 140, 165}));
   ASSERT_EQ(r.exitcode, 0) << r.describe();
-  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (2 local)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (2 local)\nMULTI_init(): local game\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("MULTI_connect"), std::string::npos) << "a local game opens no network";
   std::vector<Counts> lines = countLines(r.out);
   ASSERT_GE(lines.size(), 2u) << r.describe();
   EXPECT_EQ(lines.front().objects, STARTOBJECTS + 1);
@@ -354,18 +355,6 @@ TEST(Play, AFullObjectTableDoesNotEndTheGame) {
   EXPECT_LT(quiet.objects, 30);
   EXPECT_EQ(last.objects, quiet.objects + 1);
   EXPECT_NE(r.out.find("Total number of frames"), std::string::npos);
-}
-
-TEST(Play, AGameWithPlayersElsewhereIsRefusedAtStartUp) {
-  // Two players of whom one sits here: a network game, which this version
-  // cannot play. It says so before the prompt and ends with exit code 1.
-  e2e::Result r = e2e::run(game({"2", "1"}, "10 tap Enter\n30 tap Escape\n"));
-  EXPECT_EQ(r.exitcode, 1) << r.describe();
-  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (1 local)\n"
-                       "initAllPlayers(): network play is not available in this version.\n"),
-            std::string::npos)
-      << r.describe();
-  EXPECT_EQ(r.out.find("Hit any key to start"), std::string::npos);
 }
 
 TEST(Play, TheStandardStartHasOneBombOfRangeOne) {

@@ -40,6 +40,16 @@ TEST(Settings, GoodAndBadValues) {
       {{{"FUSEBRAT_SHOTS", "/tmp/x"}, {"FUSEBRAT_SHOT_FRAMES", "3,,a"}}, false, "comma list"},
       {{{"FUSEBRAT_MAX_FRAMES", "0"}}, false, "FUSEBRAT_MAX_FRAMES"},
       {{{"FUSEBRAT_MAX_FRAMES", "99999999999999999999999"}}, false, "FUSEBRAT_MAX_FRAMES"},
+      {{{"FUSEBRAT_IPX", "0"}}, true, ""},
+      {{{"FUSEBRAT_IPX", "off"}}, false, "FUSEBRAT_IPX must be 0"},
+      {{{"FUSEBRAT_NET_BROADCAST", "192.168.1.255"}}, true, ""},
+      {{{"FUSEBRAT_NET_BROADCAST", "255.255.255.255"}}, false, "FUSEBRAT_NET_BROADCAST"},
+      {{{"FUSEBRAT_NET_BROADCAST", "224.0.0.1"}}, false, "not multicast"},
+      {{{"FUSEBRAT_NET_BROADCAST", "0.0.0.0"}}, false, "FUSEBRAT_NET_BROADCAST"},
+      {{{"FUSEBRAT_NET_BROADCAST", "lan"}}, false, "FUSEBRAT_NET_BROADCAST"},
+      {{{"FUSEBRAT_NET_PORT", "30000"}}, true, ""},
+      {{{"FUSEBRAT_NET_PORT", "80"}}, false, "FUSEBRAT_NET_PORT must be a UDP port from 1024"},
+      {{{"FUSEBRAT_NET_PORT", "65536"}}, false, "FUSEBRAT_NET_PORT"},
   };
   for (const Case& c : cases) {
     env = c.vars;
@@ -56,6 +66,16 @@ TEST(Settings, GoodAndBadValues) {
   ASSERT_TRUE(pc::readSettings(s, error, fakeEnv));
   EXPECT_EQ(s.shotframes, (std::vector<uint64_t>{3, 9}));
   EXPECT_EQ(s.maxframes, pc::HEADLESS_MAX_FRAMES) << "headless runs are bounded by default";
+  // The network's defaults: a driver, broadcasts to this machine only, the
+  // game's socket on UDP port 0x456A.
+  EXPECT_TRUE(s.ipx);
+  EXPECT_EQ(s.netbroadcast, 0x7FFFFFFFu);
+  EXPECT_EQ(s.netport, 0x456A);
+  env = {{"FUSEBRAT_IPX", "0"}, {"FUSEBRAT_NET_BROADCAST", "10.1.2.255"}, {"FUSEBRAT_NET_PORT", "30000"}};
+  ASSERT_TRUE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_FALSE(s.ipx);
+  EXPECT_EQ(s.netbroadcast, 0x0A0102FFu);
+  EXPECT_EQ(s.netport, 30000);
 }
 
 TEST(Script, LinesAndErrors) {
