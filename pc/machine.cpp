@@ -364,7 +364,7 @@ bool boot(const char* title, int scale) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
     return false;
   }
-  if (settings.scale < 1) settings.scale = scale;
+  if (settings.window.scale < 1) settings.window.scale = scale;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();

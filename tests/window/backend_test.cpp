@@ -192,8 +192,11 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  backend = pc::makeSdlBackend(TITLE, 3, false);
+  backend = pc::makeSdlBackend(TITLE, pc::WindowSettings{});
   ASSERT_TRUE(backend);
+  // It shows with its first picture.
+  sink.moves.clear();
+  show(640, 480);
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
   std::string geometry;
@@ -204,9 +207,6 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   };
   const int wx = field("X="), wy = field("Y=");
   ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
-  pumpFor(100ms);
-  sink.moves.clear();
-  show(640, 480);
   ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
   // 960 x 720 window: 1.5 window pixels a picture pixel.
   EXPECT_EQ(sink.moves.back(), std::make_pair((150 - wx) * 640 / 960, (75 - wy) * 480 / 720)) << geometry;
@@ -253,9 +253,9 @@ class DefaultWindow : public WindowBackend {
 };
 
 // The default window, 960 x 720, shows mode 13h's 320 x 200 at 3 x 3.6: its
-// sharp scaling gives every picture row still gets 3.6 window rows' worth (two
-// rows of a picture row's colour and blends at its edges, never rows of 3
-// and 4), every column 3.
+// sharp scaling gives every picture row 3.6 window rows' worth (rows of the
+// picture row's colour and blends at its edges, never rows of 3 and 4), and
+// every column 3.
 TEST_F(DefaultWindow, EveryPictureRowAndColumnHasTheSameSize) {
   for (const bool across : {false, true}) {
     SCOPED_TRACE(across ? "columns" : "rows");
