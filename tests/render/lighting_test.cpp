@@ -19,6 +19,13 @@ using namespace rendertest;
 
 namespace {
 
+// An address as the console prints %p: the flat address the program sees,
+// or the host's for memory that has none (the stack).
+uintptr_t shownAddress(const void* p) {
+  const uint32_t flat = pc::flatAddress(p);
+  return flat ? flat : reinterpret_cast<uintptr_t>(p);
+}
+
 constexpr uint8_t SCENE = 0x21;
 
 class Lights : public PictureTest {
@@ -233,7 +240,7 @@ TEST_F(Lights, DeleteAfterEndPrintsItsDiagnosticAndGoesOn) {
   std::snprintf(expected, sizeof expected,
                 "handleObjectLightAnimation(): ANIMF_DELETEAFTEREND set in flags\nobj: 0x%08" PRIXPTR
                 "\nanim: 0x%08" PRIXPTR "\nanim->flags: 0x0004\n",
-                reinterpret_cast<uintptr_t>(&o), reinterpret_cast<uintptr_t>(&odd[0]));
+                shownAddress(&o), shownAddress(&odd[0]));
   EXPECT_EQ(readText(out), expected);
   handleObjectLightAnimation(&o);
   EXPECT_EQ(o.lightanim, &odd[1]);
@@ -268,7 +275,7 @@ TEST_F(Lights, NullImageAndFullBufferAreFatal) {
   std::snprintf(expected, sizeof expected,
                 "LIGHT_drawQuick(): Not enough space left in background-buffer.\nNeed: 256, got: 257\n"
                 "Image: 0x%08" PRIXPTR "\nwidth: 16, height: 16\n",
-                reinterpret_cast<uintptr_t>(img));
+                shownAddress(img));
   EXPECT_EQ(readText(out), expected);
   bgptr = bgbuffer;
 }

@@ -1,7 +1,6 @@
 // The window backend in a real window on a private Xvfb: host keys, the
 // mouse and the close button reach the machine side as they should, and the
 // picture is letterboxed when the window changes shape.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -192,11 +191,12 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  backend = pc::makeSdlBackend(TITLE, pc::WindowSettings{});
+  pc::WindowSettings settings;
+  settings.scaling = scaling;
+  settings.scale = 3;
+  backend = pc::makeSdlBackend(TITLE, settings);
   ASSERT_TRUE(backend);
-  // It shows with its first picture.
-  sink.moves.clear();
-  show(640, 480);
+  show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty());
   std::string geometry;
@@ -207,6 +207,9 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   };
   const int wx = field("X="), wy = field("Y=");
   ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
+  pumpFor(100ms);
+  sink.moves.clear();
+  show(640, 480);
   ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
   // 960 x 720 window: 1.5 window pixels a picture pixel.
   EXPECT_EQ(sink.moves.back(), std::make_pair((150 - wx) * 640 / 960, (75 - wy) * 480 / 720)) << geometry;
@@ -291,13 +294,11 @@ TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
   sink.bytes.clear();
   for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{960, 720}}) {
     ASSERT_EQ(xdotool({"key", "alt+Return"}), 0);
-    EXPECT_TRUE(pumpUntil([&] {
-      int ww, wh;
-      SDL_GetWindowSize(SDL_GetWindowFromID(1), &ww, &wh);
-      return sink.bytes.size() >= 2 && ww == w && wh == h;
-    })) << w << " x " << h;
-    pumpFor(200ms);
-    const xsession::Shot shot = shoot();
+    xsession::Shot shot;
+    for (int i = 0; i < 50 && (shot.width != w || shot.height != h); i++) {
+      pumpFor(100ms);
+      shot = shoot();
+    }
     EXPECT_EQ(shot.width, w);
     EXPECT_EQ(shot.height, h);
     // 4:3 fills it: red at the left edge, blue at the right.
