@@ -177,7 +177,8 @@ void mouseSetHandler(uint16_t mask, MouseHandler handler);
 
 // Opens one of the program's data files ("tiles1.pcx", "fusebrat.htc", ...)
 // as fopen does: from the folder FUSEBRAT_DATA names when it is set, else
-// from the executable's folder, else from the working folder. Returns
+// from the executable's folder, else from ../share/fusebrat beside it (an
+// installed tree), else from the working folder. Returns
 // nullptr with errno set when it cannot be opened.
 std::FILE* openData(const char* name, const char* mode);
 
