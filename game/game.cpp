@@ -180,6 +180,7 @@ void frameLoop() {
 
     // 15. Every saved rectangle must have been put back.
     if (drawcount != 0) fatalError("main(): drawcount = %d. this sucks...\n", drawcount);
+    if (framecheck) framecheck();
   }
 }
 
@@ -188,6 +189,8 @@ void printStatistics() {
   pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
 }
 }  // namespace
+
+void (*framecheck)() = nullptr;
 
 bool parseCommandLine(int argc, char** argv) {
   numplayers = 1;
