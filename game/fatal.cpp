@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 
+#include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
+#include "game/render/effects.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
 #include "game/render/sheets.h"
@@ -29,8 +31,8 @@ void shutDown() {
   freeOSB();
   freeTilesGraphics();
   freeBackgroundBuffer();
-  // EFFECT_freeAll joins here with the effects.
-  // MULTI_shutDown joins here with the network.
+  EFFECT_freeAll();
+  MULTI_shutDown();
   KEY_restoreHandler();
 }
 

@@ -5,14 +5,20 @@
 #include <cstring>
 
 #include "game/buildoptions.h"
+#include "game/help/helpviewer.h"
 #include "game/platform/keyboard.h"
+#include "game/render/bombocounter.h"
+#include "game/render/effects.h"
 #include "game/render/images.h"
+#include "game/render/lighting.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
 #include "game/render/sheets.h"
 #include "game/render/sprites.h"
+#include "game/render/statuspanel.h"
 #include "game/render/tiles.h"
 #include "game/render/view.h"
+#include "game/render/weather.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -26,14 +32,6 @@
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
 constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
-
-// BIOS cursor shape: scan lines `start` to `end`.
-void setCursorShape(uint8_t start, uint8_t end) {
-  pc::REGS regs;
-  regs.eax = 0x0100;
-  regs.ecx = uint32_t(start) << 8 | end;
-  pc::int386(0x10, regs);
-}
 
 void printBanner() {
   pc::setTextAttribute(ATTR_TITLE);
@@ -89,7 +87,9 @@ void startGame() {
   // 8. The arena into the scene; block cells become block objects.
   drawArena();
 
-  // 9. EFFECT_init and setWeather(0) join here with the effects and the weather.
+  // 9.
+  EFFECT_init();
+  setWeather(WEATHER_NORMAL);
   RADIX_init();
   initItemChances();
   makeGreyTable();
@@ -109,7 +109,10 @@ void startGame() {
 // again every frame.
 void handleKeyCommands() {
   if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
-  // N, S, R, T (setWeather 0, 1, 2, 4) join here with the weather.
+  if (KEY_isDown(KEY_N)) setWeather(WEATHER_NORMAL);
+  if (KEY_isDown(KEY_S)) setWeather(WEATHER_SNOW);
+  if (KEY_isDown(KEY_R)) setWeather(WEATHER_RAIN);
+  if (KEY_isDown(KEY_T)) setWeather(WEATHER_STORM);
   if (KEY_isDown(KEY_B)) viewmode = VIEW_BOOZE;
   if (KEY_isDown(KEY_Z)) viewmode = VIEW_ZOOM;
   if (KEY_isDown(KEY_F12)) viewmode = VIEW_DIRECT;
@@ -139,8 +142,9 @@ void frameLoop() {
     }
     paused = 0;
 
-    // 5. nroflights = 0 joins with the lights.
+    // 5.
     bgptr = bgbuffer;
+    nroflights = 0;
 
     // 6. The snapshots the tick handed over, back to front.
     if (drawlistvalid[showlist]) {
@@ -149,7 +153,8 @@ void frameLoop() {
         if (list[i] && list[i]->image) drawObject(list[i]);
     }
 
-    // 7. if (lightsenabled) LIGHT_drawQueue joins with the lights.
+    // 7. The flames' lights, over every object of the frame.
+    if (lightsenabled) LIGHT_drawQueue();
 
     // 8. The tick may hand over the next draw list.
     frameready = 1;
@@ -173,8 +178,12 @@ void frameLoop() {
     // 14.
     handleCloseup();
     composeView();
-    // EFFECT_draw, WEATHER_draw, drawBomboCounter(player1) and player2's,
-    // drawStatusPanel join here, in this order.
+    // The overlays, into the composed view.
+    EFFECT_draw();
+    WEATHER_draw();
+    drawBomboCounter(player1);
+    if (player2) drawBomboCounter(player2);
+    drawStatusPanel();
     handleRestoreInfoList();
     handleCellUpdates();
 
@@ -210,7 +219,9 @@ bool parseCommandLine(int argc, char** argv) {
   }
   if (argc > 2) {
     numlocal = int16_t(argv[2][0] - '0');
-    if (numlocal < 1 || numlocal > MAXLOCALPLAYERS) {
+    // One player never reads the local count; more need one or two players
+    // here, one for each control set.
+    if (numplayers > 1 && (numlocal < 1 || numlocal > MAXLOCALPLAYERS)) {
       pc::printf("\nBad number of local players: %.1s (1 or %d can play at one machine)\n",
                  argv[2], MAXLOCALPLAYERS);
       return false;
@@ -245,8 +256,9 @@ void showCredits() {
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
 
-  // 1. Command line, before anything is set up.
-  if (!parseCommandLine(argc, argv)) endProgram(1);
+  // 1. Command line, before anything is set up. A refused one ends at once,
+  // its message on the terminal: no window waits for a key.
+  if (!parseCommandLine(argc, argv)) pc::exit(1);
 
   // 2. Text mode and the banner.
   setTextMode();
@@ -270,9 +282,11 @@ void gameMain(int argc, char** argv) {
   shutDown();
   freeAllObjects();
   while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
-  // HELP_openWindow(4, 2, 77, 24) and HELP_view("fusebrat.htc") join here
-  // with the help viewer; its result is ignored.
-  setCursorShape(12, 13);
+  // The help, until Escape; a help file that cannot be had leaves
+  // "Loading..." in the window and the credits follow all the same.
+  HELP_openWindow(4, 2, 77, 24);
+  HELP_view("fusebrat.htc");
+  HELP_showCursor();
   showCredits();
   printStatistics();
   endProgram(0);

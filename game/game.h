@@ -13,8 +13,9 @@
 // The command line: `game` [players [local]], only the first character of
 // each argument counts. Sets numplayers and numlocal; a bad count prints its
 // message and returns false: a non-digit first argument, 0 or more than
-// MAXPLAYERS players, or a local count other than 1 or 2 (no player1 to steer
-// without one; only two control sets exist).
+// MAXPLAYERS players, or, with more than one player, a local count other than
+// 1 or 2 (no player1 to steer without one; only two control sets exist). One
+// player takes the local count unchecked and never uses it.
 bool parseCommandLine(int argc, char** argv);
 
 // Called by the frame loop at the end of every frame when set: the soak's

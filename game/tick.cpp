@@ -1,9 +1,13 @@
 #include "game/tick.h"
 
 #include "game/settings.h"
+#include "game/net/exchange.h"
 #include "game/platform/keyboard.h"
+#include "game/render/bombocounter.h"
+#include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
+#include "game/render/weather.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
 #include "game/world/radix.h"
@@ -205,7 +209,8 @@ void preRetraceTick() {
   // 9.
   copyallowed = 0;
 
-  // 10. Network game: MULTI_sendState(player1, player2) joins with the network.
+  // 10. A game of several players tells the network its players' input.
+  if (numplayers > 1) MULTI_sendState(player1, player2);
 
   // 11. Draw-order keys from the current images; no moves yet this tick.
   for (int n = 0; n <= highestobjnr; ++n) {
@@ -222,9 +227,13 @@ void preRetraceTick() {
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
 
-  // 14. WEATHER_step, then EFFECT_step, join with the weather and the effects.
+  // 14.
+  WEATHER_step();
+  EFFECT_step();
 
-  // 15. updateBomboCounter(player1), and player2's, join with the counters.
+  // 15. A finished chain's points go to the score here, once.
+  if (player1) updateBomboCounter(player1);
+  if (player2) updateBomboCounter(player2);
 
   // 16. The objects removed during the previous tick are freed.
   handleObjectRemoveList();

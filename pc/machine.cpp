@@ -3,8 +3,11 @@
 // the pictures, scripted input).
 #include "pc/machine.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,10 +49,25 @@ struct State {
   Sink sink;
   int closecode = 0;
   uint64_t hostlag = 0;  // host clocks the machine has dropped
+  uint64_t countedframes = 0;  // frames that count toward FUSEBRAT_MAX_FRAMES
+  bool paced = false;          // headless, keeping host time for the network
+  uint64_t paceorigin = 0;     // host clock at machine time 0 while paced
 };
 State m;
 
 void Sink::quit() { pc::exit(m.closecode); }
+
+// The screen as it stands when the program ends, whatever frame it is.
+void takeLastShot() {
+  if (m.settings.shots.empty()) return;
+  Monitor shown = vga::monitor();
+  shown.frame = m.frames;
+  shown.bands = nullptr;  // a frame only partly scanned: the DAC as it is now
+  shown.nbands = 0;
+  std::string error;
+  if (!shots::take(m.settings.shots, shown, error, shots::LAST_SHOT))
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+}
 
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
 void biosTimer() {
@@ -69,8 +87,13 @@ void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
     const ScriptEvent& e = m.script[m.scriptpos++];
     switch (e.action) {
-      case ScriptEvent::Action::down: keyboard::keyDown(e.key); break;
-      case ScriptEvent::Action::up: keyboard::keyUp(e.key); break;
+      // Script keys are host keys: the settings file's key map applies to them.
+      case ScriptEvent::Action::down:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyDown(key);
+        break;
+      case ScriptEvent::Action::up:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyUp(key);
+        break;
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
@@ -87,6 +110,9 @@ void resetDevices() {
   m.scriptpos = 0;
   m.closecode = 0;
   m.hostlag = 0;
+  m.countedframes = 0;
+  m.paced = false;
+  m.paceorigin = 0;
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -97,6 +123,7 @@ void resetDevices() {
   mouse::reset();
   console::reset();
   dos::reset();
+  ipx::reset();
 }
 
 bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
@@ -117,6 +144,9 @@ bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
 
 bool readSettings(Settings& s, std::string& error, GetEnv get) {
   s = Settings{};
+  bool named = false;
+  const std::string path = settingsPath(get, named);
+  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
   auto value = [&](const char* name) -> const char* {
     const char* v = get(name);
     return (v && *v) ? v : nullptr;
@@ -135,13 +165,30 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
       return false;
     }
-    s.scale = int(n);
+    s.window.scale = int(n);
   }
   if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
-    if (std::strcmp(v, "1") == 0) s.fullscreen = true;
-    else if (std::strcmp(v, "0") == 0) s.fullscreen = false;
+    if (std::strcmp(v, "1") == 0) s.window.fullscreen = true;
+    else if (std::strcmp(v, "0") == 0) s.window.fullscreen = false;
     else {
       error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_SCALING")) {
+    if (std::strcmp(v, "sharp") == 0) s.window.scaling = Scaling::sharp;
+    else if (std::strcmp(v, "nearest") == 0) s.window.scaling = Scaling::nearest;
+    else if (std::strcmp(v, "integer") == 0) s.window.scaling = Scaling::integer;
+    else {
+      error = std::string("FUSEBRAT_SCALING must be sharp, nearest or integer, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_GAMEPADS")) {
+    if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
+    else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
+    else {
+      error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
       return false;
     }
   }
@@ -176,6 +223,34 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       return false;
     }
     s.maxframes = n;
+  }
+  if (const char* v = value("FUSEBRAT_IPX")) {
+    if (std::strcmp(v, "1") == 0) s.ipx = true;
+    else if (std::strcmp(v, "0") == 0) s.ipx = false;
+    else {
+      error = std::string("FUSEBRAT_IPX must be 0 (no IPX driver) or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_NET_BROADCAST")) {
+    in_addr a{};
+    const uint32_t ip = inet_pton(AF_INET, v, &a) == 1 ? ntohl(a.s_addr) : 0;
+    // Never the limited broadcast, never multicast (or the reserved class E).
+    if (ip == 0 || ip == 0xFFFFFFFFu || ip >> 28 >= 0xE) {
+      error = std::string("FUSEBRAT_NET_BROADCAST must be the IPv4 broadcast address of a network "
+                          "(for example 192.168.1.255; not 255.255.255.255, not multicast), not \"") +
+              v + "\"";
+      return false;
+    }
+    s.netbroadcast = ip;
+  }
+  if (const char* v = value("FUSEBRAT_NET_PORT")) {
+    uint64_t n;
+    if (!parseNumber(v, 100000, n) || n < 1024 || n > 65535) {
+      error = std::string("FUSEBRAT_NET_PORT must be a UDP port from 1024 to 65535, not \"") + v + "\"";
+      return false;
+    }
+    s.netport = uint16_t(n);
   }
   if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
   return true;
@@ -246,6 +321,7 @@ bool deliver() {
 void pass(uint64_t clocks) {
   m.now += clocks;
   service();
+  ipx::pumpSometimes();
   deliver();
 }
 
@@ -262,10 +338,14 @@ void retraceStarted() {
     if (!shots::take(m.settings.shots, shown, error)) std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
   }
   if (m.backend) m.backend->present(shown);
-  if (m.settings.maxframes && m.frames >= m.settings.maxframes && m.settings.headless) {
+  // Frames in host time for the network are bounded by the clock on the
+  // wall, not by the count: a station waiting for others is not a runaway.
+  if (!m.paced) ++m.countedframes;
+  if (m.settings.maxframes && m.countedframes >= m.settings.maxframes && m.settings.headless) {
     console::flushOutput();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
-                 static_cast<unsigned long long>(m.frames));
+                 static_cast<unsigned long long>(m.countedframes));
+    takeLastShot();
     if (m.backend) m.backend->close();
     std::exit(3);
   }
@@ -277,18 +357,19 @@ const Settings& settings() { return m.settings; }
 
 // ---- The programs' view ---------------------------------------------------------
 
-bool boot(const char* title) {
+bool boot(const char* title, int scale) {
   Settings settings;
   std::string error;
   if (!readSettings(settings, error, [](const char* name) -> const char* { return std::getenv(name); })) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
     return false;
   }
+  if (settings.window.scale < 1) settings.window.scale = scale;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();
   } else {
-    backend = makeSdlBackend(title, settings.scale, settings.fullscreen);
+    backend = makeSdlBackend(title, settings.window);
     if (!backend) {
       std::fprintf(stderr, "fusebrat: no window could be opened; FUSEBRAT_DISPLAY=headless runs without one\n");
       return false;
@@ -303,6 +384,7 @@ bool boot(const char* title) {
 
 void exit(int code) {
   console::flushOutput();
+  takeLastShot();
   if (m.backend) m.backend->close();
   std::exit(code);
 }
@@ -350,11 +432,47 @@ void enable() {
 
 bool interruptsEnabled() { return m.iflag; }
 
+namespace {
+uint64_t steadyClocks() {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  return uint64_t(ns) / 1000 * TIMER_HZ / 1000000;
+}
+
+// Headless with a network socket open: machine time follows the host's, so
+// that stations started apart, or in other processes, get real time to
+// answer. Waits until the next event `t` or until a datagram arrives.
+void pacedWait(uint64_t t) {
+  if (!m.paced) {
+    m.paced = true;
+    m.paceorigin = steadyClocks() - m.now;
+  }
+  uint64_t reached = steadyClocks() - m.paceorigin;
+  if (reached < t) {
+    const uint64_t ms = ((t - reached) * 1000 + TIMER_HZ - 1) / TIMER_HZ;
+    ipx::waitHost(int(std::min<uint64_t>(ms, 50)));
+    ipx::pump();
+    reached = steadyClocks() - m.paceorigin;
+  }
+  if (reached > t + MAX_LAG && t != NEVER) {
+    m.paceorigin += reached - t;
+    reached = t;
+  }
+  m.now = std::max(m.now, std::min(t, reached));
+}
+}  // namespace
+
 void idle() {
   machine::service();
+  const bool network = ipx::active();
+  if (network) ipx::pump();
+  else m.paced = false;
   if (machine::deliver()) return;
   uint64_t t = nextEvent();
-  if (m.backend && m.backend->realtime()) {
+  if (network && !(m.backend && m.backend->realtime())) {
+    pacedWait(t);
+  } else if (m.backend && m.backend->realtime()) {
     // Host events are taken on every pass, also while the machine is behind
     // the host and so does not wait at all.
     const uint64_t host = m.backend->hostClock() - m.hostlag;

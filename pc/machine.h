@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/backend.h"
@@ -26,18 +27,32 @@ constexpr uint64_t MS = TIMER_HZ / 1000;
 // The port's own settings, from the environment.
 struct Settings {
   bool headless = false;
-  int scale = 0;                     // 0: the backend's default size
-  bool fullscreen = false;
+  WindowSettings window;             // size, scaling, keys and pads of the window
+  std::string file;                  // the settings file read, or empty
   std::string keys;                  // input script path, or empty
   std::string shots;                 // picture folder, or empty
   std::vector<uint64_t> shotframes;  // ascending, no repeats
   uint64_t maxframes = 0;            // 0: no bound
+  bool ipx = true;                   // an IPX driver is installed (FUSEBRAT_IPX)
+  uint32_t netbroadcast = 0x7FFFFFFF;  // where broadcasts go, host order (127.255.255.255)
+  uint16_t netport = 0x456A;         // UDP port of IPX socket 0x456A (FUSEBRAT_NET_PORT)
 };
 
-// Reads the FUSEBRAT_ settings through `get` (std::getenv in boot). Returns
-// false with a message in `error` when one is bad.
+// Reads the settings file (settingsPath) and then the FUSEBRAT_ variables
+// through `get` (std::getenv in boot), which win over the file. Returns false
+// with a message in `error` when one is bad.
 using GetEnv = const char* (*)(const char*);
 bool readSettings(Settings& settings, std::string& error, GetEnv get);
+
+// Where the settings file is: FUSEBRAT_SETTINGS, else
+// $XDG_CONFIG_HOME/fusebrat/settings, else ~/.config/fusebrat/settings.
+// `named` tells whether FUSEBRAT_SETTINGS named it (then it must exist).
+std::string settingsPath(GetEnv get, bool& named);
+// Reads one settings file into `settings`. A missing file is no error unless
+// `mustexist`; a bad line gives "settings file PATH, line N: why".
+bool readSettingsFile(const std::string& path, bool mustexist, Settings& settings, std::string& error);
+// The same for the file's text (tests).
+bool parseSettings(std::string_view text, Settings& settings, std::string& error);
 
 // Default frame bound of a headless run without FUSEBRAT_MAX_FRAMES.
 constexpr uint64_t HEADLESS_MAX_FRAMES = 200000;
@@ -157,11 +172,38 @@ void reset();
 void interrupt(uint8_t number, REGS& regs);
 }  // namespace dos
 
+namespace ipx {
+void reset();
+// Multiplex interrupt 2Fh, AX = 7A00h: AL = FFh when the driver is there.
+void multiplex(REGS& regs);
+// Interrupt 7Ah, the function in BX.
+void interrupt7A(REGS& regs);
+// A socket is open: the machine keeps host time, also headless, so that
+// other stations get real time to answer.
+bool active();
+// Takes the datagrams that have arrived into the listening ECBs.
+void pump();
+// The same, at most once a millisecond of machine time (port reads).
+void pumpSometimes();
+// Sleeps until a datagram arrives or `timeoutms` have passed.
+void waitHost(int timeoutms);
+// The receive path for one datagram that came from ip:port (host order) to
+// the UDP port of IPX socket `socketnr`: checked, then put into the oldest
+// listening ECB of that socket. Returns whether an ECB took it.
+bool receive(uint16_t socketnr, const uint8_t* data, size_t size, uint32_t ip, uint16_t port);
+// This station's IPv4 address and sending port (host order), once detected.
+uint32_t address();
+uint16_t sendPort();
+}  // namespace ipx
+
 namespace shots {
 // Makes the picture folder if it is missing.
 bool prepare(const std::string& folder, std::string& error);
-// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`.
-bool take(const std::string& folder, const Monitor& monitor, std::string& error);
+// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
+// with `base`, base.png (and base.txt) instead.
+bool take(const std::string& folder, const Monitor& monitor, std::string& error, const char* base = nullptr);
+// The name of the pictures of the screen as it stands when the program ends.
+constexpr const char* LAST_SHOT = "last";
 }  // namespace shots
 
 }  // namespace pc

@@ -25,7 +25,7 @@ uint8_t* osbmemory = nullptr;
 bool initOSB() {
   pc::puts("initOSB()");
   pc::flush();
-  osbmemory = static_cast<uint8_t*>(std::calloc(size_t(OSB_PLANE) * 2, 1));
+  osbmemory = static_cast<uint8_t*>(pc::flatAlloc(size_t(OSB_PLANE) * 2));
   if (!osbmemory) {
     pc::puts(": Not enough memory\n");
     endProgram(1);
@@ -40,20 +40,20 @@ bool initOSB() {
 }
 
 void freeOSB() {
-  std::free(osbmemory);
+  pc::flatFree(osbmemory);
   osbmemory = osb = osbview = showbuffer = nullptr;
 }
 
 bool allocBackgroundBuffer(size_t size) {
-  std::free(bgbuffer);
-  bgbuffer = static_cast<uint8_t*>(std::malloc(size));
+  pc::flatFree(bgbuffer);
+  bgbuffer = static_cast<uint8_t*>(pc::flatAlloc(size));
   bgptr = bgbuffer;
   bgbuffersize = bgbuffer ? size : 0;
   return bgbuffer != nullptr;
 }
 
 void freeBackgroundBuffer() {
-  std::free(bgbuffer);
+  pc::flatFree(bgbuffer);
   bgbuffer = bgptr = nullptr;
   bgbuffersize = 0;
 }

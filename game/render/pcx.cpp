@@ -66,7 +66,7 @@ int readPCXImage(std::FILE* file, const uint8_t* header, uint8_t* sheet, int wid
   long size = length - PCX_HEADERSIZE - PCX_TRAILERSIZE;
   if (encodedsize) *encodedsize = size < 0 ? 0 : size;
   if (size <= 0) return PCX_FAILED;
-  if (size >= PCX_WORKBUFFERSIZE) return PCX_TOOLARGE;
+  if (size > PCX_WORKBUFFERSIZE) return PCX_TOOLARGE;
   if (std::fseek(file, PCX_HEADERSIZE, SEEK_SET) != 0) return PCX_FAILED;
   size_t got = std::fread(workbuffer, 1, size_t(size), file);
   // A short read still decodes what arrived.

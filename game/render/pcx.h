@@ -11,14 +11,14 @@ constexpr int PCX_HEADERSIZE = 128;
 constexpr int PCX_TRAILERSIZE = 769;  // the marker byte 0x0C and 256 x (red, green, blue)
 constexpr uint8_t PCX_PALETTEMARKER = 0x0C;
 // The encoded pixels are read in one go into a work buffer of this size;
-// data that would fill it completely or more are refused (PCX_TOOLARGE).
+// more data than it holds are refused (PCX_TOOLARGE).
 constexpr long PCX_WORKBUFFERSIZE = 60000;
 
 // readPCXPalette and readPCXImage results.
 constexpr int PCX_OK = 0;
 constexpr int PCX_FAILED = 1;          // read or seek failure, or nothing to decode
 constexpr int PCX_BADMARKER = 2;       // readPCXPalette: the trailer's marker byte is not 0x0C
-constexpr int PCX_TOOLARGE = 3;        // readPCXImage: PCX_WORKBUFFERSIZE bytes of encoded pixels or more
+constexpr int PCX_TOOLARGE = 3;        // readPCXImage: more than PCX_WORKBUFFERSIZE bytes of encoded pixels
 
 // The header fields the game uses (16-bit little-endian at offsets 4, 6, 8, 10).
 inline uint16_t pcxWord(const uint8_t* header, int offset) {

@@ -52,7 +52,7 @@ bool readTilesGraphics() {
   pc::flush();
 
   for (const SHEETFILE& f : sheetfiles) {
-    *f.sheet = static_cast<uint8_t*>(std::calloc(SHEET_SIZE, 1));
+    *f.sheet = static_cast<uint8_t*>(pc::flatAlloc(SHEET_SIZE));
     if (!*f.sheet) failLoading(": Not enough memory for %s\n", f.label);
   }
 
@@ -71,7 +71,7 @@ bool readTilesGraphics() {
     // file that does not fit is refused rather than shown in part.
     if (result == PCX_TOOLARGE)
       failLoading(": File %s is too large (%ld bytes of image data, at most %ld)\n", f.display,
-                  encoded, PCX_WORKBUFFERSIZE - 1);
+                  encoded, PCX_WORKBUFFERSIZE);
   }
 
   pc::puts(": OK\n");
@@ -81,7 +81,7 @@ bool readTilesGraphics() {
 
 void freeTilesGraphics() {
   for (const SHEETFILE& f : sheetfiles) {
-    std::free(*f.sheet);
+    pc::flatFree(*f.sheet);
     *f.sheet = nullptr;
   }
 }

@@ -5,6 +5,7 @@
 #include "game/fatal.h"
 #include "game/settings.h"
 #include "game/render/images.h"
+#include "game/render/lighting.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
 #include "game/render/pixelrows.h"
@@ -109,7 +110,7 @@ void drawObject(OBJECT* snapshot) {
   else
     bgptr = blitMasked(img->gfx, target, w, h, bgptr);
 
-  // The bomb's light (lighting) is drawn here, before the walls go back.
+  if (lightsenabled && snapshot->type == OBJTYPE_BOMB) drawBombLight(snapshot);
   drawWallsInFront(snapshot->x, snapshot->y, w, h);
-  // The flame's light is queued here, after the walls.
+  if (lightsenabled && snapshot->type == OBJTYPE_FLAME) queueFlameLight(snapshot);
 }

@@ -9,7 +9,9 @@ constexpr int16_t VIEW_BOOZE = 1;
 constexpr int16_t VIEW_DIRECT = 2;
 
 extern int16_t viewmode;
-extern int16_t zoomwidth;   // width the 320-pixel scene would have on the screen; >= 320
+// The largest zoomwidth: the zoom keys and the automatic zoom stop there.
+constexpr int16_t MAXZOOMWIDTH = 32767;
+extern int16_t zoomwidth;   // width the 320-pixel scene would have on the screen; 320 to MAXZOOMWIDTH
 extern int16_t zoomheight;  // zoomwidth x 200 / 320
 extern int16_t zoomspeed;   // change of zoomwidth per frame while an automatic zoom runs
 extern int16_t zoomtarget;  // where the automatic zoom stops

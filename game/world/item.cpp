@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/view.h"
 #include "game/tick.h"
@@ -36,15 +37,12 @@ constexpr STARTITEM startitems[9] = {
     {256, 145, ITEM_MEGAFLAME, 56}, {96, 35, ITEM_PUSH, 54},      {128, 35, ITEM_CLOSEUP, 57},
 };
 
+// Only player1's items show their text.
 void showForPlayer1(OBJECT* player, const char* text) {
-  if (player == player1) showItemText(text);
+  if (player == player1) EFFECT_addTextLine(text);
 }
 
 }  // namespace
-
-const char* lastitemtext = nullptr;
-
-void showItemText(const char* text) { lastitemtext = text; }
 
 int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
   const int16_t n = tryAllocNewObject();
@@ -145,7 +143,7 @@ void processCrumble(OBJECT* obj) {
 
 void startCloseup(OBJECT* player) {
   if (player != player1) return;
-  showItemText("extreme closeup!");
+  EFFECT_addTextLine("extreme closeup!");
   zoomtarget = 1280;
   zoomspeed = 16;
   closeuptimer = CLOSEUP_FRAMES;
@@ -155,6 +153,6 @@ void handleCloseup() {
   if (closeuptimer > 0 && --closeuptimer == 0) {
     zoomtarget = 320;
     zoomspeed = -16;
-    showItemText("back to normal!");
+    EFFECT_addTextLine("back to normal!");
   }
 }

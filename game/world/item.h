@@ -40,9 +40,3 @@ int16_t pickItemType(int r);
 void startCloseup(OBJECT* player);
 // Once per frame of main.
 void handleCloseup();
-
-// The text of an item picked up by player1 (and of the closeup). The
-// floating text effect takes it once that exists; until then nothing is shown
-// and the text is only kept in lastitemtext.
-void showItemText(const char* text);
-extern const char* lastitemtext;

@@ -4,6 +4,7 @@
 
 #include "game/buildoptions.h"
 #include "game/fatal.h"
+#include "game/net/connect.h"
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
@@ -305,26 +306,31 @@ void initAllPlayers() {
   }
 
   pc::printf(": %d players (%d local)\n", numplayers, numlocal);
-  // A game with players at other machines needs the network transport,
-  // which this version does not have: say so and stop.
-  if (numplayers != numlocal) {
-    pc::printf("initAllPlayers(): network play is not available in this version.\n"
-               "Play alone (GAME) or two at one machine (GAME 2 2).\n");
+  int16_t r = MULTI_init(numplayers, numlocal);
+  if (r == 0) r = MULTI_connect(numplayers, numlocal);
+  if (r != 0) {
     shutDown();
     endProgram(1);
   }
 
-  // Every player of a local game sits here; the local players take the
-  // control sets in the order of their player numbers.
+  // The local players take the control sets in the order of their player
+  // numbers; a remote player carries the set number of the last local one
+  // before it, never used since remote players read no keys.
   firstlocal = -1;
   int16_t k = -1;
   for (int16_t i = 0; i < numplayers && i < MAXPLAYERS; ++i) {
-    ++k;
-    if (firstlocal == -1) firstlocal = i;
-    addPlayer(multistart[i].x, multistart[i].y, &images[0], i, PLAYER_LOCAL, k);
-    if (!player1)
-      player1 = &objects[lastobjnr];
-    else
-      player2 = &objects[lastobjnr];
+    int16_t control = PLAYER_REMOTE;
+    if (!MULTI_isRemote(i)) {
+      control = PLAYER_LOCAL;
+      ++k;
+      if (firstlocal == -1) firstlocal = i;
+    }
+    addPlayer(multistart[i].x, multistart[i].y, &images[0], i, control, k);
+    if (control == PLAYER_LOCAL) {
+      if (!player1)
+        player1 = &objects[lastobjnr];
+      else
+        player2 = &objects[lastobjnr];
+    }
   }
 }

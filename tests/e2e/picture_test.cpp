@@ -224,13 +224,13 @@ TEST(Picture, WobblingAndDirectViews) {
 }
 
 TEST(Picture, BadArtEndsAtStartUpWithAMessage) {
-  // Encoded data of 60000 bytes do not fit the work buffer.
+  // Encoded data of 60001 bytes do not fit the work buffer.
   std::string tmpl = testing::TempDir() + "fusebrat-bad-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   std::string folder = mkdtemp(buf.data());
   for (int s = 0; s < NROFSHEETS; ++s) {
-    std::vector<uint8_t> data(s == SHEET_ANIMS ? 60000 : 10, 1);
+    std::vector<uint8_t> data(s == SHEET_ANIMS ? 60001 : 10, 1);
     std::vector<uint8_t> file =
         pcxwrite::pcxFile(pcxwrite::pcxHeader(0, 0, SHEET_W - 1, SHEET_H - 1), data, artPalette());
     FILE* f = fopen((folder + "/" + sheetfilenames[s]).c_str(), "wb");
@@ -242,7 +242,7 @@ TEST(Picture, BadArtEndsAtStartUpWithAMessage) {
   run.env = {{"FUSEBRAT_DATA", folder}};
   e2e::Result r = e2e::run(run);
   EXPECT_EQ(r.exitcode, 1) << r.describe();
-  EXPECT_NE(r.out.find("readTilesGraphics(): File ANIMS.PCX is too large (60000 bytes"), std::string::npos)
+  EXPECT_NE(r.out.find("readTilesGraphics(): File ANIMS.PCX is too large (60001 bytes"), std::string::npos)
       << r.describe();
   EXPECT_EQ(r.out.find("initTiles()"), std::string::npos);
 }

@@ -304,7 +304,8 @@ TEST(Play, TwoPlayersAtOneKeyboardEachMoveWithTheirOwnKeys) {
                                             "150 tap Left Ctrl\n152 tap Right Ctrl\n160 down A\n161 up A\n170 tap Escape\n",
                                 {40, 90, 140, 165}));
   ASSERT_EQ(r.exitcode, 0) << r.describe();
-  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (2 local)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (2 local)\nMULTI_init(): local game\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("MULTI_connect"), std::string::npos) << "a local game opens no network";
   std::vector<Counts> lines = countLines(r.out);
   ASSERT_GE(lines.size(), 2u) << r.describe();
   EXPECT_EQ(lines.front().objects, STARTOBJECTS + 1);
@@ -356,18 +357,6 @@ TEST(Play, AFullObjectTableDoesNotEndTheGame) {
   EXPECT_NE(r.out.find("Total number of frames"), std::string::npos);
 }
 
-TEST(Play, AGameWithPlayersElsewhereIsRefusedAtStartUp) {
-  // Two players of whom one sits here: a network game, which this version
-  // cannot play. It says so before the prompt and ends with exit code 1.
-  e2e::Result r = e2e::run(game({"2", "1"}, "10 tap Enter\n30 tap Escape\n"));
-  EXPECT_EQ(r.exitcode, 1) << r.describe();
-  EXPECT_NE(r.out.find("initAllPlayers(): 2 players (1 local)\n"
-                       "initAllPlayers(): network play is not available in this version.\n"),
-            std::string::npos)
-      << r.describe();
-  EXPECT_EQ(r.out.find("Hit any key to start"), std::string::npos);
-}
-
 TEST(Play, TheStandardStartHasOneBombOfRangeOne) {
   // game-standard: one bomb at a time, so the second Left Ctrl lays nothing;
   // range 1: the centre and one flame each way to the left and right (the
@@ -385,6 +374,25 @@ TEST(Play, TheStandardStartHasOneBombOfRangeOne) {
   ASSERT_GE(boom, 0);
   EXPECT_EQ(boom - laid, 100);
   EXPECT_EQ(lines[size_t(boom)].objects, STARTOBJECTS + 1 + 3 + 1);
+}
+
+TEST(Play, ASettingsFileMovesPlayer1WithOtherKeys) {
+  // W walks right in place of the cursor key, which no longer does; the
+  // script's keys are host keys, so the file's map applies to them.
+  const std::string settings = dataDir() + "/remap-settings";
+  std::ofstream(settings) << "# WASD for the right-hander\nkey W = Right\nkey Right = none\n";
+  e2e::Run run = game({}, "10 tap Enter\n50 down Right\n80 up Right\n100 down W\n130 up W\n140 tap Escape\n",
+                      {45, 90, 135});
+  run.env.push_back({"FUSEBRAT_SETTINGS", settings});
+  e2e::Result r = e2e::run(run);
+  std::remove(settings.c_str());
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  Picture start = r.picture(45), cursor = r.picture(90), w = r.picture(135);
+  ASSERT_TRUE(w.valid()) << r.describe();
+  EXPECT_EQ(changed(start, cursor, 24, 14, 72, 46), 0) << "the cursor key Right moved player 1";
+  EXPECT_GT(changed(cursor, w, 24, 14, 72, 46), 200) << "W did not move player 1";
+  EXPECT_EQ(kindCount(w, Kind::player, 32, 28, 16, 24), 0);
+  EXPECT_GT(kindCount(w, Kind::player, 62, 26, 16, 26), 100);
 }
 
 }  // namespace

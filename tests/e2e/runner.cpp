@@ -140,12 +140,24 @@ std::string Result::describe() const {
   return text.str();
 }
 
-Result run(const Run& run) {
+namespace {
+
+// One started program and what it has printed so far.
+struct Child {
   Result result;
+  pid_t pid = -1;
+  int fds[2] = {-1, -1};  // standard output, standard error
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// Prepares the run's folder and starts the program. On failure the child
+// has no pid and its result says why.
+void spawn(const Run& run, Child& child) {
+  Result& result = child.result;
   result.dir = makeTempDir();
   if (result.dir.empty()) {
     result.err = "e2e: cannot make a temporary folder";
-    return result;
+    return;
   }
   result.shotsdir = result.dir + "/shots";
   bool keep = std::getenv("FUSEBRAT_E2E_KEEP") != nullptr;
@@ -165,7 +177,8 @@ Result run(const Run& run) {
   if (!shotframes.empty()) fs::create_directory(result.shotsdir);
 
   std::string path = binDir() + "/" + run.program;
-  std::vector<std::string> argstrings{path};
+  std::vector<std::string> argstrings = run.wrapper;
+  argstrings.push_back(path);
   argstrings.insert(argstrings.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (auto& a : argstrings) argv.push_back(a.data());
@@ -174,15 +187,18 @@ Result run(const Run& run) {
   int outpipe[2], errpipe[2];
   if (pipe(outpipe) != 0 || pipe(errpipe) != 0) {
     result.err = "e2e: pipe failed";
-    return result;
+    return;
   }
   pid_t pid = fork();
   if (pid == 0) {
     // Only what the run asks for: no settings leak in from the caller's environment.
     for (const char* name : {"FUSEBRAT_DISPLAY", "FUSEBRAT_SCALE", "FUSEBRAT_FULLSCREEN", "FUSEBRAT_KEYS",
-                             "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
+                             "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES", "FUSEBRAT_SCALING",
+                             "FUSEBRAT_GAMEPADS", "FUSEBRAT_IPX", "FUSEBRAT_NET_BROADCAST", "FUSEBRAT_NET_PORT"})
       unsetenv(name);
     setenv("FUSEBRAT_DISPLAY", "headless", 1);
+    // Nor from the caller's settings file: an empty one, unless the run names one.
+    setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);
     if (!scriptpath.empty()) setenv("FUSEBRAT_KEYS", scriptpath.c_str(), 1);
     if (!shotframes.empty()) {
       setenv("FUSEBRAT_SHOTS", result.shotsdir.c_str(), 1);
@@ -196,8 +212,8 @@ Result run(const Run& run) {
     dup2(errpipe[1], 2);
     close(outpipe[0]);
     close(errpipe[0]);
-    execv(path.c_str(), argv.data());
-    std::fprintf(stderr, "e2e: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    execvp(argv[0], argv.data());
+    std::fprintf(stderr, "e2e: cannot start %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
   }
   close(outpipe[1]);
@@ -206,41 +222,83 @@ Result run(const Run& run) {
     close(outpipe[0]);
     close(errpipe[0]);
     result.err = "e2e: fork failed";
-    return result;
+    return;
   }
+  child.pid = pid;
+  child.fds[0] = outpipe[0];
+  child.fds[1] = errpipe[0];
+  child.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(int64_t(run.timeoutseconds * 1000));
+}
 
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(int64_t(run.timeoutseconds * 1000));
-  pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {errpipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timedout = true;
-      kill(pid, SIGKILL);
-      break;
+}  // namespace
+
+std::vector<Result> runTogether(const std::vector<Run>& runs) {
+  using clock = std::chrono::steady_clock;
+  std::vector<Child> children(runs.size());
+  std::vector<bool> started(runs.size(), false);
+  const auto begin = clock::now();
+  auto startDue = [&] {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (started[i] || clock::now() < begin + std::chrono::milliseconds(int64_t(runs[i].startdelay * 1000)))
+        continue;
+      started[i] = true;
+      spawn(runs[i], children[i]);
     }
-    if (poll(fds, 2, int(std::min<int64_t>(left.count(), 1000))) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[65536];
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, size_t(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
+  };
+  startDue();
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<size_t, int>> owners;
+    for (size_t i = 0; i < children.size(); ++i) {
+      Child& c = children[i];
+      bool open = false;
+      for (int k = 0; k < 2; ++k)
+        if (c.fds[k] >= 0) {
+          fds.push_back({c.fds[k], POLLIN, 0});
+          owners.push_back({i, k});
+          open = true;
+        }
+      if (open && clock::now() >= c.deadline) {
+        c.result.timedout = true;
+        kill(c.pid, SIGKILL);
       }
     }
+    const bool waiting = std::find(started.begin(), started.end(), false) != started.end();
+    if (fds.empty() && !waiting) break;
+    if (fds.empty()) {
+      poll(nullptr, 0, 10);
+      startDue();
+      continue;
+    }
+    if (poll(fds.data(), fds.size(), waiting ? 10 : 1000) < 0 && errno != EINTR) break;
+    for (size_t f = 0; f < fds.size(); ++f) {
+      if (!(fds[f].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Child& c = children[owners[f].first];
+      const int k = owners[f].second;
+      char buffer[65536];
+      ssize_t n = read(fds[f].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (k == 0 ? c.result.out : c.result.err).append(buffer, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(c.fds[k]);
+        c.fds[k] = -1;
+      }
+    }
+    startDue();
   }
-  for (auto& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  std::vector<Result> results;
+  for (Child& c : children) {
+    if (c.pid > 0) {
+      int status = 0;
+      waitpid(c.pid, &status, 0);
+      c.result.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    results.push_back(std::move(c.result));
+  }
+  return results;
 }
+
+Result run(const Run& run) { return std::move(runTogether({run})[0]); }
 
 }  // namespace e2e

@@ -37,6 +37,10 @@ struct Run {
   uint64_t maxframes = 20000;  // FUSEBRAT_MAX_FRAMES: the run ends with exit code 3 after it
   std::vector<std::pair<std::string, std::string>> env;  // further variables
   double timeoutseconds = 120;  // wall-clock guard; the child is killed after it
+  // runTogether: seconds after the first start at which this one starts.
+  double startdelay = 0;
+  // Words run before the program, which they start (e.g. ip netns exec NAME).
+  std::vector<std::string> wrapper;
 };
 
 // A picture as the monitor showed it: 8-bit red, green, blue.
@@ -79,6 +83,10 @@ struct Result {
 };
 
 Result run(const Run& run);
+
+// Several programs at once (network stations): each starts after its
+// `startdelay`; all are waited for. Results in the order of `runs`.
+std::vector<Result> runTogether(const std::vector<Run>& runs);
 
 // Frames first..last (inclusive), every `step`th.
 std::vector<uint64_t> frameRange(uint64_t first, uint64_t last, uint64_t step = 1);

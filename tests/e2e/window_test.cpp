@@ -1,6 +1,7 @@
 // The game in a real window on a private Xvfb: the banner in blue and white,
-// the prompt, the game picture, and after Escape the credits, which stay up
-// until a key is pressed or the window is closed.
+// the prompt, the game picture, after Escape the help window driven by the
+// arrow keys, and after its Escape the credits, which stay up until a key is
+// pressed or the window is closed.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,20 +12,36 @@
 namespace {
 
 constexpr const char* TITLE = "Fuse-Brat";
-constexpr uint32_t BLUE = 0x0000AA, WHITE = 0xFFFFFF, GREY = 0xAAAAAA, BLACK = 0x000000;
+constexpr uint32_t BLUE = 0x0000AA, WHITE = 0xFFFFFF, GREY = 0xAAAAAA, BLACK = 0x000000, CYAN = 0x00AAAA,
+                   YELLOW = 0xFFFF55;
 // 960 x 720 by default: a text row is 28.8 window pixels, a column 12.
 constexpr int ROW = 29, COLUMN = 12;
 
 class GameWindow : public XTest {
  protected:
-  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.") {
+  // Starts the game with the port's settings cleared but for `settings`.
+  void launch(std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
                                  "FUSEBRAT_SCALE=",      "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
-                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES=",
+                                 "FUSEBRAT_SCALING=",    "FUSEBRAT_GAMEPADS=",   "FUSEBRAT_SETTINGS=/dev/null",
+                                 "FUSEBRAT_DATA="};
+    for (const std::string& setting : settings) {
+      const std::string name = setting.substr(0, setting.find('=') + 1);
+      bool replaced = false;
+      for (std::string& e : env)
+        if (e.compare(0, name.size(), name) == 0) e = setting, replaced = true;
+      if (!replaced) env.push_back(setting);
+    }
     std::string error;
     program = std::make_unique<xsession::Program>();
     args.insert(args.begin(), std::string(FUSEBRAT_BIN_DIR) + "/game");
     ASSERT_TRUE(program->start(args, env, folder + "/game.out", folder + "/game.err", error)) << error;
+  }
+
+  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.",
+             const std::vector<std::string>& settings = {}) {
+    ASSERT_NO_FATAL_FAILURE(launch(args, settings));
     ASSERT_TRUE(program->waitForOutput(waitfor, 20000))
         << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
     window = xsession::findWindow(display(), TITLE, 20000);
@@ -61,7 +78,30 @@ class GameWindow : public XTest {
     return n;
   }
 
-  // Start the game from the prompt and end it with Escape: the credits show.
+  // The selected link's cyan in text row `row` (1 to 25) of the help
+  // window's interior.
+  int selectionIn(int row) const { return count(CYAN, 4 * COLUMN, (row - 1) * ROW + 4, 76 * COLUMN, row * ROW - 4); }
+
+  // The help window after the game: blue, its title in yellow in the top
+  // frame, the first link selected; Down moves the selection a row down,
+  // Enter follows it, Left comes back with the same link selected.
+  void browseTheHelp() {
+    EXPECT_TRUE(screenUntil("help", [&] {
+      return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2 &&
+             count(YELLOW, 5 * COLUMN, ROW + 4, 30 * COLUMN, 2 * ROW - 4) > 100 && selectionIn(11) > 100;
+    })) << "no help window with the first link selected";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Down"}, 20));
+    EXPECT_TRUE(screenUntil("help-down", [&] { return selectionIn(11) == 0 && selectionIn(12) > 100; }))
+        << "Down did not move the selection to the next link";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Return"}, 20));
+    EXPECT_TRUE(screenUntil("help-link", [&] { return selectionIn(12) == 0; })) << "Enter showed no other page";
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Left"}, 20));
+    EXPECT_TRUE(screenUntil("help-back", [&] { return selectionIn(11) == 0 && selectionIn(12) > 100; }))
+        << "Left did not come back to the contents with the second link selected";
+  }
+
+  // Start the game from the prompt, end it with Escape, leave the help with
+  // Escape: the credits show.
   void playToTheCredits() {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(screenUntil("banner", [&] {
@@ -82,6 +122,8 @@ class GameWindow : public XTest {
     ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "Escape"}, nullptr, 10000), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xsession::run(display(), {"xdotool", "keyup", "--window", window, "Escape"}, nullptr, 10000);
+    ASSERT_NO_FATAL_FAILURE(browseTheHelp());
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {"Escape"}, 20));
     ASSERT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000))
         << program->output() << program->errors();
     EXPECT_TRUE(screenUntil("credits", [&] {
@@ -119,12 +161,27 @@ TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {
 }
 
 TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
-  // A bad command line ends with exit code 1; its message waits for a key,
-  // and closing the window instead must not turn the failure into success.
-  ASSERT_NO_FATAL_FAILURE(start({"x"}, "Bad number of players: x"));
+  // Without its data files the game fails with exit code 1; its message waits
+  // for a key, and closing the window instead must not turn the failure into
+  // success.
+  const std::string empty = folder + "/nodata";
+  std::filesystem::create_directory(empty);
+  ASSERT_NO_FATAL_FAILURE(start({}, "Unable to open file", {"FUSEBRAT_DATA=" + empty}));
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_EQ(program->wait(5000), 1) << program->errors();
+}
+
+// A refused command line prints its message and ends at once, with no window
+// waiting for a key.
+TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x"}, {"--help"}, {"2", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    ASSERT_NO_FATAL_FAILURE(launch(args));
+    EXPECT_EQ(program->wait(5000), 1) << program->errors();
+    EXPECT_NE(program->output().find("Bad number of"), std::string::npos) << program->output();
+    EXPECT_TRUE(xsession::findWindow(display(), TITLE, 300).empty()) << "a window stayed open";
+  }
 }
 
 }  // namespace

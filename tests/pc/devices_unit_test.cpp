@@ -442,6 +442,41 @@ TEST(Mouse, RangesHoldThePositionAndTheMaskFiltersEvents) {
   EXPECT_EQ(mousecalls[1].condition, 4);
 }
 
+// The host's mouse is absolute: after a reset or a mode change the driver's
+// position is where the host pointer is, before the host moves it again.
+TEST(Mouse, PositionFollowsTheHostPointerAcrossResetAndModeChanges) {
+  auto position = [] {
+    pc::REGS r;
+    r.eax = 3;
+    pc::int386(0x33, r);
+    return std::make_pair(int(r.ecx & 0xFFFF), int(r.edx & 0xFFFF));
+  };
+  auto setMode = [](uint32_t ax, uint32_t bx) {
+    pc::REGS r;
+    r.eax = ax;
+    r.ebx = bx;
+    pc::int386(0x10, r);
+  };
+  freshMachine();
+  pc::REGS r;
+  pc::int386(0x33, r);
+  EXPECT_EQ(position(), std::make_pair(320, 100)) << "no host pointer yet: the driver centres it";
+
+  pc::machine::input().mouseTo(300, 200);  // text mode: a 640 x 400 picture
+  EXPECT_EQ(position(), std::make_pair(300, 100));
+  r = {};
+  pc::int386(0x33, r);
+  EXPECT_EQ(position(), std::make_pair(300, 100)) << "a reset keeps the host's place";
+  setMode(0x4F02, 0x4101);
+  EXPECT_EQ(position(), std::make_pair(300, 240)) << "640 x 480: the same place of the picture";
+  pc::machine::input().mouseTo(639, 479);
+  EXPECT_EQ(position(), std::make_pair(639, 479));
+  setMode(0x0013, 0);
+  EXPECT_EQ(position(), std::make_pair(639, 199)) << "mode 13h: 640 x 200 driver coordinates";
+  setMode(0x4F02, 0x4101);
+  EXPECT_EQ(position(), std::make_pair(639, 479)) << "back exactly: the host's report is kept as it came";
+}
+
 // ---- Delivery points -------------------------------------------------------------
 
 std::vector<std::string> trace;

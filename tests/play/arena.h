@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
+#include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
@@ -23,6 +25,14 @@
 #include "game/world/setup.h"
 
 namespace playtest {
+
+// The text of the running text effect, read back from its glyphs; "" when none runs.
+inline std::string effectText() {
+  std::string text;
+  if (EFFECT* e = effects[0])
+    for (int i = 0; i < e->length; ++i) text += sheetlayout::bigfontchars[effectChars(e)[i].glyph];
+  return text;
+}
 
 constexpr uint8_t PLAINWALL = 1;  // raised, stays
 constexpr uint8_t CRUMBLY = TILE_WALL;
@@ -79,7 +89,7 @@ class Arena : public testing::Test {
     curinput = 0;
     initItemChances();
     closeuptimer = 0;
-    lastitemtext = nullptr;
+    EFFECT_freeAll();
     nrofframes = 0;
     pushenabled = 1;
     ticknewkey = 0;
@@ -95,6 +105,7 @@ class Arena : public testing::Test {
     levelmap = savedlevelmap;
     osb = savedosb;
     player1 = player2 = nullptr;
+    EFFECT_freeAll();
   }
 
   void wall(int row, int column, uint8_t tile = PLAINWALL) { map[row * MAP_WIDTH + column] = tile; }

@@ -99,7 +99,7 @@ TEST_F(Items, PickingUpAnItemActsOnThePlayerAndShowsItsText) {
     d->flamerange = c.flamerange;
     d->bombtype = c.bombtype;
     d->canpush = c.canpush;
-    lastitemtext = nullptr;
+    EFFECT_freeAll();
     // The player's footprint (rows 45 to 54) meets the item's (rows 43 to 50).
     OBJECT* item = &objects[addItem(96, 35, itemanim, c.itemtype)];
     tick();
@@ -108,8 +108,7 @@ TEST_F(Items, PickingUpAnItemActsOnThePlayerAndShowsItsText) {
     EXPECT_EQ(d->flamerange, c.flameafter);
     EXPECT_EQ(d->bombtype, c.typeafter);
     EXPECT_EQ(d->canpush, c.pushafter);
-    ASSERT_NE(lastitemtext, nullptr);
-    EXPECT_STREQ(lastitemtext, c.text);
+    EXPECT_EQ(effectText(), c.text);
   }
 }
 
@@ -120,12 +119,12 @@ TEST_F(Items, Player2GetsTheEffectWithoutTextAndNoCloseup) {
   const int16_t before = playerData(q)->maxbombs;
   tick();
   EXPECT_EQ(playerData(q)->maxbombs, before + 1);
-  EXPECT_EQ(lastitemtext, nullptr);
+  EXPECT_EQ(effectText(), "");
   addItem(96, 35, itemanim, ITEM_CLOSEUP);
   tick();
   EXPECT_EQ(live(OBJTYPE_ITEM), 0);
   EXPECT_EQ(closeuptimer, 0);
-  EXPECT_EQ(lastitemtext, nullptr);
+  EXPECT_EQ(effectText(), "");
 }
 
 TEST_F(Items, TheFootprintsMustMeet) {
@@ -205,7 +204,8 @@ TEST_F(Items, TheCloseupLasts900FramesAndRestarts) {
   EXPECT_EQ(closeuptimer, 900);
   EXPECT_EQ(zoomtarget, 1280);
   EXPECT_EQ(zoomspeed, 16);
-  EXPECT_STREQ(lastitemtext, "extreme closeup!");
+  EXPECT_EQ(effectText(), "extreme closeup!");
+  EFFECT_freeAll();  // long gone after 900 frames
   for (int i = 0; i < 899; ++i) handleCloseup();
   EXPECT_EQ(closeuptimer, 1);
   EXPECT_EQ(zoomtarget, 1280);
@@ -213,12 +213,12 @@ TEST_F(Items, TheCloseupLasts900FramesAndRestarts) {
   EXPECT_EQ(closeuptimer, 0);
   EXPECT_EQ(zoomtarget, 320);
   EXPECT_EQ(zoomspeed, -16);
-  EXPECT_STREQ(lastitemtext, "back to normal!");
+  EXPECT_EQ(effectText(), "back to normal!");
   // Nothing more happens while none runs.
-  lastitemtext = nullptr;
+  EFFECT_freeAll();
   handleCloseup();
   EXPECT_EQ(closeuptimer, 0);
-  EXPECT_EQ(lastitemtext, nullptr);
+  EXPECT_EQ(effectText(), "");
 
   // A second closeup during the first starts the 900 frames again.
   startCloseup(p);

@@ -186,9 +186,9 @@ TEST_F(PcxFile, ShortFiles) {
   std::fclose(f);
 }
 
-TEST_F(PcxFile, EncodedDataOf60000BytesOrMoreAreRefused) {
-  // 59999 bytes fit the work buffer; 60000 do not.
-  for (long size : {59999L, 60000L, 200000L}) {
+TEST_F(PcxFile, EncodedDataBeyond60000BytesAreRefused) {
+  // Up to 60000 bytes fit the work buffer; 60001 do not.
+  for (long size : {59999L, 60000L, 60001L, 200000L}) {
     std::vector<uint8_t> data(size_t(size), 0x05);
     std::FILE* f = open(pcxFile(pcxHeader(0, 0, 319, 199), data, {}));
     ASSERT_TRUE(f);
@@ -198,9 +198,13 @@ TEST_F(PcxFile, EncodedDataOf60000BytesOrMoreAreRefused) {
     long encoded = 0;
     int result = readPCXImage(f, header, s.px.data(), SHEET_WIDTH, SHEET_HEIGHT, &encoded);
     EXPECT_EQ(encoded, size);
-    if (size < PCX_WORKBUFFERSIZE) {
-      EXPECT_EQ(result, PCX_OK);
-      EXPECT_EQ(s.at(319, 186), 5);  // 59999 literal pixels: 187 full lines and a bit
+    if (size <= PCX_WORKBUFFERSIZE) {
+      EXPECT_EQ(result, PCX_OK) << size;
+      // Literal pixels: 187 full lines, then 159 or 160 of line 187.
+      EXPECT_EQ(s.at(319, 186), 5);
+      EXPECT_EQ(s.at(158, 187), 5);
+      EXPECT_EQ(s.at(159, 187), size == 60000 ? 5 : UNTOUCHED) << "the buffer's last byte is decoded";
+      EXPECT_EQ(s.at(160, 187), UNTOUCHED);
     } else {
       EXPECT_EQ(result, PCX_TOOLARGE) << size;
       EXPECT_EQ(s.at(0, 0), UNTOUCHED) << "nothing decoded from a refused file";
@@ -276,7 +280,7 @@ TEST_F(TilesGraphics, MissingFileEndsWithItsMessage) {
 
 TEST_F(TilesGraphics, OversizedFileEndsWithAMessageNamingIt) {
   writeSheets();
-  writeFile(folder + "/toons.pcx", pcxFile(pcxHeader(0, 0, 319, 199), std::vector<uint8_t>(60000, 1), {}));
+  writeFile(folder + "/toons.pcx", pcxFile(pcxHeader(0, 0, 319, 199), std::vector<uint8_t>(60001, 1), {}));
   std::string out = folder + "/out.txt";
   EXPECT_EXIT(
       {
@@ -286,5 +290,5 @@ TEST_F(TilesGraphics, OversizedFileEndsWithAMessageNamingIt) {
       testing::ExitedWithCode(1), "");
   std::string text = readText(out);
   EXPECT_EQ(text.rfind("readTilesGraphics(): File TOONS.PCX is too large", 0), 0u) << text;
-  EXPECT_NE(text.find("60000 bytes"), std::string::npos) << text;
+  EXPECT_NE(text.find("(60001 bytes of image data, at most 60000)"), std::string::npos) << text;
 }

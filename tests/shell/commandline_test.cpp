@@ -24,6 +24,11 @@ const CommandLine commandlines[] = {
     {{"3", "2xyz", "9"}, true, 3, 2},  // more arguments are ignored
     {{"4", "1"}, true, 4, 1},
     {{"1", "2"}, true, 1, 2},
+    // One player never uses the local count: taken as it comes.
+    {{"1", "3"}, true, 1, 3},
+    {{"1", "0"}, true, 1, 0},
+    {{"1", "x"}, true, 1, 'x' - '0'},
+    {{"", "3"}, false, 0, 0},  // the first argument is still checked
     {{"x"}, false, 0, 0},
     {{""}, false, 0, 0},
     {{"-2"}, false, 0, 0},

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,11 +42,14 @@ class WindowBackend : public XTest {
   void SetUp() override {
     XTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    backend = pc::makeSdlBackend(TITLE, 3, false);
+    pc::WindowSettings settings;
+    settings.scaling = scaling;
+    backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
+    // The window shows with its first picture.
+    show(320, 200);
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
-    show(320, 200);
     pumpFor(100ms);
   }
   void TearDown() override {
@@ -89,6 +94,7 @@ class WindowBackend : public XTest {
   }
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
+  pc::Scaling scaling = pc::Scaling::nearest;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;
@@ -162,6 +168,47 @@ TEST_F(WindowBackend, MouseInPicturePixels) {
   EXPECT_TRUE(pumpUntil([&] { return sink.buttons.size() >= 4; }));
   const std::vector<std::pair<int, bool>> buttons{{0, true}, {0, false}, {1, true}, {1, false}};
   EXPECT_EQ(sink.buttons, buttons);
+}
+
+// The driver learns where the host pointer is without waiting for it to
+// move: when the picture changes size (a mode change), and when the pointer
+// was over the window before the first picture.
+TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
+  sink.moves.clear();
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, "300", "450"}), 0);
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty() && sink.moves.back() == std::make_pair(100, 125); }));
+  sink.moves.clear();
+  show(640, 480);
+  pumpFor(100ms);
+  ASSERT_FALSE(sink.moves.empty()) << "no position in the new picture's pixels";
+  EXPECT_EQ(sink.moves.back(), std::make_pair(200, 300));
+
+  // A new window opens under a pointer that then stays still.
+  backend->close();
+  backend.reset();
+  ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
+  pc::WindowSettings settings;
+  settings.scaling = scaling;
+  settings.scale = 3;
+  backend = pc::makeSdlBackend(TITLE, settings);
+  ASSERT_TRUE(backend);
+  show(320, 200);  // the window shows with its first picture
+  window = xsession::findWindow(display(), TITLE, 20000);
+  ASSERT_FALSE(window.empty());
+  std::string geometry;
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "getwindowgeometry", "--shell", window}, &geometry, 10000), 0);
+  auto field = [&](const char* name) {
+    const size_t at = geometry.find(name);
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
+  };
+  const int wx = field("X="), wy = field("Y=");
+  ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
+  pumpFor(100ms);
+  sink.moves.clear();
+  show(640, 480);
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
+  // 960 x 720 window: 1.5 window pixels a picture pixel.
+  EXPECT_EQ(sink.moves.back(), std::make_pair((150 - wx) * 640 / 960, (75 - wy) * 480 / 720)) << geometry;
 }
 
 // A wide window keeps the picture 4:3 in the middle, black bars beside it.

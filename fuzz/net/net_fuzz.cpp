@@ -1,0 +1,132 @@
+// Any datagrams at all, from any of a few senders, through the receive path
+// of a connecting station: the driver's checks and its copy into the posted
+// ECBs, then the connection's reception, and now and then the node sort and
+// the player numbers on whatever the records said. The sanitizers see every
+// access outside the blocks and tables.
+//
+// Input: records of [sender][kind][length][bytes]. Kind bit 0 set: the bytes
+// are a payload behind a header the sender would really send (so that the
+// fuzzer gets past the driver's checks); clear: the bytes are the whole
+// datagram. Bit 1: run the connection's reception after it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "game/net/connect.h"
+#include "game/net/ipx.h"
+#include "pc/machine.h"
+#include "pc/script.h"
+
+namespace {
+
+constexpr uint32_t SENDERS[] = {0x7F000001, 0x7F000001, 0x7F000002, 0x0A000001};
+constexpr uint16_t PORTS[] = {40001, 40002, 40003, 40004, 40005};
+
+uint16_t freePort() {
+  for (uint16_t port = uint16_t(20000 + getpid() % 30000);; ++port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (free) return port;
+  }
+}
+
+bool setUp() {
+  if (!std::freopen("/dev/null", "w", stdout)) return false;  // the station's console lines
+  pc::Settings settings;
+  settings.headless = true;
+  settings.netport = freePort();
+  pc::machine::start(settings, pc::makeHeadlessBackend(), std::vector<pc::ScriptEvent>{});
+  return MULTI_init(2, 1) == 0;
+}
+
+void put16be(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v >> 8);
+  p[1] = uint8_t(v);
+}
+
+// The header a station at ip:port sends.
+void header(uint8_t* p, uint32_t ip, uint16_t port) {
+  std::memset(p, 0, 30);
+  put16be(p, 0xFFFF);
+  put16be(p + 2, 80);
+  std::memcpy(p + 6, localaddress, 4);
+  std::memset(p + 10, 0xFF, 6);
+  put16be(p + 16, MULTI_SOCKET);
+  std::memcpy(p + 18, localaddress, 4);
+  for (int i = 0; i < 4; ++i) p[22 + i] = uint8_t(ip >> (24 - 8 * i));
+  put16be(p + 26, port);
+  put16be(p + 28, MULTI_SOCKET);
+}
+
+void check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = setUp();
+  if (!ready) __builtin_trap();
+
+  // A station that has just started connecting.
+  MULTI_flushReceived();
+  MULTI_clearNodes();
+  std::memset(nodeinfo, 0, sizeof nodeinfo);
+  MULTI_addNode(localaddress);
+  nodeinfo[0] = NODEINFO{MULTI_CONNECTMAGIC, 1, 1, 2};
+  multiconnected = 0;
+
+  size_t at = 0;
+  while (at + 3 <= size) {
+    const uint8_t sender = data[at], kind = data[at + 1];
+    size_t length = data[at + 2];
+    at += 3;
+    if (kind & 0x80) length *= 16;  // oversized datagrams too
+    if (length > size - at) length = size - at;
+    const uint32_t ip = SENDERS[sender % 4];
+    const uint16_t port = PORTS[(sender >> 2) % 5];
+    uint8_t datagram[4096];
+    size_t n = 0;
+    if (kind & 1) {
+      header(datagram, ip, port);
+      std::memset(datagram + 30, 0, 50);
+      std::memcpy(datagram + 30, data + at, length < 50 ? length : 50);
+      n = 80;
+    } else {
+      n = length;
+      std::memcpy(datagram, data + at, n);
+    }
+    at += length;
+    pc::ipx::receive(MULTI_SOCKET, datagram, n, ip, port);
+
+    if (kind & 2) {
+      const int16_t r = receiveNodeInfo();
+      check(r == 0 || r == 11);
+      check(nodecount >= 1 && nodecount <= MULTI_MAXNODES);
+      if (r == 11) return 0;
+    }
+    if ((kind & 6) == 6) {
+      // Whatever the records say, the numbering stays inside its tables.
+      multiconnected = 1;
+      nrofnodes = nodecount;
+      nrofplayers = 4;
+      MULTI_assignNodes();
+      check(thisnode >= 0 && thisnode < nodecount);
+      multiconnected = 0;
+    }
+  }
+  // Every buffer that took a packet is posted again by the next run.
+  return 0;
+}

@@ -1,0 +1,216 @@
+#include "game/net/connect.h"
+
+#include <cstring>
+
+#include "game/fatal.h"
+#include "game/platform/keyboard.h"
+#include "pc/pc.h"
+
+uint8_t nodeaddress[MULTI_MAXNODES][IPX_ADDRESSSIZE];
+int16_t nodecount = 0;
+NODEINFO nodeinfo[MULTI_MAXNODES];
+uint8_t multiconnected = 0;
+int16_t nrofnodes = 0;
+int16_t nrofplayers = 0;
+int16_t thisnode = 0;
+int16_t remoteplayer[MULTI_MAXPLAYERS];
+
+namespace {
+constexpr uint16_t INPUT_STATUS = 0x3DA;
+constexpr uint8_t STATUS_RETRACE = 0x08;
+constexpr int DOTPASSES = 70;  // a dot every 72nd pass: about once a second at 70 Hz
+constexpr int MAXDOTS = 5;
+
+int16_t dotcount = 0;  // dots since the last line
+
+bool inRetrace() { return pc::inp(INPUT_STATUS) & STATUS_RETRACE; }
+
+// The passes keep the display's pace: wait for the start of a retrace.
+void waitRetraceStart() {
+  while (inRetrace()) pc::idle();
+  while (!inRetrace()) pc::idle();
+}
+
+// Step 10: this version plays no network game once connected.
+[[noreturn]] void stopAfterConnecting() {
+  pc::printf("\nSorry! This version of the game contains a bug in the multiplayer-routines.\n");
+  pc::printf("Only single-player or local-multiplayer (GAME 2 2) is available right now.\n");
+  shutDown();
+  endProgram(1);
+}
+}  // namespace
+
+void MULTI_clearNodes() {
+  std::memset(nodeaddress, 0, sizeof nodeaddress);
+  nodecount = 0;
+}
+
+int16_t MULTI_findNode(const uint8_t* address) {
+  for (int16_t i = 0; i < MULTI_MAXNODES; ++i)
+    if (std::memcmp(nodeaddress[i], address, IPX_ADDRESSSIZE) == 0) return i;
+  return -1;
+}
+
+int16_t MULTI_addNode(const uint8_t* address) {
+  if (nodecount >= MULTI_MAXNODES) return -1;
+  std::memcpy(nodeaddress[nodecount], address, IPX_ADDRESSSIZE);
+  return nodecount++;
+}
+
+int16_t MULTI_isRemote(int16_t player) {
+  if (multilocal) return 0;
+  if (player < 0 || player >= MULTI_MAXPLAYERS) return 1;  // no number of this station
+  return remoteplayer[player];
+}
+
+int16_t receiveNodeInfo() {
+  for (;;) {
+    if (KEY_isDown(KEY_ESCAPE)) return 0;
+    const int16_t i = MULTI_findReceived();
+    if (i < 0) return 0;
+    const uint8_t* packet = receivebuffers[i].packet;
+    NODEINFO info;
+    std::memcpy(&info, receivebuffers[i].block + IPX_PAYLOADOFFSET, sizeof info);
+    if (info.magic == MULTI_CONNECTMAGIC) {
+      const uint8_t* source = packet + IPXH_SOURCENETWORK;  // network and node
+      int16_t node = MULTI_findNode(source);
+      if (node < 0) {
+        node = MULTI_addNode(source);
+        const int found = nodeinfo[0].foundplayers + info.localplayers;
+        nodeinfo[0].foundplayers = int16_t(found);
+        if (found > MULTI_MAXPLAYERS) {
+          pc::printf("\n                 too many players found (%d)\n", found);
+          return 11;
+        }
+        pc::printf("\n                 %d players found", found);
+        pc::flush();
+        dotcount = 0;
+      }
+      if (node > 0) {
+        nodeinfo[node].localplayers = info.localplayers;
+        nodeinfo[node].foundplayers = info.foundplayers;
+      }
+    }
+    if (!IPX_prepareReceive(&receivebuffers[i], multisocket)) {
+      pc::printf("\nunable to re-initialize receive-packet %d\n", i);
+      return 4;
+    }
+  }
+}
+
+int16_t MULTI_connect(int16_t total, int16_t local) {
+  // 1.
+  if (multilocal) return 0;
+
+  // 2. This station is entry 0.
+  std::memset(nodeinfo, 0, sizeof nodeinfo);
+  MULTI_addNode(localaddress);
+  nodeinfo[0] = NODEINFO{MULTI_CONNECTMAGIC, local, local, total};
+
+  // 3, 4.
+  pc::printf("MULTI_connect()");
+  pc::flush();
+  if (total > MULTI_MAXPLAYERS) {
+    pc::printf(": too many players requested\n");
+    return 5;
+  }
+  if (total < 2) {
+    pc::printf(": at least 2 players required for multi-play\n");
+    return 6;
+  }
+  if (local > 2) {
+    pc::printf(": only 1 or 2 local players allowed\n");
+    return 10;
+  }
+
+  // 5.
+  pc::printf(": attempting to establish a %d player game (%d local)", total, local);
+  pc::flush();
+  int16_t passes = 0;
+  dotcount = 0;
+
+  // 6. The passes.
+  bool complete = false, aborted = false;
+  while (!complete && !aborted) {
+    waitRetraceStart();
+    if (const int16_t r = receiveNodeInfo()) return r;
+
+    std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET, &nodeinfo[0], sizeof(NODEINFO));
+    IPX_send(&sendbuffer);
+
+    if (passes++ > DOTPASSES) {
+      passes = 0;
+      if (++dotcount > MAXDOTS) {
+        pc::printf("\b\b\b\b\b     \b\b\b\b\b");
+        dotcount = 0;
+      } else {
+        pc::printf(".");
+      }
+      pc::flush();
+    }
+
+    complete = true;
+    for (int16_t i = 0; i < nodecount; ++i)
+      if (nodeinfo[i].foundplayers != total) complete = false;
+    if (KEY_getNewKey() == KEY_ESCAPE) aborted = true;
+  }
+
+  // 7.
+  KEY_getNewKey();
+
+  // 8.
+  if (aborted) {
+    pc::printf("\n                 connection aborted\n");
+    return 7;
+  }
+
+  // 9.
+  pc::printf("\n                 connection complete\n");
+  nrofnodes = nodecount;
+  multiconnected = 1;
+  nrofplayers = total;
+  MULTI_assignNodes();
+  MULTI_flushReceived();
+
+  // 10.
+  stopAfterConnecting();
+}
+
+void MULTI_assignNodes() {
+  pc::printf("MULTI_assignNodes()");
+  pc::flush();
+  if (!multiconnected) {
+    pc::printf(": not connected\n");
+    return;
+  }
+
+  // Ascending addresses, byte by byte; each record moves with its address.
+  for (int16_t i = 1; i < nodecount; ++i) {
+    for (int16_t j = i; j > 0 && std::memcmp(nodeaddress[j - 1], nodeaddress[j], IPX_ADDRESSSIZE) > 0; --j) {
+      uint8_t address[IPX_ADDRESSSIZE];
+      std::memcpy(address, nodeaddress[j], IPX_ADDRESSSIZE);
+      std::memcpy(nodeaddress[j], nodeaddress[j - 1], IPX_ADDRESSSIZE);
+      std::memcpy(nodeaddress[j - 1], address, IPX_ADDRESSSIZE);
+      const NODEINFO info = nodeinfo[j];
+      nodeinfo[j] = nodeinfo[j - 1];
+      nodeinfo[j - 1] = info;
+    }
+  }
+  thisnode = MULTI_findNode(localaddress);
+
+  // Player numbers station by station; a station with two local players
+  // takes two in a row. Numbers beyond the four that exist are given to no
+  // one (stations with 0 local players still take one each).
+  int16_t p = 0;
+  for (int16_t k = 0; k < nodecount; ++k) {
+    const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
+    for (int16_t n = 0; n < count && p < MULTI_MAXPLAYERS; ++n) remoteplayer[p++] = k != thisnode;
+  }
+
+  pc::printf(": this node is node %d of %d", thisnode + 1, nodecount);
+  if (thisnode == 0) pc::printf(" (master)");
+  pc::printf("\n");
+  pc::printf("player-nrs:\n");
+  for (int16_t i = 0; i < nrofplayers; ++i)
+    pc::printf("%d (%s)\n", i + 1, MULTI_isRemote(i) ? "remote" : "local");
+}

@@ -1,0 +1,57 @@
+// Connection set-up: every station broadcasts a NODEINFO record (its local
+// players, the players it has found, the players it wants) and collects the
+// others' until all it knows report the full number; then the stations sort
+// themselves by address, the first is the master, and the player numbers are
+// given out station by station. There is no server and no reply.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "game/net/ipx.h"
+
+static_assert(std::endian::native == std::endian::little, "the payloads are little-endian records");
+
+constexpr uint32_t MULTI_CONNECTMAGIC = 0x82766721;
+constexpr int16_t MULTI_MAXNODES = 4;
+constexpr int16_t MULTI_MAXPLAYERS = 4;
+
+// The connection packet's payload, at offset 72 of the block.
+#pragma pack(push, 1)
+struct NODEINFO {
+  uint32_t magic;         // MULTI_CONNECTMAGIC
+  int16_t localplayers;   // players at the sending station
+  int16_t foundplayers;   // players it has found, its own included
+  int16_t wantedplayers;  // the total it was started for (sent, never compared)
+};
+#pragma pack(pop)
+static_assert(sizeof(NODEINFO) == 10);
+
+// The node table; this station is entry 0 until MULTI_assignNodes sorts it.
+extern uint8_t nodeaddress[MULTI_MAXNODES][IPX_ADDRESSSIZE];
+extern int16_t nodecount;
+extern NODEINFO nodeinfo[MULTI_MAXNODES];
+extern uint8_t multiconnected;
+extern int16_t nrofnodes;
+extern int16_t nrofplayers;
+extern int16_t thisnode;  // place in the sorted table; 0 is the master
+extern int16_t remoteplayer[MULTI_MAXPLAYERS];  // per player number: 1 if at another station
+
+// 0 when connected (or a local game); 4, 5, 6, 7, 10 or 11 on failure. A
+// completed connection ends the program in this version (exit code 1).
+int16_t MULTI_connect(int16_t total, int16_t local);
+void MULTI_assignNodes();
+int16_t MULTI_isRemote(int16_t player);
+// Index of the first of all four entries equal to `address`, or -1.
+int16_t MULTI_findNode(const uint8_t* address);
+// Appends `address`: its index, or -1 when the table is full.
+int16_t MULTI_addNode(const uint8_t* address);
+
+// All four addresses to zero and the table empty (MULTI_init).
+void MULTI_clearNodes();
+
+// One pass's reception: takes the arrived packets lowest buffer first until
+// none is left or while Escape is held, counting new stations and keeping
+// their records, each buffer posted again at once. 0, 11 (too many players)
+// or 4 (a buffer refused).
+int16_t receiveNodeInfo();

@@ -1,0 +1,114 @@
+#include "game/render/statuspanel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/render/bombocounter.h"
+#include "game/render/images.h"
+#include "game/render/osb.h"
+#include "game/render/sheetlayout.h"
+#include "game/render/sheets.h"
+#include "game/settings.h"
+#include "game/world/player.h"
+#include "game/world/setup.h"
+
+uint8_t panelstrip[PANELSTRIP_W * PANELSTRIP_H];
+int16_t panelscroll = 0;
+int16_t panelswap = 0;
+int16_t paneltimer = PANEL_SHOWFRAMES;
+
+namespace {
+
+using sheetlayout::PANEL_H;
+using sheetlayout::RECT;
+
+constexpr int ICON_W = 22;
+constexpr int DIGIT_ADVANCE = 7;
+constexpr int SCROLLSTEP = 2;
+
+constexpr int16_t paneltable[MAXLOCALPLAYERS][MAXLOCALPLAYERS] = {{122, 0}, {55, 201}};
+
+const uint8_t* sheetPixels(const RECT& r) { return sheetOf(r.sheet) + r.y * SHEET_WIDTH + r.x; }
+
+// Masked copy of h rows of w pixels; rows `from` and `to` bytes apart.
+void copyMasked(const uint8_t* src, int srcstride, uint8_t* dst, int dststride, int w, int h) {
+  for (int row = 0; row < h; ++row, src += srcstride, dst += dststride)
+    for (int i = 0; i < w; ++i)
+      if (src[i]) dst[i] = src[i];
+}
+
+void stripPiece(const RECT& r, int x) {
+  copyMasked(sheetPixels(r), SHEET_WIDTH, panelstrip + x, PANELSTRIP_W, r.width, r.height);
+}
+
+// The digits of `text` from strip x; returns the x after them.
+int stripDigits(const char* text, int x) {
+  for (; *text; ++text, x += DIGIT_ADVANCE) stripPiece(sheetlayout::panelDigit(*text - '0'), x);
+  return x;
+}
+
+void stripScore(int32_t score, int x) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%07d", int(std::clamp(score, int32_t(0), MAXSCORE)));
+  stripDigits(digits, x);
+}
+
+// The counter's digits, an empty cell, then the counter symbol. The panel has
+// no minus sign: a negative counter (none is ever made) shows as 0.
+void stripCounter(int16_t counter, int x) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%d", std::max<int>(counter, 0));
+  x = stripDigits(digits, x) + DIGIT_ADVANCE;
+  stripPiece(sheetlayout::panelCounterSymbol(), x);
+}
+
+void drawPanel(int16_t player, int16_t px) {
+  std::memset(panelstrip, 0, sizeof panelstrip);
+  stripPiece(sheetlayout::panelIcon(player % sheetlayout::NROFPANELICONS), 0);
+  const PLAYERSTATE& s = playerstate[player];
+  if (panelswap == 0) {
+    stripScore(s.score, PANEL_NUMBERX);
+    stripCounter(s.counter, PANEL_SECONDX);
+  } else {
+    stripCounter(s.counter, PANEL_NUMBERX);
+    stripScore(s.score, PANEL_SECONDX);
+  }
+  uint8_t* row = osbview + PANEL_ROW * osbwidth;
+  copyMasked(panelstrip, PANELSTRIP_W, row + px, osbwidth, ICON_W, PANEL_H);
+  copyMasked(panelstrip + PANEL_NUMBERX + panelscroll, PANELSTRIP_W, row + px + PANEL_NUMBERX, osbwidth,
+             PANEL_WINDOW, PANEL_H);
+}
+
+}  // namespace
+
+int16_t panelX(int16_t numlocal, int16_t localindex) {
+  if (numlocal < 1 || numlocal > MAXLOCALPLAYERS || localindex < 0 || localindex >= numlocal) return -1;
+  return paneltable[numlocal - 1][localindex];
+}
+
+void drawStatusPanel() {
+  if (firstlocal >= 0)
+    for (int16_t i = 0; i < numlocal; ++i) {
+      const int16_t px = panelX(numlocal, i);
+      const int player = firstlocal + i;
+      if (px >= 0 && player < MAXPLAYERS) drawPanel(int16_t(player), px);
+    }
+  if (numplayers <= 1) return;  // one player: always the score
+  if (panelscroll > 0) {
+    panelscroll = int16_t(panelscroll + SCROLLSTEP);
+    if (panelscroll >= PANEL_WINDOW) {
+      panelscroll = 0;
+      panelswap = int16_t(1 - panelswap);
+      paneltimer = PANEL_SHOWFRAMES;
+    }
+  } else if (--paneltimer == 0) {
+    panelscroll = 1;
+  }
+}
+
+void resetStatusPanel() {
+  panelscroll = 0;
+  panelswap = 0;
+  paneltimer = PANEL_SHOWFRAMES;
+}

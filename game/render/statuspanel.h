@@ -1,0 +1,28 @@
+// The status panel of each local player at the top of the view: the player's
+// icon, the score in seven digits and the counter. With more than one player
+// the two numbers take turns, scrolling over from one to the other.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PANELSTRIP_W = 320;
+constexpr int PANELSTRIP_H = 10;
+constexpr int PANEL_ROW = 3;        // the panels' row in the view
+constexpr int PANEL_NUMBERX = 23;   // the number window's x in the strip and beside the icon
+constexpr int PANEL_WINDOW = 57;    // width of the number window
+constexpr int PANEL_SECONDX = 80;   // where the other number waits in the strip
+constexpr int16_t PANEL_SHOWFRAMES = 200;  // frames each number stands
+
+// One panel is assembled here (its first 6 rows are used).
+extern uint8_t panelstrip[PANELSTRIP_W * PANELSTRIP_H];
+extern int16_t panelscroll;  // 0: standing; else pixels scrolled
+extern int16_t panelswap;    // 1: the counter is in front
+extern int16_t paneltimer;   // frames left before the next scroll
+
+// The panel's x in the view, by number of local players and local index.
+int16_t panelX(int16_t numlocal, int16_t localindex);
+
+// Once a frame, into osbview, after the counters.
+void drawStatusPanel();
+// The panel state as at start.
+void resetStatusPanel();

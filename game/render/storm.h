@@ -1,0 +1,36 @@
+// The thunderstorm: cloud shadows drift over the view while the palette sinks
+// to 30 %, then the lights come on and lightning flashes the palette in
+// bursts; 250 ticks after it began the rain starts.
+#pragma once
+
+#include <cstdint>
+
+constexpr int NROFCLOUDS = 3;
+
+struct CLOUD {
+  const uint8_t* gfx;  // in TILES2, rows 320 bytes apart
+  int16_t x, y, width, height, dx;
+};
+
+// Stages.
+constexpr int16_t STORM_DARKENING = 0;
+constexpr int16_t STORM_TURNING = 1;  // one tick: the storm palette is made
+constexpr int16_t STORM_LIGHTNING = 2;
+
+constexpr int16_t STORM_RAINDELAY = 250;  // ticks before a storm's rain begins
+constexpr int16_t STORM_CALM = 30;        // ticks of clouds alone before the darkening
+constexpr int16_t STORM_DARKLEVEL = 350;  // of 500: the masked colours keep 30 %
+constexpr int16_t STORM_DARKSTEP = 3;
+constexpr int16_t FLASH_FULL = 500;
+constexpr int16_t FLASH_FIRSTWAIT = 50;   // lightning ticks before the first burst
+
+extern CLOUD clouds[NROFCLOUDS];
+extern int16_t stormstate, stormcounter, flashlevel, flashdecay, flashstate, flashesleft, raindelay;
+extern uint8_t rainon;
+// 1: the storm darkens and flashes this colour (0 to 127).
+extern const uint8_t weathermask[128];
+extern uint8_t stormpalette[768];
+
+void STORM_init(int16_t delay);
+void STORM_step();
+void STORM_draw();
