@@ -189,6 +189,7 @@ void frameLoop() {
 
     // 15. Every saved rectangle must have been put back.
     if (drawcount != 0) fatalError("main(): drawcount = %d. this sucks...\n", drawcount);
+    if (framecheck) framecheck();
   }
 }
 
@@ -197,6 +198,8 @@ void printStatistics() {
   pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
 }
 }  // namespace
+
+void (*framecheck)() = nullptr;
 
 bool parseCommandLine(int argc, char** argv) {
   numplayers = 1;

@@ -178,6 +178,10 @@ void gameTick() {
     return;
   }
 
+  preRetraceTick();
+}
+
+void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
 
