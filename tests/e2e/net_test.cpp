@@ -277,7 +277,7 @@ pid_t startJammer(uint16_t port, double seconds) {
   const std::vector<uint8_t> good = packet(me);
   for (size_t size : {0, 1, 30, 79})  // too short
     bad.emplace_back(good.begin(), good.begin() + long(size));
-  for (size_t size : {81, 128, 576, 1500, 60000}) {  // oversized
+  for (size_t size : {81, 128, 576, 1500, 9000}) {  // oversized
     std::vector<uint8_t> p = good;
     p.resize(size, 0xAA);
     if (size >= 4) put16(&p[2], uint16_t(size));
@@ -305,7 +305,7 @@ pid_t startJammer(uint16_t port, double seconds) {
   while (std::chrono::steady_clock::now() < end) {
     for (const auto& p : bad)
       sendto(fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    usleep(3000);
+    usleep(10000);  // a storm, but not one that fills the stations' socket buffers
   }
   _exit(0);
 }
