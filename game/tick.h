@@ -81,6 +81,9 @@ void TIMER_sync();
 
 // The timer interrupt handler.
 void gameTick();
+// Its work at a pre-retrace interrupt that is not an overrun: input, the
+// objects, the hand-over and the sort. Benchmarks run it on its own.
+void preRetraceTick();
 
 // Copies the build list into the snapshot ring and hands it to main; the two
 // lists swap roles. Run by the tick when main has set frameready.

@@ -11,11 +11,13 @@
 
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
+#include "game/render/bombocounter.h"
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/tiles.h"
+#include "game/render/weather.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -146,6 +148,10 @@ class Arena : public testing::Test {
   // list sorted, the explosion map, processing and animations; the tick's
   // observer, when one is set, around the processing as in the game.
   void tick() {
+    WEATHER_step();
+    EFFECT_step();
+    if (player1) updateBomboCounter(player1);
+    if (player2) updateBomboCounter(player2);
     handleObjectRemoveList();
     removenr = 0;
     for (int n = 0; n <= highestobjnr; ++n) {
