@@ -23,7 +23,8 @@ TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   // The reference: the same screen headless.
   e2e::Run run;
   run.program = "editor";
-  run.script = "30 tap Space\n";
+  // The toolkit draws the pointer where the mouse is: the same place in both.
+  run.script = "1 move 100 100\n30 tap Space\n";
   run.shotframes = {20};
   const e2e::Result reference = e2e::run(run);
   ASSERT_EQ(reference.exitcode, 0) << reference.describe();
@@ -41,6 +42,8 @@ TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   ASSERT_TRUE(program->waitForOutput("Map Editor V0.0\n", 20000)) << program->errors();
   window = xsession::findWindow(display(), TITLE, 20000);
   ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
+
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", "--window", window, "100", "100"}, nullptr, 10000), 0);
 
   // Screenshots until one matches the reference. Only a mouse pointer (at
   // most 32 x 32 pixels) may differ: the host's pointer position is the X
