@@ -91,6 +91,7 @@ class SdlBackend final : public Backend {
   uint64_t presentedat = 0;      // host clock when the last present returned
   bool pending = false;          // a shown picture still waits for its present
   bool visible = false;          // the window is shown (after the first picture)
+  SDL_Rect windowed{0, 0, 0, 0};  // the window's place before full screen
 
   uint64_t start = 0, frequency = 1;
 
@@ -327,9 +328,28 @@ void SdlBackend::releaseKeys(InputSink& sink) {
   }
 }
 
+// Full screen is asked of the window manager, and the window also covers the
+// screen itself, so that it fills the screen where no window manager does it
+// either; back in a window it gets its size and place again.
 void SdlBackend::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &screen) != 0) return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (windowed.w > 0) {
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    }
+  }
   show();
 }
 
