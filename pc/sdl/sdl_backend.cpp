@@ -484,23 +484,26 @@ void SdlBackend::show() {
   if (pace()) presentNow();
 }
 
-// The picture scaled on the processor into a texture of the box's own size,
-// copied without scaling; scaled again only when the picture or the box changes.
+// The picture scaled on the processor into a texture of the box's size, then
+// copied into the box; scaled again only when the picture or the box changes.
+// Along a side the box holds a whole number of times, the renderer's plain
+// nearest-pixel copy gives the same result for less: the texture keeps the
+// picture's own size there (mode 13h in 960 x 720 is scaled down only).
 void SdlBackend::showSharp(const LetterBox& to) {
   if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
-  if (!sharp || sharpw != to.w || sharph != to.h) {
+  const int w = to.w % texturew == 0 ? texturew : to.w, h = to.h % textureh == 0 ? textureh : to.h;
+  if (!sharp || sharpw != w || sharph != h) {
     if (sharp) SDL_DestroyTexture(sharp);
-    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!sharp) return;
-    sharpw = to.w, sharph = to.h;
+    sharpw = w, sharph = h;
     sharpdone = false;
   }
   if (!sharpdone) {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(sharp, nullptr, &pixels, &pitch) != 0) return;
-    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), to.w, to.h,
-                 pitch / 4);
+    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), w, h, pitch / 4);
     SDL_UnlockTexture(sharp);
     sharpdone = true;
   }
