@@ -134,6 +134,12 @@ static_assert(sizeof(RMREGS) == 50);
 //      position, 0007h/0008h column and row ranges. The event handler
 //      (000Ch) is set with mouseSetHandler.
 //  31h DPMI: use the typed functions below.
+//  2Fh AX=7A00h: AL=FFh when the IPX driver is installed (FUSEBRAT_IPX).
+//  7Ah IPX (BX = function): 00h open socket (AL mode, DX socket in network
+//      order; AL 0, FFh already open, FEh table full), 01h close socket,
+//      and through dpmiRealModeInterrupt with ES:SI an ECB: 03h send,
+//      04h listen (AL 0 or FFh), 09h internetwork address (10 bytes), 0Ah
+//      relinquish control. Only broadcasts travel; see pc/ipx.cpp.
 void int386(uint8_t number, REGS& regs);
 
 // DPMI, with host memory behind it.

@@ -8,81 +8,114 @@
 uint8_t radixready = 0;
 
 namespace {
-// The gathered objects and the result of each pass; a bank holds every
-// object, so no input of at most MAXOBJECTS entries overflows it.
-OBJECT* banks[2][MAXOBJECTS];
 
 constexpr int DIGITS = 256;  // eight bits a pass
+constexpr int WAYS = 4;      // runs of the counting pass worked side by side
 
-// One stable pass: the n objects of `from` into `to` by the digit
-// (depth >> shift) & 255, with `counts` the histogram of that digit.
-void scatter(OBJECT* const* from, OBJECT** to, int n, int shift, const uint16_t* counts, int lo, int hi) {
-  uint16_t start[DIGITS];
+// The sorts' storage, each array room for every object, so no input of at
+// most MAXOBJECTS entries overflows it.
+OBJECT* gathered[MAXOBJECTS];
+uint16_t gatheredkey[MAXOBJECTS];
+OBJECT* passed[MAXOBJECTS];
+uint16_t passedkey[MAXOBJECTS];
+// Counters of the counting pass, one set per run; all 0 between sorts.
+uint16_t counters[WAYS][2 * DIGITS];
+
+// The usual case, depths below 256 (the arena's rows): one stable counting
+// pass over the keys met, from source straight into target. The key is the
+// depth, and with drawlastfirst the depth and one bit below it for
+// OBJF_DRAWLAST, so that in a run of equal depth the draw-last objects come
+// after the others. The source is taken in `ways` runs side by side, each
+// with its own counters, so that no run waits on a counter that another
+// has just written; a key's objects of the first run come before those of
+// the second, and so on, which keeps the sort stable. False, with target
+// untouched, when a depth of 256 or more turns up.
+template <int ways>
+bool countingSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) {
+  const int length = n / ways;  // the last run also takes the rest
+  int end[ways];
+  for (int w = 0; w < ways; ++w) end[w] = w * length;
+  unsigned any = 0, lo = 2 * DIGITS, hi = 0;
+  const unsigned drawlast = drawlastfirst ? 1 : 0;
+  auto take = [&](int w, OBJECT* obj) {
+    const unsigned depth = obj->depth;
+    any |= depth;
+    const unsigned key = (depth & (DIGITS - 1)) << drawlast | (drawlast & ((obj->flags & OBJF_DRAWLAST) ? 1 : 0));
+    lo = key < lo ? key : lo;
+    hi = key > hi ? key : hi;
+    ++counters[w][key];
+    gathered[end[w]] = obj;
+    gatheredkey[end[w]++] = uint16_t(key);
+  };
+  for (int i = 0; i < length; ++i) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w)
+      if (OBJECT* obj = source[w * length + i]) take(w, obj);
+  }
+  for (int i = ways * length; i < n; ++i)
+    if (OBJECT* obj = source[i]) take(ways - 1, obj);
+  if (lo > hi) {
+    target[0] = nullptr;
+    return true;
+  }
+  if (any >= DIGITS) {
+    for (auto& run : counters) std::memset(run + lo, 0, (hi - lo + 1) * sizeof run[0]);
+    return false;
+  }
+
+  // Each run's counters become the place of its first object of each key.
   uint16_t at = 0;
-  for (int d = lo; d <= hi; ++d) {
-    start[d] = at;
-    at = uint16_t(at + counts[d]);
+  for (unsigned k = lo; k <= hi; ++k) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w) {
+      const uint16_t c = counters[w][k];
+      counters[w][k] = at;
+      at = uint16_t(at + c);
+    }
   }
-  for (int i = 0; i < n; ++i) {
-    OBJECT* obj = from[i];
-    to[start[(obj->depth >> shift) & 255]++] = obj;
+  int shortest = length;
+  for (int w = 0; w < ways; ++w) shortest = end[w] - w * length < shortest ? end[w] - w * length : shortest;
+  for (int i = 0; i < shortest; ++i) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w) {
+      const int g = w * length + i;
+      target[counters[w][gatheredkey[g]]++] = gathered[g];
+    }
   }
-}
-}  // namespace
-
-int16_t RADIX_init() {
-  radixready = 1;
-  return 0;
-}
-
-void RADIX_shutDown() {
-  if (!radixready) {
-    pc::printf("RADIX_shutDown(): Radix not initialized.\n");
-    return;
-  }
-  radixready = 0;
+  for (int w = 0; w < ways; ++w)
+    for (int g = w * length + shortest; g < end[w]; ++g) target[counters[w][gatheredkey[g]]++] = gathered[g];
+  target[at] = nullptr;
+  for (auto& run : counters) std::memset(run + lo, 0, (hi - lo + 1) * sizeof run[0]);
+  return true;
 }
 
-void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
-  if (n > MAXOBJECTS) fatalError("RADIX_sort(): %d entries, at most %d fit\n", n, MAXOBJECTS);
-
-  // Gather, and count both bytes of every depth on the way.
-  uint16_t low[DIGITS], high[DIGITS];
-  std::memset(low, 0, sizeof low);
-  std::memset(high, 0, sizeof high);
-  OBJECT** gathered = banks[0];
+// Depths of the whole 16-bit range: two stable passes of eight bits, then
+// the draw-last runs sorted out on the way to the target.
+void fullSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) {
+  uint16_t low[DIGITS] = {}, high[DIGITS] = {};
   int count = 0;
-  unsigned lo = 255, hi = 0, any = 0;
   for (int i = 0; i < n; ++i) {
     OBJECT* obj = source[i];
     if (!obj) continue;
-    gathered[count++] = obj;
-    const unsigned k = obj->depth;
-    ++low[k & 255];
-    ++high[k >> 8];
-    any |= k;
-    if ((k & 255) < lo) lo = k & 255;
-    if ((k & 255) > hi) hi = k & 255;
+    const uint16_t depth = obj->depth;
+    ++low[depth & 255];
+    ++high[depth >> 8];
+    gathered[count] = obj;
+    gatheredkey[count++] = depth;
   }
-
-  // A stable least-significant-digit sort. Depths in the arena stay below
-  // 256, so one counting pass over the low byte (and only over the range of
-  // values met) is the usual case; a high byte anywhere takes a second pass.
-  // The order is the one four passes of four bits give: ascending unsigned
-  // depth, equal depths in source order.
-  OBJECT** sorted = gathered;
-  if (count > 1) {
-    if (any < 256) {
-      scatter(gathered, banks[1], count, 0, low, int(lo), int(hi));
-      sorted = banks[1];
-    } else {
-      scatter(gathered, banks[1], count, 0, low, 0, DIGITS - 1);
-      scatter(banks[1], banks[0], count, 8, high, 0, DIGITS - 1);
-      sorted = banks[0];
-    }
+  uint16_t start[DIGITS];
+  uint16_t at = 0;
+  for (int d = 0; d < DIGITS; ++d) start[d] = at, at = uint16_t(at + low[d]);
+  for (int i = 0; i < count; ++i) {
+    const uint16_t to = start[gatheredkey[i] & 255]++;
+    passed[to] = gathered[i];
+    passedkey[to] = gatheredkey[i];
   }
+  at = 0;
+  for (int d = 0; d < DIGITS; ++d) start[d] = at, at = uint16_t(at + high[d]);
+  for (int i = 0; i < count; ++i) gathered[start[passedkey[i] >> 8]++] = passed[i];
 
-  if (!target) target = source;
+  OBJECT* const* sorted = gathered;
   int out = 0;
   for (int i = 0; i < count;) {
     OBJECT* obj = sorted[i];
@@ -102,4 +135,28 @@ void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
     i = end;
   }
   target[out] = nullptr;
+}
+
+}  // namespace
+
+int16_t RADIX_init() {
+  radixready = 1;
+  return 0;
+}
+
+void RADIX_shutDown() {
+  if (!radixready) {
+    pc::printf("RADIX_shutDown(): Radix not initialized.\n");
+    return;
+  }
+  radixready = 0;
+}
+
+void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
+  if (n > MAXOBJECTS) fatalError("RADIX_sort(): %d entries, at most %d fit\n", n, MAXOBJECTS);
+  if (!target) target = source;
+  // Few objects: one run, so that there are few counters to add up.
+  const bool sorted = n >= 128 ? countingSort<WAYS>(source, n, drawlastfirst, target)
+                               : countingSort<1>(source, n, drawlastfirst, target);
+  if (!sorted) fullSort(source, n, drawlastfirst, target);
 }

@@ -191,10 +191,10 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  pc::WindowSettings settings;
-  settings.scaling = scaling;
-  settings.scale = 3;
-  backend = pc::makeSdlBackend(TITLE, settings);
+  pc::WindowSettings again;
+  again.scale = 3;
+  again.scaling = scaling;
+  backend = pc::makeSdlBackend(TITLE, again);
   ASSERT_TRUE(backend);
   show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
