@@ -363,7 +363,7 @@ double windowCpuPerFrame(const std::string& display, const std::string& presente
   // Escape at frame 800 leaves the game; then the help viewer and the
   // credits wait for keys.
   std::ofstream(script) << benchprogram::walkAndBomb(800)
-                        << "860 tap Escape\n920 tap Escape\n980 tap Enter\n1040 tap Enter\n1100 tap Enter\n";
+                        << "980 tap Enter\n1040 tap Enter\n1100 tap Enter\n";
   benchprogram::Game game;
   std::vector<std::string> env = {"DISPLAY=" + display, "FUSEBRAT_KEYS=" + script, "SDL_AUDIODRIVER=dummy"};
   if (!presenter.empty()) env.push_back("FUSEBRAT_PRESENTER=" + presenter);
