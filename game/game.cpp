@@ -205,6 +205,7 @@ void frameLoop() {
 
     // 15. Every saved rectangle must have been put back.
     if (drawcount != 0) fatalError("main(): drawcount = %d. this sucks...\n", drawcount);
+    if (framecheck) framecheck();
   }
 }
 
@@ -215,6 +216,8 @@ void printStatistics() {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
 }
 }  // namespace
+
+void (*framecheck)() = nullptr;
 
 bool parseCommandLine(int argc, char** argv) {
   numplayers = 1;
@@ -271,8 +274,9 @@ void showCredits() {
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
 
-  // 1. Command line, before anything is set up.
-  if (!parseCommandLine(argc, argv)) endProgram(1);
+  // 1. Command line, before anything is set up. A refused one ends at once,
+  // its message on the terminal: no window waits for a key.
+  if (!parseCommandLine(argc, argv)) pc::exit(1);
 
   // 2. Text mode and the banner.
   setTextMode();

@@ -18,6 +18,10 @@
 // player takes the local count unchecked and never uses it.
 bool parseCommandLine(int argc, char** argv);
 
+// Called by the frame loop at the end of every frame when set: the soak's
+// checks of the object table. Null in the game.
+extern void (*framecheck)();
+
 // Palette colour 0 back to black in the DAC (undoes Caps Lock's timing colours).
 void clearBorderColour();
 

@@ -36,6 +36,7 @@ volatile uint8_t frameready = 0;
 volatile uint8_t paletterequest = 0;
 volatile uint8_t paused = 0;
 uint8_t ticknewkey = 0;
+const TICKOBSERVER* tickobserver = nullptr;
 
 namespace {
 constexpr int TIMER_VECTOR = 8;
@@ -237,6 +238,10 @@ void gameTick() {
     return;
   }
 
+  preRetraceTick();
+}
+
+void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
 
@@ -254,9 +259,10 @@ void gameTick() {
   if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
   if (KEY_isDown(KEY_F10)) clearDarkHalf();
 
-  // 7. The palette goes out only while main is between frames.
+  // 7. The palette goes out only while main is between frames, and only
+  //    when the range differs from what the DAC holds.
   if (paletterequest && frameready) {
-    sendPalette(curpalette, palstart, palcount);
+    sendChangedPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
 
@@ -312,8 +318,10 @@ void gameTick() {
 
   // 20.
   buildExplosionMap(drawlist[buildlist]);
+  if (tickobserver) tickobserver->before(drawlist[buildlist]);
   processObjectList(drawlist[buildlist]);
   handleObjectAnimations(drawlist[buildlist]);
+  if (tickobserver) tickobserver->after(drawlist[buildlist]);
 
   // 21.
   tickdone = 1;

@@ -54,6 +54,15 @@ extern volatile uint8_t paused;          // main: Space is held
 // and ignite keys with it.
 extern uint8_t ticknewkey;
 
+// Watches the objects' work of every tick: `before` just before the objects
+// are processed, `after` once their animations have advanced, each with the
+// list being built. None in the game; the soak tests check rules with it.
+struct TICKOBSERVER {
+  void (*before)(OBJECT* const* list);
+  void (*after)(OBJECT* const* list);
+};
+extern const TICKOBSERVER* tickobserver;
+
 // ---- Routines ---------------------------------------------------------------------
 
 // Installs gameTick on the timer interrupt.
@@ -72,6 +81,9 @@ void TIMER_sync();
 
 // The timer interrupt handler.
 void gameTick();
+// Its work at a pre-retrace interrupt that is not an overrun: input, the
+// objects, the hand-over and the sort. Benchmarks run it on its own.
+void preRetraceTick();
 
 // Copies the build list into the snapshot ring and hands it to main; the two
 // lists swap roles. Run by the tick when main has set frameready.

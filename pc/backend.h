@@ -3,10 +3,19 @@
 // window; the headless one has no window and no real time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 namespace pc {
+
+// A DAC change while a frame was scanned: the rows above `row` (from the
+// previous band's row on) were shown through `dac`, the DAC as it was before
+// the change.
+struct DacBand {
+  int row = 0;
+  uint8_t dac[256 * 3] = {};
+};
 
 // What the monitor shows at one vertical retrace.
 struct Monitor {
@@ -18,6 +27,10 @@ struct Monitor {
   int width = 0, height = 0, pitch = 0;
   const uint8_t* pixels = nullptr;
   const uint8_t* dac = nullptr;  // 256 x (red, green, blue), 6 bits each
+  // The DAC changes of the frame, by row; rows from the last band's row on
+  // (all rows when there is none) show through `dac`.
+  const DacBand* bands = nullptr;
+  int nbands = 0;
 
   // Text mode: 80 x 25 cells of (character, attribute).
   const uint8_t* cells = nullptr;
@@ -34,6 +47,59 @@ struct InputSink {
   virtual void mouseTo(int x, int y) = 0;                   // in picture pixels of the current mode
   virtual void mouseButton(int button, bool down) = 0;      // 0 left, 1 right
   virtual void quit() = 0;                                  // the window was closed
+};
+
+// How the picture fills the window's 4:3 box.
+enum class Scaling : uint8_t {
+  sharp,    // a whole-number scale up, then smoothly to the box: rows and columns all alike
+  nearest,  // each window pixel shows the nearest picture pixel: rows of 3 and 4 pixels
+  integer,  // the largest whole multiple, the same across and down, black bars around it
+};
+
+// Game-controller buttons, in SDL's order; the four directions are the d-pad's,
+// and the left stick acts as the d-pad.
+enum PadButton : uint8_t {
+  PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_GUIDE, PAD_START, PAD_LEFTSTICK, PAD_RIGHTSTICK,
+  PAD_LEFTSHOULDER, PAD_RIGHTSHOULDER, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_BUTTONS
+};
+constexpr int MAX_PADS = 2;
+
+// PC keys as extended scancodes (make code, 0x80 added for the keys sent
+// after E0), 0 for none.
+using KeyMap = std::array<uint8_t, 256>;
+using PadMap = std::array<uint8_t, PAD_BUTTONS>;
+
+// The host keys as they are.
+constexpr KeyMap defaultKeyMap() {
+  KeyMap map{};
+  for (int i = 0; i < 256; i++) map[i] = uint8_t(i);
+  map[0] = map[0x80] = 0;
+  return map;
+}
+
+// The pads driving the two control sets.
+constexpr std::array<PadMap, MAX_PADS> defaultPads() {
+  std::array<PadMap, MAX_PADS> pads{};
+  // Player 1's set: the cursor keys, Left Ctrl lays a bomb, Left Alt sets one off.
+  pads[0][PAD_UP] = 0xC8, pads[0][PAD_DOWN] = 0xD0, pads[0][PAD_LEFT] = 0xCB, pads[0][PAD_RIGHT] = 0xCD;
+  pads[0][PAD_A] = 0x1D, pads[0][PAD_B] = 0x38;
+  // Player 2's: keypad 8 2 4 6, Right Ctrl, Right Alt.
+  pads[1][PAD_UP] = 0x48, pads[1][PAD_DOWN] = 0x50, pads[1][PAD_LEFT] = 0x4B, pads[1][PAD_RIGHT] = 0x4D;
+  pads[1][PAD_A] = 0x9D, pads[1][PAD_B] = 0xB8;
+  // Start is a key for the prompts (Enter, which the game itself ignores); Back is Escape.
+  for (PadMap& pad : pads) pad[PAD_START] = 0x1C, pad[PAD_BACK] = 0x01;
+  return pads;
+}
+
+// What the window backend is asked for.
+struct WindowSettings {
+  int scale = 0;  // 0: the backend's default size
+  bool fullscreen = false;
+  Scaling scaling = Scaling::sharp;
+  bool gamepads = true;
+  const char* windowclass = "fusebrat";
+  KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
+  std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
 };
 
 class Backend {
@@ -61,6 +127,6 @@ class Backend {
 
 std::unique_ptr<Backend> makeHeadlessBackend();
 // Returns nullptr (with a message on standard error) when no window can be opened.
-std::unique_ptr<Backend> makeSdlBackend(const char* title, int scale, bool fullscreen);
+std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings);
 
 }  // namespace pc

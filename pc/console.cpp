@@ -90,7 +90,8 @@ void puts(const char* text) {
 namespace {
 
 // The DOS C library prints %p as eight upper-case hex digits with no prefix
-// (the programs' "0x%p" relies on that); every other conversion is the host's.
+// (the programs' "0x%p" relies on that), of the flat address; every other
+// conversion is the host's.
 std::string format(const char* format, va_list args) {
   std::string out;
   char piece[64];
@@ -159,9 +160,13 @@ std::string format(const char* format, va_list args) {
         break;
       case 's': emit(va_arg(args, const char*)); break;
       case 'p': {
+        // The flat address the program sees; host memory that has none
+        // prints as it is.
         directive = "%08llX";
         starwidth = starprecision = false;
-        emit(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
+        const void* pointer = va_arg(args, void*);
+        const uint32_t flat = flatAddress(pointer);
+        emit(static_cast<unsigned long long>(flat || !pointer ? flat : reinterpret_cast<uintptr_t>(pointer)));
         break;
       }
       default: out.append(start, size_t(p - start)); break;

@@ -2,6 +2,7 @@
 // blocks with made-up selectors, the real-mode interrupt call, and the
 // mapping of the VBE linear frame buffer.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -83,7 +84,74 @@ void fromRegs(const REGS& r, RMREGS& rm) {
   rm.flags = uint16_t((rm.flags & ~1u) | (r.cflag ? 1u : 0u));
 }
 
+// The heap of flatAlloc: host blocks by their host address, and the flat
+// ranges they take, handed out first fit in 16-byte steps. It lasts as long as
+// the process, as the host heap does.
+struct FlatBlock {
+  uint32_t flat;
+  size_t size;
+};
+std::map<uintptr_t, FlatBlock> flatblocks;
+std::map<uint32_t, uint32_t> flatranges;  // flat address -> bytes taken
+constexpr uint32_t FLAT_HEAP_END = vga::LFB_PHYSICAL;
+
+bool findFlatRoom(uint32_t bytes, uint32_t* flat) {
+  uint32_t at = FLAT_HEAP;
+  for (const auto& [start, taken] : flatranges) {
+    if (start - at >= bytes) break;
+    at = start + taken;
+  }
+  if (FLAT_HEAP_END - at < bytes) return false;
+  *flat = at;
+  return true;
+}
+
+// The program's image, as the linker lays it out: its offsets do not change
+// from run to run, wherever the host loads it.
+extern "C" char __executable_start[], _end[];
+
 }  // namespace
+
+void* flatAlloc(size_t size) {
+  if (size > FLAT_HEAP_END - FLAT_HEAP) return nullptr;
+  const uint32_t bytes = std::max<uint32_t>(16, (uint32_t(size) + 15) & ~15u);
+  uint32_t flat;
+  if (!findFlatRoom(bytes, &flat)) return nullptr;
+  void* block = std::calloc(std::max<size_t>(size, 1), 1);
+  if (!block) return nullptr;
+  flatblocks[reinterpret_cast<uintptr_t>(block)] = FlatBlock{flat, size};
+  flatranges[flat] = bytes;
+  return block;
+}
+
+void flatFree(void* block) {
+  auto it = flatblocks.find(reinterpret_cast<uintptr_t>(block));
+  if (it == flatblocks.end()) return;
+  flatranges.erase(it->second.flat);
+  flatblocks.erase(it);
+  std::free(block);
+}
+
+uint32_t flatAddress(const void* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  if (!p) return 0;
+  auto within = [at](const void* base, size_t size) {
+    const uintptr_t b = reinterpret_cast<uintptr_t>(base);
+    return base && at >= b && at - b < size;
+  };
+  if (within(lowmem(), 0x110000)) return uint32_t(at - reinterpret_cast<uintptr_t>(lowmem()));
+  if (within(vga::linearFrameBuffer(), vga::LFB_SIZE))
+    return vga::LFB_PHYSICAL + uint32_t(at - reinterpret_cast<uintptr_t>(vga::linearFrameBuffer()));
+  auto block = flatblocks.upper_bound(at);
+  if (block != flatblocks.begin()) {
+    --block;
+    // The end of a block still belongs to it, as a pointer past its last byte.
+    if (at - block->first <= block->second.size) return block->second.flat + uint32_t(at - block->first);
+  }
+  if (within(__executable_start, size_t(_end - __executable_start)))
+    return FLAT_IMAGE + uint32_t(at - reinterpret_cast<uintptr_t>(__executable_start));
+  return 0;
+}
 
 namespace dos {
 

@@ -57,6 +57,18 @@ State m;
 
 void Sink::quit() { pc::exit(m.closecode); }
 
+// The screen as it stands when the program ends, whatever frame it is.
+void takeLastShot() {
+  if (m.settings.shots.empty()) return;
+  Monitor shown = vga::monitor();
+  shown.frame = m.frames;
+  shown.bands = nullptr;  // a frame only partly scanned: the DAC as it is now
+  shown.nbands = 0;
+  std::string error;
+  if (!shots::take(m.settings.shots, shown, error, shots::LAST_SHOT))
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+}
+
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
 void biosTimer() {
   uint8_t* ticks = lowmemory + 0x46C;
@@ -75,8 +87,13 @@ void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
     const ScriptEvent& e = m.script[m.scriptpos++];
     switch (e.action) {
-      case ScriptEvent::Action::down: keyboard::keyDown(e.key); break;
-      case ScriptEvent::Action::up: keyboard::keyUp(e.key); break;
+      // Script keys are host keys: the settings file's key map applies to them.
+      case ScriptEvent::Action::down:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyDown(key);
+        break;
+      case ScriptEvent::Action::up:
+        if (const uint8_t key = m.settings.window.keymap[e.key]) keyboard::keyUp(key);
+        break;
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
@@ -127,6 +144,9 @@ bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
 
 bool readSettings(Settings& s, std::string& error, GetEnv get) {
   s = Settings{};
+  bool named = false;
+  const std::string path = settingsPath(get, named);
+  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
   auto value = [&](const char* name) -> const char* {
     const char* v = get(name);
     return (v && *v) ? v : nullptr;
@@ -145,13 +165,30 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
       return false;
     }
-    s.scale = int(n);
+    s.window.scale = int(n);
   }
   if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
-    if (std::strcmp(v, "1") == 0) s.fullscreen = true;
-    else if (std::strcmp(v, "0") == 0) s.fullscreen = false;
+    if (std::strcmp(v, "1") == 0) s.window.fullscreen = true;
+    else if (std::strcmp(v, "0") == 0) s.window.fullscreen = false;
     else {
       error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_SCALING")) {
+    if (std::strcmp(v, "sharp") == 0) s.window.scaling = Scaling::sharp;
+    else if (std::strcmp(v, "nearest") == 0) s.window.scaling = Scaling::nearest;
+    else if (std::strcmp(v, "integer") == 0) s.window.scaling = Scaling::integer;
+    else {
+      error = std::string("FUSEBRAT_SCALING must be sharp, nearest or integer, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_GAMEPADS")) {
+    if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
+    else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
+    else {
+      error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
       return false;
     }
   }
@@ -317,6 +354,7 @@ void retraceStarted() {
     console::flushOutput();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
                  static_cast<unsigned long long>(m.countedframes));
+    takeLastShot();
     if (m.backend) m.backend->close();
     std::exit(3);
   }
@@ -328,18 +366,19 @@ const Settings& settings() { return m.settings; }
 
 // ---- The programs' view ---------------------------------------------------------
 
-bool boot(const char* title) {
+bool boot(const char* title, int scale) {
   Settings settings;
   std::string error;
   if (!readSettings(settings, error, [](const char* name) -> const char* { return std::getenv(name); })) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
     return false;
   }
+  if (settings.window.scale < 1) settings.window.scale = scale;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();
   } else {
-    backend = makeSdlBackend(title, settings.scale, settings.fullscreen);
+    backend = makeSdlBackend(title, settings.window);
     if (!backend) {
       std::fprintf(stderr, "fusebrat: no window could be opened; FUSEBRAT_DISPLAY=headless runs without one\n");
       return false;
@@ -354,6 +393,7 @@ bool boot(const char* title) {
 
 void exit(int code) {
   console::flushOutput();
+  takeLastShot();
   if (m.backend) m.backend->close();
   std::exit(code);
 }
@@ -467,6 +507,8 @@ uint64_t frames() { return m.frames; }
 uint8_t* lowmem() { return lowmemory; }
 
 int videoMode() { return vga::mode(); }
+
+const uint8_t* dacEntries() { return vga::dacEntries(); }
 
 void int386(uint8_t number, REGS& regs) {
   machine::pass(PORT_CLOCKS);

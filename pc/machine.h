@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/backend.h"
@@ -26,8 +27,8 @@ constexpr uint64_t MS = TIMER_HZ / 1000;
 // The port's own settings, from the environment.
 struct Settings {
   bool headless = false;
-  int scale = 0;                     // 0: the backend's default size
-  bool fullscreen = false;
+  WindowSettings window;             // size, scaling, keys and pads of the window
+  std::string file;                  // the settings file read, or empty
   std::string keys;                  // input script path, or empty
   std::string shots;                 // picture folder, or empty
   std::vector<uint64_t> shotframes;  // ascending, no repeats
@@ -38,10 +39,21 @@ struct Settings {
   uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
 };
 
-// Reads the FUSEBRAT_ settings through `get` (std::getenv in boot). Returns
-// false with a message in `error` when one is bad.
+// Reads the settings file (settingsPath) and then the FUSEBRAT_ variables
+// through `get` (std::getenv in boot), which win over the file. Returns false
+// with a message in `error` when one is bad.
 using GetEnv = const char* (*)(const char*);
 bool readSettings(Settings& settings, std::string& error, GetEnv get);
+
+// Where the settings file is: FUSEBRAT_SETTINGS, else
+// $XDG_CONFIG_HOME/fusebrat/settings, else ~/.config/fusebrat/settings.
+// `named` tells whether FUSEBRAT_SETTINGS named it (then it must exist).
+std::string settingsPath(GetEnv get, bool& named);
+// Reads one settings file into `settings`. A missing file is no error unless
+// `mustexist`; a bad line gives "settings file PATH, line N: why".
+bool readSettingsFile(const std::string& path, bool mustexist, Settings& settings, std::string& error);
+// The same for the file's text (tests).
+bool parseSettings(std::string_view text, Settings& settings, std::string& error);
 
 // Default frame bound of a headless run without FUSEBRAT_MAX_FRAMES.
 constexpr uint64_t HEADLESS_MAX_FRAMES = 200000;
@@ -117,6 +129,7 @@ void teletype(uint8_t c, int attribute);
 // BIOS mode set (function 00h): 3, 13h or a VBE mode; bit 7 keeps memory.
 void int10mode(int mode);
 int mode();
+const uint8_t* dacEntries();
 uint8_t* linearFrameBuffer();
 constexpr uint32_t LFB_PHYSICAL = 0xE0000000;
 constexpr uint32_t LFB_SIZE = 4u << 20;
@@ -187,8 +200,11 @@ uint16_t sendPort();
 namespace shots {
 // Makes the picture folder if it is missing.
 bool prepare(const std::string& folder, std::string& error);
-// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`.
-bool take(const std::string& folder, const Monitor& monitor, std::string& error);
+// Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
+// with `base`, base.png (and base.txt) instead.
+bool take(const std::string& folder, const Monitor& monitor, std::string& error, const char* base = nullptr);
+// The name of the pictures of the screen as it stands when the program ends.
+constexpr const char* LAST_SHOT = "last";
 }  // namespace shots
 
 }  // namespace pc

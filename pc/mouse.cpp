@@ -22,6 +22,13 @@ struct State {
   int minx = 0, maxx = 639, miny = 0, maxy = 199;
   uint16_t buttons = 0;
   uint16_t mask = 0;
+  // The host's pointer as last reported: picture pixel (hostx, hosty) of a
+  // hostw x hosth picture. The host mouse is absolute, so a mode change or a
+  // reset puts the driver's position where the host pointer is, not where
+  // the driver last had it.
+  bool hostknown = false;
+  bool warped = false;  // function 4 put the pointer elsewhere since the host's last report
+  int hostx = 0, hosty = 0, hostw = 640, hosth = 400;
   MouseHandler handler = nullptr;
   std::deque<Event> events;
 };
@@ -53,6 +60,28 @@ void clampPosition() {
   s.y = std::clamp(s.y, s.miny, s.maxy);
 }
 
+// The size of the picture the host sees in the current mode (text mode is
+// shown 640 x 400).
+void pictureSize(int* width, int* height) {
+  *width = 640, *height = 400;
+  if (vga::mode() == 0x13) *width = 320, *height = 200;
+  else if (vga::mode() == 0x101) *width = 640, *height = 480;
+}
+
+// Puts the driver's position under the host pointer, in the current mode's
+// driver coordinates.
+void followHost() {
+  int w, h;
+  virtualSize(&w, &h);
+  s.x = s.hostx * w / s.hostw;
+  s.y = s.hosty * h / s.hosth;
+  clampPosition();
+}
+
+// The driver's position is the host pointer's, unless function 4 moved it
+// since the host last reported.
+bool hostLeads() { return s.hostknown && !s.warped; }
+
 void post(uint16_t condition) {
   if (!s.handler || !(condition & s.mask)) return;
   // a move joins a move still waiting, so that a fast mouse cannot fill the queue
@@ -73,20 +102,21 @@ void setHandler(uint16_t mask, MouseHandler handler) {
 
 void modeChanged() {
   defaultRanges();
-  clampPosition();
+  if (hostLeads()) followHost();
+  else clampPosition();
 }
 
 void moveTo(int px, int py) {
   // host positions come in picture pixels of the current mode
-  int w, h;
-  virtualSize(&w, &h);
-  int pw = 640, ph = 400;
-  if (vga::mode() == 0x13) pw = 320, ph = 200;
-  else if (vga::mode() == 0x101) pw = 640, ph = 480;
+  int pw, ph;
+  pictureSize(&pw, &ph);
+  s.hostknown = true;
+  s.warped = false;
+  s.hostx = std::clamp(px, 0, pw - 1);
+  s.hosty = std::clamp(py, 0, ph - 1);
+  s.hostw = pw, s.hosth = ph;
   const int oldx = s.x, oldy = s.y;
-  s.x = px * w / pw;
-  s.y = py * h / ph;
-  clampPosition();
+  followHost();
   if (s.x != oldx || s.y != oldy) post(1);
 }
 
@@ -105,8 +135,14 @@ void int33(REGS& r) {
   switch (ax) {
     case 0x0000:
       defaultRanges();
-      s.x = (s.maxx + 1) / 2;
-      s.y = (s.maxy + 1) / 2;
+      // a driver centres its pointer; with the host's pointer known, the
+      // pointer is where the host's is
+      if (hostLeads()) {
+        followHost();
+      } else {
+        s.x = (s.maxx + 1) / 2;
+        s.y = (s.maxy + 1) / 2;
+      }
       s.buttons = 0;
       s.handler = nullptr;
       s.mask = 0;
@@ -122,6 +158,7 @@ void int33(REGS& r) {
     case 0x0004:
       s.x = int16_t(r.ecx);
       s.y = int16_t(r.edx);
+      s.warped = true;
       clampPosition();
       break;
     case 0x0007:
@@ -130,7 +167,15 @@ void int33(REGS& r) {
       if (a > b) std::swap(a, b);
       if (ax == 0x0007) s.minx = a, s.maxx = b;
       else s.miny = a, s.maxy = b;
-      clampPosition();
+      if (hostLeads()) {
+        // Widened again, the range lets the pointer back to where the host's
+        // is; the program hears of it as of a move.
+        const int oldx = s.x, oldy = s.y;
+        followHost();
+        if (s.x != oldx || s.y != oldy) post(1);
+      } else {
+        clampPosition();
+      }
       break;
     }
     default: break;

@@ -22,7 +22,9 @@ namespace pc {
 // _FULLSCREEN, _KEYS, _SHOTS, _SHOT_FRAMES, _MAX_FRAMES). Call once, first
 // thing in main. `title` names the window. Returns false with a message on
 // standard error when a setting is bad (for example an unreadable script).
-bool boot(const char* title);
+// `scale` is the window size the program prefers (as FUSEBRAT_SCALE counts
+// it) when no setting names one; 0 leaves it to the backend.
+bool boot(const char* title, int scale = 0);
 
 // Ends the program: flushes the console, closes the window, exits with `code`.
 [[noreturn]] void exit(int code);
@@ -92,6 +94,12 @@ constexpr int TEXT_ROWS = 25;
 // VBE mode (0x101, 640 x 480 x 256 with a linear frame buffer).
 int videoMode();
 
+// The DAC's 256 entries as they stand (red, green, blue, 6 bits each): what
+// reading them back through 0x3C7 and 0x3C9 would give, without the machine
+// time of 768 port reads. For a program that wants to know whether an upload
+// would change anything.
+const uint8_t* dacEntries();
+
 // ---- BIOS, DPMI and driver services -------------------------------------------
 
 // Registers of a software interrupt, as a DOS extender's int386 passes them.
@@ -148,6 +156,21 @@ void dpmiRealModeInterrupt(uint8_t number, RMREGS* rm);
 // host address of it, or nullptr when nothing is at that address.
 uint8_t* dpmiMapPhysical(uint32_t physical, uint32_t size);
 
+// The extender's heap for the program's big buffers: zero-filled blocks on
+// host memory whose flat addresses depend only on the order of the program's
+// requests, never on where the host put them. Null when there is no room.
+void* flatAlloc(size_t size);
+void flatFree(void* block);  // a block of flatAlloc, or null
+
+// The 32-bit flat address the program sees for `p`, as the extender lays its
+// address space out: conventional memory at its physical address, the linear
+// frame buffer at its physical 0xE0000000, the program's image from
+// FLAT_IMAGE and the heap of flatAlloc from FLAT_HEAP on. 0 for null and for
+// host memory outside all of them (the stack, the host's own heap). The
+// console prints %p so.
+uint32_t flatAddress(const void* p);
+constexpr uint32_t FLAT_IMAGE = 0x00400000, FLAT_HEAP = 0x01000000;
+
 // Mouse driver function 0Ch: `handler` is called at delivery points with the
 // event bits that happened (1 moved, 2 left down, 4 left up, 8 right down,
 // 16 right up) and are in `mask`, the button state and the position. Mask 0
@@ -160,7 +183,8 @@ void mouseSetHandler(uint16_t mask, MouseHandler handler);
 
 // Opens one of the program's data files ("tiles1.pcx", "fusebrat.htc", ...)
 // as fopen does: from the folder FUSEBRAT_DATA names when it is set, else
-// from the executable's folder, else from the working folder. Returns
+// from the executable's folder, else from ../share/fusebrat beside it (an
+// installed tree), else from the working folder. Returns
 // nullptr with errno set when it cannot be opened.
 std::FILE* openData(const char* name, const char* mode);
 

@@ -36,16 +36,25 @@ void drawText(const Monitor& m, const Font8x16& font, uint32_t* out, int pitch) 
   }
 }
 
+// Band by band: each run of rows through the DAC as it was while they were
+// scanned; a frame without DAC changes is one band.
 void drawGraphics(const Monitor& m, uint32_t* out, int pitch) {
   uint32_t colours[256];
-  for (int i = 0; i < 256; i++) {
-    const uint8_t* c = m.dac + i * 3;
-    colours[i] = dacColour(c[0], c[1], c[2]);
-  }
-  for (int y = 0; y < m.height; y++) {
-    const uint8_t* from = m.pixels + y * m.pitch;
-    uint32_t* to = out + y * pitch;
-    for (int x = 0; x < m.width; x++) to[x] = colours[from[x]];
+  int y = 0;
+  for (int b = 0; b <= m.nbands && y < m.height; b++) {
+    const bool last = b == m.nbands;
+    const int end = last ? m.height : std::min(m.bands[b].row, m.height);
+    if (end <= y) continue;
+    const uint8_t* dac = last ? m.dac : m.bands[b].dac;
+    for (int i = 0; i < 256; i++) {
+      const uint8_t* c = dac + i * 3;
+      colours[i] = dacColour(c[0], c[1], c[2]);
+    }
+    for (; y < end; y++) {
+      const uint8_t* from = m.pixels + y * m.pitch;
+      uint32_t* to = out + y * pitch;
+      for (int x = 0; x < m.width; x++) to[x] = colours[from[x]];
+    }
   }
 }
 

@@ -130,6 +130,8 @@ const KeyName* keyNames(int* count) {
   return names;
 }
 
+int keyByText(std::string_view text) { return parseKey(trim(text)); }
+
 int keyByName(std::string_view name) {
   for (const KeyName& k : names)
     if (sameName(k.name, name)) return k.code;

@@ -36,6 +36,10 @@ bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::
 // table, letters in either case), or -1.
 int keyByName(std::string_view name);
 
+// A key as the script names it: a key name or an extended scancode in hex
+// (0x1D, 0xCB), blanks inside a name as they come; -1 when it is neither.
+int keyByText(std::string_view text);
+
 // One entry of the key name table, for listings.
 struct KeyName {
   const char* name;

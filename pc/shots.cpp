@@ -17,10 +17,11 @@
 namespace pc::shots {
 namespace {
 
-std::string name(const std::string& folder, uint64_t frame, const char* suffix) {
-  char base[32];
-  std::snprintf(base, sizeof base, "frame-%06llu.%s", static_cast<unsigned long long>(frame), suffix);
-  return (std::filesystem::path(folder) / base).string();
+std::string name(const std::string& folder, uint64_t frame, const char* base, const char* suffix) {
+  char file[32];
+  if (base) std::snprintf(file, sizeof file, "%.20s.%s", base, suffix);
+  else std::snprintf(file, sizeof file, "frame-%06llu.%s", static_cast<unsigned long long>(frame), suffix);
+  return (std::filesystem::path(folder) / file).string();
 }
 
 void utf8(std::string& out, uint16_t u) {
@@ -86,14 +87,19 @@ bool prepare(const std::string& folder, std::string& error) {
   return true;
 }
 
-bool take(const std::string& folder, const Monitor& monitor, std::string& error) {
+bool take(const std::string& folder, const Monitor& monitor, std::string& error, const char* base) {
   int width, height;
   pictureSize(monitor, &width, &height);
   if (width <= 0 || height <= 0) return true;
   std::vector<uint32_t> argb(size_t(width) * height);
   drawPicture(monitor, vgafont, argb.data(), width);
-  if (!writePng(name(folder, monitor.frame, "png"), argb, width, height, error)) return false;
-  if (monitor.kind != Monitor::Kind::text || !monitor.cells) return true;
+  if (!writePng(name(folder, monitor.frame, base, "png"), argb, width, height, error)) return false;
+  if (monitor.kind != Monitor::Kind::text || !monitor.cells) {
+    // No text of an earlier run's last screen stays beside a picture.
+    std::error_code ignored;
+    if (base) std::filesystem::remove(name(folder, monitor.frame, base, "txt"), ignored);
+    return true;
+  }
   std::string text;
   for (int row = 0; row < TEXT_ROWS; ++row) {
     std::string line;
@@ -105,7 +111,7 @@ bool take(const std::string& folder, const Monitor& monitor, std::string& error)
     text += line;
     text += '\n';
   }
-  const std::string path = name(folder, monitor.frame, "txt");
+  const std::string path = name(folder, monitor.frame, base, "txt");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f && std::fclose(f) != 0) written = false;

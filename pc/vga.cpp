@@ -4,10 +4,14 @@
 // Frame timing follows the CRT timings of each mode: text and mode 13h show
 // 449 lines of 800 (or 900) dots a frame, about 70.09 Hz; the 640 x 480 mode
 // 525 lines of 800 dots at 25.175 MHz, 59.94 Hz. The retrace bit is set for
-// the two lines of vertical sync at the start of each frame.
+// the two lines of vertical sync at the start of each frame; the visible lines
+// follow the back porch (mode 13h scans each of its 200 rows twice). A DAC
+// change shows from the next row scanned on, as on a VGA: the picture of a
+// frame is put together band by band from the DAC of each row's time.
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -15,13 +19,15 @@ namespace pc::vga {
 namespace {
 
 struct Timing {
-  uint64_t dots;      // dots a frame (total width x total lines)
-  uint64_t linedots;  // dots a line
-  uint64_t dotclock;  // Hz
+  uint64_t dots;       // dots a frame (total width x total lines)
+  uint64_t linedots;   // dots a line
+  uint64_t dotclock;   // Hz
+  uint64_t firstline;  // the first visible line, after sync and back porch
+  uint64_t rowlines;   // lines a picture row is scanned for
 };
-constexpr Timing TEXT_TIMING{900 * 449, 900, 28322000};
-constexpr Timing MODE13_TIMING{800 * 449, 800, 25175000};
-constexpr Timing VESA_TIMING{800 * 525, 800, 25175000};
+constexpr Timing TEXT_TIMING{900 * 449, 900, 28322000, 2 + 35, 1};
+constexpr Timing MODE13_TIMING{800 * 449, 800, 25175000, 2 + 35, 2};
+constexpr Timing VESA_TIMING{800 * 525, 800, 25175000, 2 + 33, 1};
 constexpr uint64_t SYNC_LINES = 2;
 
 constexpr int VESA_WIDTH = 640, VESA_HEIGHT = 480;
@@ -46,6 +52,36 @@ struct State {
 };
 State s;
 std::unique_ptr<uint8_t[]> lfb;
+
+// The DAC changes of the frame being scanned, in row order; kept apart from
+// State so that their room stays allocated from frame to frame.
+std::vector<DacBand> bands;
+int nbands = 0;
+
+int pictureHeight() { return s.mode == 0x13 ? 200 : s.mode == 0x101 ? VESA_HEIGHT : 0; }
+
+// The first picture row whose scan starts at `now` or later; 0 before the
+// first visible line, the picture's height after the last.
+int rowAt(uint64_t now) {
+  const uint64_t dots = (now - s.framestart) * s.timing.dotclock / TIMER_HZ;
+  const uint64_t first = s.timing.firstline * s.timing.linedots;
+  if (dots <= first) return 0;
+  const uint64_t rowdots = s.timing.rowlines * s.timing.linedots;
+  const uint64_t row = (dots - first + rowdots - 1) / rowdots;
+  return int(std::min<uint64_t>(row, uint64_t(pictureHeight())));
+}
+
+// Before the DAC changes: the rows already scanned keep the DAC they were
+// shown through. Changes before the first visible row need no band.
+void beforeDacChange() {
+  if (s.mode == 3) return;
+  const int row = rowAt(machine::now());
+  if (row == 0 || (nbands > 0 && bands[size_t(nbands) - 1].row == row)) return;
+  if (size_t(nbands) == bands.size()) bands.emplace_back();
+  DacBand& band = bands[size_t(nbands++)];
+  band.row = row;
+  std::memcpy(band.dac, s.dac, sizeof band.dac);
+}
 
 uint64_t retraceLength() { return SYNC_LINES * s.timing.linedots * TIMER_HZ / s.timing.dotclock; }
 
@@ -159,6 +195,7 @@ bool setMode(int mode, bool keep) {
     return false;
   }
   defaultDac();
+  nbands = 0;  // a new mode starts its picture afresh
   s.writeindex = s.readindex = 0;
   s.writecomponent = s.readcomponent = 0;
   mouse::modeChanged();
@@ -245,6 +282,7 @@ void vbe(REGS& r) {
         break;
       }
       uint8_t* table = real(r.es, r.edi);
+      if (sub == 0 && count > 0) beforeDacChange();
       for (uint32_t i = 0; i < count; ++i) {
         uint8_t* dac = s.dac + (first + i) * 3;
         uint8_t* entry = table + i * 4;
@@ -272,6 +310,7 @@ void vbe(REGS& r) {
 
 void reset() {
   s = State{};
+  nbands = 0;
   if (!lfb) lfb.reset(new uint8_t[LFB_SIZE]);
   std::memset(lfb.get(), 0, LFB_SIZE);
   s.framestart = 0;
@@ -292,6 +331,7 @@ void event() {
   s.inretraceevent = true;
   scheduleNext();
   machine::retraceStarted();
+  nbands = 0;  // the frame just shown; the next starts without changes
 }
 
 uint8_t read(uint16_t port) {
@@ -323,13 +363,18 @@ void write(uint16_t port, uint8_t value) {
       s.writecomponent = 0;
       s.dacreading = false;
       break;
-    case 0x3C9:
-      s.dac[s.writeindex * 3 + s.writecomponent] = value & 63;
+    case 0x3C9: {
+      uint8_t& component = s.dac[s.writeindex * 3 + s.writecomponent];
+      if (component != (value & 63)) {
+        beforeDacChange();
+        component = value & 63;
+      }
       if (++s.writecomponent == 3) {
         s.writecomponent = 0;
         ++s.writeindex;
       }
       break;
+    }
     default: break;
   }
 }
@@ -441,6 +486,8 @@ Monitor monitor() {
   } else {
     m.kind = Monitor::Kind::graphics;
     m.dac = s.dac;
+    m.bands = bands.data();
+    m.nbands = nbands;
     if (s.mode == 0x13) {
       m.width = 320;
       m.height = 200;
@@ -455,6 +502,8 @@ Monitor monitor() {
   }
   return m;
 }
+
+const uint8_t* dacEntries() { return s.dac; }
 
 uint8_t* linearFrameBuffer() { return lfb.get(); }
 

@@ -129,14 +129,14 @@ inline void startArena() {
 // kind, until no number is left: what two players bombing flat out leave.
 // Shuffled, so that numbers and depths do not go together, as after a long
 // game of numbers freed and reused.
-inline void fillTable() {
+inline void fillTable(int upto = MAXOBJECTS) {
   std::vector<std::pair<int, int>> cells;
   for (int r = 1; r < MAP_HEIGHT - 1; ++r)
     for (int q = 1; q < MAP_WIDTH - 1; ++q)
       if (tiles[mapTile(q, r)].upperrows == 0) cells.emplace_back(q, r);
   std::mt19937 order(1);
   std::shuffle(cells.begin(), cells.end(), order);
-  for (size_t k = 0;; ++k) {
+  for (size_t k = 0; nrofobjects < upto; ++k) {
     const auto [q, r] = cells[k % cells.size()];
     if (addFlame(int16_t(q * CELL_WIDTH), int16_t(r * CELL_ROWS - 5), flameanims[k % 13], hflamelightanim,
                  player1, 1) < 0)
@@ -157,6 +157,14 @@ inline void setDepths() {
 inline void makeScene(int scene) {
   startArena();
   if (scene == SCENE_FULL) fillTable();
+  setDepths();
+}
+
+// The opening arena with flames added up to `objects` in use (the opening
+// arena alone has 20), depths set.
+inline void makeSceneOf(int objects) {
+  startArena();
+  fillTable(objects);
   setDepths();
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "game/help/helpscreen.h"
-#include "game/render/sheets.h"
 #include "pc/pc.h"
 
 int16_t winleft = 0, wintop = 0, winright = 0, winbottom = 0;
@@ -33,6 +32,13 @@ constexpr int SCAN_LEFT = 0x4B;
 
 constexpr const char* STATUSLINE =
     "~2 F1 ~3Help  ~2\x18~3/~2\x19 ~3Move  ~2\x1b~3/~2\x1a ~3Prev/Next  ~2Enter ~3Follow link  ~2Escape ~3Quit ";
+
+// Video mode 3, 80 x 25 colour text, through the BIOS as setVideoMode does.
+void setTextMode3() {
+  pc::REGS regs;
+  regs.eax = 0x0003;
+  pc::int386(0x10, regs);
+}
 
 void setCursorShape(uint8_t start, uint8_t end) {
   pc::REGS regs;
@@ -93,7 +99,7 @@ void HELP_selectLink(int16_t index) { drawLink(index, HELP_ATTR_SELECTED); }
 void HELP_deselectLink(int16_t index) { drawLink(index, HELP_ATTR_TITLE); }
 
 void HELP_openWindow(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  setVideoMode(3);
+  setTextMode3();
   HELP_hideCursor();
   HELP_drawBox(left, top, right, bottom, "", 1);
   HELP_putCodedString(STATUSLINE, left + 2, bottom);
@@ -181,53 +187,95 @@ void HELP_showPage(const uint8_t* p, int16_t select) {
   }
 }
 
-const uint8_t* HELP_drawLine(const uint8_t* p, int16_t row, int mode) {
-  long column = winleft + 2;
-  int insertat = 0;
-  textcolour = HELP_ATTR_NORMAL;
-  // Strings end at their zero byte, at the latest in the guard.
+namespace {
+
+// One piece of a page line as the file's bytes give it (characters, titles,
+// highlights, links, literals, the end byte).
+struct Piece {
+  uint8_t kind;           // HTC_ENDOFLINE, HTC_TITLE, HTC_HIGHLIGHT, HTC_LINK, HTC_LITERAL; 0x20: a character; 0: skipped
+  uint8_t character = 0;  // a character's or a literal's byte
+  const char* text = nullptr;    // a title's, highlight's or link's shown string
+  const char* target = nullptr;  // a link's topic name
+};
+
+// Reads the piece at p and returns the place after it. Strings end at their
+// zero byte, at the latest in the guard, so no piece reaches beyond it.
+const uint8_t* nextPiece(const uint8_t* p, Piece& piece) {
   auto string = [&p]() {
     const char* s = reinterpret_cast<const char*>(p);
     p += std::strlen(s) + 1;
     return s;
   };
-  for (;;) {
-    const uint8_t c = *p++;
-    if (c == HTC_ENDOFLINE) break;
-    if (c >= 0x20) {
-      if (column <= lastTextColumn()) HELP_putChar(c, int(column), row);
-      ++column;
-    } else if (c == HTC_TITLE) {
-      const char* title = string();
-      if (!helptitleshown) {
-        textcolour = HELP_ATTR_TITLE;
-        HELP_putStringClipped(title, winleft + 2, wintop, winright - 1);
-        helptitleshown = 1;
-        textcolour = HELP_ATTR_NORMAL;
-      }
-    } else if (c == HTC_HIGHLIGHT) {
-      const char* words = string();
-      textcolour = HELP_ATTR_HIGHLIGHT;
-      putText(words, column, row);
-      textcolour = HELP_ATTR_NORMAL;
-      column += long(std::strlen(words));
-    } else if (c == HTC_LINK) {
-      const char* target = string();
-      const char* text = string();
-      const int16_t topic = HELP_findTopic(target);
-      textcolour = HELP_ATTR_TITLE;
-      putText(text, column, row);
-      recordLink(text, column, row, topic, mode, insertat);
-      textcolour = HELP_ATTR_NORMAL;
-      column += long(std::strlen(text));
-    } else if (c == HTC_LITERAL) {
-      const uint8_t shown = *p++;
-      if (column <= lastTextColumn()) HELP_putChar(shown, int(column), row);
-      ++column;
-    }
-    // Any other byte below 0x20 is skipped.
+  const uint8_t c = *p++;
+  piece = Piece{c};
+  if (c >= 0x20) {
+    piece.kind = 0x20;
+    piece.character = c;
+  } else if (c == HTC_TITLE || c == HTC_HIGHLIGHT) {
+    piece.text = string();
+  } else if (c == HTC_LINK) {
+    piece.target = string();
+    piece.text = string();
+  } else if (c == HTC_LITERAL) {
+    piece.character = *p++;
+  } else if (c != HTC_ENDOFLINE) {
+    piece.kind = 0;  // any other byte below 0x20 is skipped
   }
   return p;
+}
+
+// The place after the end byte of the line at p, read as HELP_drawLine reads
+// it: a literal's byte and the bytes of a string never end the line.
+const uint8_t* lineEnd(const uint8_t* p) {
+  Piece piece;
+  do p = nextPiece(p, piece);
+  while (piece.kind != HTC_ENDOFLINE);
+  return p;
+}
+
+}  // namespace
+
+const uint8_t* HELP_drawLine(const uint8_t* p, int16_t row, int mode) {
+  long column = winleft + 2;
+  int insertat = 0;
+  textcolour = HELP_ATTR_NORMAL;
+  for (;;) {
+    Piece piece;
+    p = nextPiece(p, piece);
+    switch (piece.kind) {
+      case HTC_ENDOFLINE: return p;
+      case 0x20:
+      case HTC_LITERAL:
+        if (column <= lastTextColumn()) HELP_putChar(piece.character, int(column), row);
+        ++column;
+        break;
+      case HTC_TITLE:
+        // The column does not move.
+        if (!helptitleshown) {
+          textcolour = HELP_ATTR_TITLE;
+          HELP_putStringClipped(piece.text, winleft + 2, wintop, winright - 1);
+          helptitleshown = 1;
+          textcolour = HELP_ATTR_NORMAL;
+        }
+        break;
+      case HTC_HIGHLIGHT:
+        textcolour = HELP_ATTR_HIGHLIGHT;
+        putText(piece.text, column, row);
+        textcolour = HELP_ATTR_NORMAL;
+        column += long(std::strlen(piece.text));
+        break;
+      case HTC_LINK: {
+        const int16_t topic = HELP_findTopic(piece.target);
+        textcolour = HELP_ATTR_TITLE;
+        putText(piece.text, column, row);
+        recordLink(piece.text, column, row, topic, mode, insertat);
+        textcolour = HELP_ATTR_NORMAL;
+        column += long(std::strlen(piece.text));
+        break;
+      }
+      default: break;
+    }
+  }
 }
 
 const uint8_t* HELP_lineDown(const uint8_t* top) {
@@ -289,27 +337,24 @@ const uint8_t* HELP_lineUp(const uint8_t* top) {
 }
 
 const uint8_t* HELP_skipLines(const uint8_t* p, int n) {
-  // The guard's end bytes stop the scan at the buffer's end.
-  for (int k = 0; k < n; ++k) {
-    while (*p != HTC_ENDOFLINE) {
-      if (*p == HTC_ENDOFPAGE) return p;
-      ++p;
-    }
-    ++p;
-  }
+  // Lines are stepped over as they are drawn, so that a literal 2 (which
+  // the format allows and HELP_drawLine shows) does not end one here; the
+  // page ends at a 1 where a line would begin. The guard's end bytes stop
+  // it at the buffer's end.
+  for (int k = 0; k < n && *p != HTC_ENDOFPAGE; ++k) p = lineEnd(p);
   return p;
 }
 
 const uint8_t* HELP_previousLine(const uint8_t* p) {
-  // The byte before p ends the previous line; it starts after the end byte
-  // before that. The scan stops at the page's first line, which for the
-  // first page is the start of the file + 4 and for any other the byte after
-  // the previous page's end byte: so it never leaves the page, even when a
-  // damaged index points into the middle of one.
-  if (p - currentpage < 2) return currentpage;
-  for (const uint8_t* s = p - 2; s >= currentpage; --s) {
-    if (*s == HTC_ENDOFLINE || *s == HTC_ENDOFPAGE) return s + 1;
-    if (s == currentpage) break;
+  // The line before p, found by walking the page's lines from its first:
+  // a scan backwards for the previous end byte could not tell a literal 2
+  // from an end. So it never leaves the page either, even when a damaged
+  // index points into the middle of one.
+  const uint8_t* line = currentpage;
+  while (*line != HTC_ENDOFPAGE) {
+    const uint8_t* next = lineEnd(line);
+    if (next >= p) break;
+    line = next;
   }
-  return currentpage;
+  return line;
 }

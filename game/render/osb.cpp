@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/fatal.h"
+#include "game/render/pixelrows.h"
 #include "pc/pc.h"
 
 uint8_t* osb = nullptr;
@@ -24,7 +25,7 @@ uint8_t* osbmemory = nullptr;
 bool initOSB() {
   pc::puts("initOSB()");
   pc::flush();
-  osbmemory = static_cast<uint8_t*>(std::calloc(size_t(OSB_PLANE) * 2, 1));
+  osbmemory = static_cast<uint8_t*>(pc::flatAlloc(size_t(OSB_PLANE) * 2));
   if (!osbmemory) {
     pc::puts(": Not enough memory\n");
     endProgram(1);
@@ -39,20 +40,20 @@ bool initOSB() {
 }
 
 void freeOSB() {
-  std::free(osbmemory);
+  pc::flatFree(osbmemory);
   osbmemory = osb = osbview = showbuffer = nullptr;
 }
 
 bool allocBackgroundBuffer(size_t size) {
-  std::free(bgbuffer);
-  bgbuffer = static_cast<uint8_t*>(std::malloc(size));
+  pc::flatFree(bgbuffer);
+  bgbuffer = static_cast<uint8_t*>(pc::flatAlloc(size));
   bgptr = bgbuffer;
   bgbuffersize = bgbuffer ? size : 0;
   return bgbuffer != nullptr;
 }
 
 void freeBackgroundBuffer() {
-  std::free(bgbuffer);
+  pc::flatFree(bgbuffer);
   bgbuffer = bgptr = nullptr;
   bgbuffersize = 0;
 }
@@ -77,10 +78,7 @@ uint8_t* saveBackground(uint8_t* dest, uint8_t* block, int w, int h) {
   addRestoreInfo(dest, w, h, "saveBackground");
   uint8_t* out = bgptr;
   bgptr = saved;
-  for (int row = 0; row < h; ++row) {
-    std::memcpy(out, dest + row * osbwidth, size_t(w));
-    out += w;
-  }
+  for (int row = 0; row < h; ++row, out += w) pixelrows::copyRow(out, dest + row * osbwidth, w);
   return out;
 }
 
@@ -95,16 +93,13 @@ void handleRestoreInfoList() {
           n, n, static_cast<const void*>(p), p[0], p[1]);
     p += 2;
     uint8_t* dest = info.dest;
-    if (info.width == 16) {
-      // The common width of tiles, bombs, items and flames: whole words.
-      for (int row = 0; row < info.height; ++row, p += 16, dest += osbwidth) {
-        uint32_t words[4];
-        std::memcpy(words, p, 16);
-        std::memcpy(dest, words, 16);
-      }
-    } else {
-      for (int row = 0; row < info.height; ++row, p += info.width, dest += osbwidth)
-        std::memcpy(dest, p, size_t(info.width));
+    const int w = info.width;
+    if (w == 16) {
+      // The common width of tiles, bombs, items and flames: one block a row.
+      for (int row = 0; row < info.height; ++row, p += 16, dest += osbwidth)
+        pixelrows::store<16>(dest, pixelrows::load<16>(p));
+    } else if (w > 0) {
+      for (int row = 0; row < info.height; ++row, p += w, dest += osbwidth) pixelrows::copyRow(dest, p, w);
     }
     --drawcount;
   }

@@ -36,6 +36,31 @@ void sendPalette(const uint8_t* entries, int first, int count) {
   for (int i = 0; i < 3 * count; ++i) pc::outp(0x3C9, entries[i]);
 }
 
+bool paletteDiffers(const uint8_t* entries, int first, int count) {
+  // The DAC keeps six bits of each component and its index wraps at 256,
+  // as the upload would leave it.
+  const uint8_t* dac = pc::dacEntries();
+  if (count <= 0) return false;
+  if (count > 256) {
+    // Only the last write to each index stays.
+    entries += 3 * (count - 256);
+    first += count - 256;
+    count = 256;
+  }
+  if (first >= 0 && first + count <= 256 && std::memcmp(dac + 3 * first, entries, size_t(3 * count)) == 0)
+    return false;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* now = dac + 3 * ((first + i) & 255);
+    const uint8_t* want = entries + 3 * i;
+    if (now[0] != (want[0] & 63) || now[1] != (want[1] & 63) || now[2] != (want[2] & 63)) return true;
+  }
+  return false;
+}
+
+void sendChangedPalette(const uint8_t* entries, int first, int count) {
+  if (paletteDiffers(entries, first, count)) sendPalette(entries, first, count);
+}
+
 void makeDarkHalf(const uint8_t* source, uint8_t* target, const uint8_t* mask, int count) {
   for (int i = 0; i < count; ++i) {
     const uint8_t* s = source + 3 * i;

@@ -20,6 +20,11 @@ extern uint8_t greytable[256];
 void setPalette(uint8_t* pal);
 // DAC write index `first`, then 3 x count components.
 void sendPalette(const uint8_t* entries, int first, int count);
+// Would sendPalette(entries, first, count) change what the DAC holds now?
+bool paletteDiffers(const uint8_t* entries, int first, int count);
+// sendPalette, skipped when the DAC already holds exactly those entries: the
+// DAC ends up the same either way, for any range.
+void sendChangedPalette(const uint8_t* entries, int first, int count);
 // Darker, bluish copies of the masked colours; unmasked colours are copied.
 void makeDarkHalf(const uint8_t* source, uint8_t* target, const uint8_t* mask, int count);
 // greytable from the 6-bit palette: 80 + brightest component / 8.

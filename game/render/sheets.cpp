@@ -52,7 +52,7 @@ bool readTilesGraphics() {
   pc::flush();
 
   for (const SHEETFILE& f : sheetfiles) {
-    *f.sheet = static_cast<uint8_t*>(std::calloc(SHEET_SIZE, 1));
+    *f.sheet = static_cast<uint8_t*>(pc::flatAlloc(SHEET_SIZE));
     if (!*f.sheet) failLoading(": Not enough memory for %s\n", f.label);
   }
 
@@ -81,7 +81,7 @@ bool readTilesGraphics() {
 
 void freeTilesGraphics() {
   for (const SHEETFILE& f : sheetfiles) {
-    std::free(*f.sheet);
+    pc::flatFree(*f.sheet);
     *f.sheet = nullptr;
   }
 }

@@ -8,6 +8,7 @@
 #include "game/render/lighting.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
+#include "game/render/pixelrows.h"
 #include "game/render/sheets.h"
 #include "game/render/tiles.h"
 #include "game/world/object.h"
@@ -27,23 +28,17 @@ namespace {
 
 // Masked rows; `shadefrom` is the first row written with DARKBIT.
 uint8_t* blitMaskedRows(const uint8_t* src, uint8_t* dst, int w, int h, int shadefrom, uint8_t* save) {
-  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth) {
-    const uint8_t shade = row >= shadefrom ? DARKBIT : 0;
-    std::memcpy(save, dst, size_t(w));
-    save += w;
-    for (int i = 0; i < w; ++i)
-      if (src[i]) dst[i] = uint8_t(src[i] | shade);
-  }
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth, save += w)
+    pixelrows::maskRowSaving(dst, src, w, row >= shadefrom ? DARKBIT : 0, save);
   return save;
 }
 
 }  // namespace
 
 uint8_t* blitSolid(const uint8_t* src, uint8_t* dst, int h, uint8_t* save) {
-  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth) {
-    std::memcpy(save, dst, 16);
-    save += 16;
-    std::memcpy(dst, src, 16);
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth, save += 16) {
+    pixelrows::store<16>(save, pixelrows::load<16>(dst));
+    pixelrows::store<16>(dst, pixelrows::load<16>(src));
   }
   return save;
 }

@@ -6,6 +6,7 @@
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
+#include "game/render/pixelrows.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
 #include "game/world/setup.h"
@@ -69,8 +70,7 @@ void drawTile(uint8_t* pos, int t, int dark) {
     uint8_t shade = 0;
     for (int k = 0; k < U; ++k, src += tile.stride, dst += osbwidth) {
       if (darken && U - k <= darkrows) shade = DARKBIT;
-      for (int i = 0; i < CELL_WIDTH; ++i)
-        if (src[i]) dst[i] = uint8_t(src[i] | shade);
+      pixelrows::maskRow(dst, src, CELL_WIDTH, shade);
     }
   }
   const uint8_t shade = darken ? DARKBIT : 0;
@@ -86,12 +86,10 @@ void drawTileUpper(uint8_t* pos, int t, int n) {
   const uint8_t* src = tile.gfx;
   uint8_t* dst = pos - (U - tile.upperbottom - 1) * osbwidth;
   for (int k = 0; k < n; ++k, src += tile.stride, dst += osbwidth) {
-    if (tile.type == IMGTYPE_SOLID) {
-      std::memcpy(dst, src, CELL_WIDTH);
-    } else {
-      for (int i = 0; i < CELL_WIDTH; ++i)
-        if (src[i]) dst[i] = src[i];
-    }
+    if (tile.type == IMGTYPE_SOLID)
+      pixelrows::copyRow(dst, src, CELL_WIDTH);
+    else
+      pixelrows::maskRow(dst, src, CELL_WIDTH, 0);
   }
 }
 

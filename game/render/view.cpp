@@ -1,5 +1,7 @@
 #include "game/render/view.h"
 
+#include <algorithm>
+
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
@@ -20,6 +22,10 @@ constexpr uint8_t KEY_LEFTSHIFT = 0x2A;
 constexpr uint8_t KEY_RIGHTSHIFT = 0x36;
 
 constexpr int64_t ONE = 65536;  // 1.0 in 16.16
+
+// The zoom grows no further than its 16-bit field holds; past it the width
+// would wrap round to a negative one and the view snap back to the whole scene.
+int16_t limitedWidth(int width) { return int16_t(std::min(width, int(MAXZOOMWIDTH))); }
 }  // namespace
 
 void viewCentre(int& cx, int& cy) {
@@ -72,15 +78,16 @@ void composeView() {
 
   // The automatic zoom stops where its last step took it, not at the target.
   if (zoomspeed != 0) {
-    zoomwidth = int16_t(zoomwidth + zoomspeed);
+    zoomwidth = limitedWidth(zoomwidth + zoomspeed);
     if ((zoomspeed > 0 && zoomwidth >= zoomtarget) || (zoomspeed < 0 && zoomwidth <= zoomtarget))
       zoomspeed = 0;
   }
 
   const int step = KEY_isDown(KEY_LEFTSHIFT) || KEY_isDown(KEY_RIGHTSHIFT) ? 10 : 2;
-  if (KEY_isDown(KEY_EQUALS)) zoomwidth = int16_t(zoomwidth + step);
-  if (KEY_isDown(KEY_MINUS)) zoomwidth = int16_t(zoomwidth - step);
+  int width = zoomwidth;
+  if (KEY_isDown(KEY_EQUALS)) width += step;
+  if (KEY_isDown(KEY_MINUS)) width -= step;
 
-  if (zoomwidth < 320) zoomwidth = 320;
+  zoomwidth = limitedWidth(std::max(width, 320));
   zoomheight = int16_t(zoomwidth * 200 / 320);
 }

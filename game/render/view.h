@@ -9,7 +9,9 @@ constexpr int16_t VIEW_BOOZE = 1;
 constexpr int16_t VIEW_DIRECT = 2;
 
 extern int16_t viewmode;
-extern int16_t zoomwidth;   // width the 320-pixel scene would have on the screen; >= 320
+// The largest zoomwidth: the zoom keys and the automatic zoom stop there.
+constexpr int16_t MAXZOOMWIDTH = 32767;
+extern int16_t zoomwidth;   // width the 320-pixel scene would have on the screen; 320 to MAXZOOMWIDTH
 extern int16_t zoomheight;  // zoomwidth x 200 / 320
 extern int16_t zoomspeed;   // change of zoomwidth per frame while an automatic zoom runs
 extern int16_t zoomtarget;  // where the automatic zoom stops
@@ -33,5 +35,9 @@ void viewWindow(uint32_t& xstep, uint32_t& ystep, uint32_t& x0, uint32_t& y0);
 // Scaled copy into a 320 x 200 target; 16.16 steps and start in source pixels.
 void zoomBlit(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
               uint32_t y0);
+// The same picture without the byte shuffles (as on a processor without
+// them): the columns from the window's table.
+void zoomBlitByTable(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
+                     uint32_t y0);
 // Wobbling copy into a 320 x 200 target.
 void boozeBlit(const uint8_t* source, uint8_t* target);

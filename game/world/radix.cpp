@@ -1,17 +1,142 @@
 #include "game/world/radix.h"
 
+#include <cstring>
+
 #include "game/fatal.h"
 #include "pc/pc.h"
 
 uint8_t radixready = 0;
 
 namespace {
-// Two banks used in turns as source and target of a pass. A bucket can hold
-// every object, so no input of at most MAXOBJECTS entries overflows it.
-OBJECT* buckets[2][RADIX_BUCKETS][MAXOBJECTS];
-uint16_t bucketcount[2][RADIX_BUCKETS];
 
-inline void append(int bank, int b, OBJECT* obj) { buckets[bank][b][bucketcount[bank][b]++] = obj; }
+constexpr int DIGITS = 256;  // eight bits a pass
+constexpr int WAYS = 4;      // runs of the counting pass worked side by side
+
+// The sorts' storage, each array room for every object, so no input of at
+// most MAXOBJECTS entries overflows it.
+OBJECT* gathered[MAXOBJECTS];
+uint16_t gatheredkey[MAXOBJECTS];
+OBJECT* passed[MAXOBJECTS];
+uint16_t passedkey[MAXOBJECTS];
+// Counters of the counting pass, one set per run; all 0 between sorts.
+uint16_t counters[WAYS][2 * DIGITS];
+
+// The usual case, depths below 256 (the arena's rows): one stable counting
+// pass over the keys met, from source straight into target. The key is the
+// depth, and with drawlastfirst the depth and one bit below it for
+// OBJF_DRAWLAST, so that in a run of equal depth the draw-last objects come
+// after the others. The source is taken in `ways` runs side by side, each
+// with its own counters, so that no run waits on a counter that another
+// has just written; a key's objects of the first run come before those of
+// the second, and so on, which keeps the sort stable. False, with target
+// untouched, when a depth of 256 or more turns up.
+template <int ways>
+bool countingSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) {
+  const int length = n / ways;  // the last run also takes the rest
+  int end[ways];
+  for (int w = 0; w < ways; ++w) end[w] = w * length;
+  unsigned any = 0, lo = 2 * DIGITS, hi = 0;
+  const unsigned drawlast = drawlastfirst ? 1 : 0;
+  auto take = [&](int w, OBJECT* obj) {
+    const unsigned depth = obj->depth;
+    any |= depth;
+    const unsigned key = (depth & (DIGITS - 1)) << drawlast | (drawlast & ((obj->flags & OBJF_DRAWLAST) ? 1 : 0));
+    lo = key < lo ? key : lo;
+    hi = key > hi ? key : hi;
+    ++counters[w][key];
+    gathered[end[w]] = obj;
+    gatheredkey[end[w]++] = uint16_t(key);
+  };
+  for (int i = 0; i < length; ++i) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w)
+      if (OBJECT* obj = source[w * length + i]) take(w, obj);
+  }
+  for (int i = ways * length; i < n; ++i)
+    if (OBJECT* obj = source[i]) take(ways - 1, obj);
+  if (lo > hi) {
+    target[0] = nullptr;
+    return true;
+  }
+  if (any >= DIGITS) {
+    for (auto& run : counters) std::memset(run + lo, 0, (hi - lo + 1) * sizeof run[0]);
+    return false;
+  }
+
+  // Each run's counters become the place of its first object of each key.
+  uint16_t at = 0;
+  for (unsigned k = lo; k <= hi; ++k) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w) {
+      const uint16_t c = counters[w][k];
+      counters[w][k] = at;
+      at = uint16_t(at + c);
+    }
+  }
+  int shortest = length;
+  for (int w = 0; w < ways; ++w) shortest = end[w] - w * length < shortest ? end[w] - w * length : shortest;
+  for (int i = 0; i < shortest; ++i) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w) {
+      const int g = w * length + i;
+      target[counters[w][gatheredkey[g]]++] = gathered[g];
+    }
+  }
+  for (int w = 0; w < ways; ++w)
+    for (int g = w * length + shortest; g < end[w]; ++g) target[counters[w][gatheredkey[g]]++] = gathered[g];
+  target[at] = nullptr;
+  for (auto& run : counters) std::memset(run + lo, 0, (hi - lo + 1) * sizeof run[0]);
+  return true;
+}
+
+// Depths of the whole 16-bit range: two stable passes of eight bits, then
+// the draw-last runs sorted out on the way to the target.
+void fullSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) {
+  uint16_t low[DIGITS] = {}, high[DIGITS] = {};
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    OBJECT* obj = source[i];
+    if (!obj) continue;
+    const uint16_t depth = obj->depth;
+    ++low[depth & 255];
+    ++high[depth >> 8];
+    gathered[count] = obj;
+    gatheredkey[count++] = depth;
+  }
+  uint16_t start[DIGITS];
+  uint16_t at = 0;
+  for (int d = 0; d < DIGITS; ++d) start[d] = at, at = uint16_t(at + low[d]);
+  for (int i = 0; i < count; ++i) {
+    const uint16_t to = start[gatheredkey[i] & 255]++;
+    passed[to] = gathered[i];
+    passedkey[to] = gatheredkey[i];
+  }
+  at = 0;
+  for (int d = 0; d < DIGITS; ++d) start[d] = at, at = uint16_t(at + high[d]);
+  for (int i = 0; i < count; ++i) gathered[start[passedkey[i] >> 8]++] = passed[i];
+
+  OBJECT* const* sorted = gathered;
+  int out = 0;
+  for (int i = 0; i < count;) {
+    OBJECT* obj = sorted[i];
+    if (!drawlastfirst || !(obj->flags & OBJF_DRAWLAST)) {
+      target[out++] = obj;
+      ++i;
+      continue;
+    }
+    // A run of equal depth with a draw-last object: the others first, then
+    // the draw-last ones, each in sorted order.
+    int end = i + 1;
+    while (end < count && sorted[end]->depth == obj->depth) ++end;
+    for (int j = i; j < end; ++j)
+      if (!(sorted[j]->flags & OBJF_DRAWLAST)) target[out++] = sorted[j];
+    for (int j = i; j < end; ++j)
+      if (sorted[j]->flags & OBJF_DRAWLAST) target[out++] = sorted[j];
+    i = end;
+  }
+  target[out] = nullptr;
+}
+
 }  // namespace
 
 int16_t RADIX_init() {
@@ -29,53 +154,9 @@ void RADIX_shutDown() {
 
 void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
   if (n > MAXOBJECTS) fatalError("RADIX_sort(): %d entries, at most %d fit\n", n, MAXOBJECTS);
-  for (auto& bank : bucketcount)
-    for (uint16_t& count : bank) count = 0;
-
-  for (int i = 0; i < n; ++i)
-    if (source[i]) append(0, 0, source[i]);
-
-  // Each pass files the objects by the low four bits of their depth and
-  // rotates the depth right by four, so the next pass sees the next digit;
-  // after four passes every depth is back to what it was.
-  int cur = 0;
-  for (int pass = 0; pass < RADIX_PASSES; ++pass) {
-    const int other = 1 - cur;
-    for (uint16_t& count : bucketcount[other]) count = 0;
-    for (int b = 0; b < RADIX_BUCKETS; ++b) {
-      for (int i = 0; i < bucketcount[cur][b]; ++i) {
-        OBJECT* obj = buckets[cur][b][i];
-        const uint16_t k = obj->depth;
-        const int d = k & 15;
-        obj->depth = uint16_t((k >> 4) | (d << 12));
-        append(other, d, obj);
-      }
-    }
-    cur = other;
-  }
-
   if (!target) target = source;
-  int out = 0;
-  for (int b = 0; b < RADIX_BUCKETS; ++b) {
-    OBJECT* const* bucket = buckets[cur][b];
-    const int count = bucketcount[cur][b];
-    for (int i = 0; i < count;) {
-      OBJECT* obj = bucket[i];
-      if (!drawlastfirst || !(obj->flags & OBJF_DRAWLAST)) {
-        target[out++] = obj;
-        ++i;
-        continue;
-      }
-      // A run of equal depth with a draw-last object: the others first, then
-      // the draw-last ones, each in bucket order.
-      int end = i + 1;
-      while (end < count && bucket[end]->depth == obj->depth) ++end;
-      for (int j = i; j < end; ++j)
-        if (!(bucket[j]->flags & OBJF_DRAWLAST)) target[out++] = bucket[j];
-      for (int j = i; j < end; ++j)
-        if (bucket[j]->flags & OBJF_DRAWLAST) target[out++] = bucket[j];
-      i = end;
-    }
-  }
-  target[out] = nullptr;
+  // Few objects: one run, so that there are few counters to add up.
+  const bool sorted = n >= 128 ? countingSort<WAYS>(source, n, drawlastfirst, target)
+                               : countingSort<1>(source, n, drawlastfirst, target);
+  if (!sorted) fullSort(source, n, drawlastfirst, target);
 }

@@ -5,9 +5,6 @@
 
 #include "game/world/object.h"
 
-constexpr int RADIX_BUCKETS = 16;
-constexpr int RADIX_PASSES = 4;  // four bits a pass over the 16-bit key
-
 extern uint8_t radixready;
 
 int16_t RADIX_init();
@@ -18,5 +15,7 @@ void RADIX_shutDown();
 // needs room for n + 1 entries; null writes the result back into source,
 // which then needs that room. With drawlastfirst set, within every run of
 // equal depth the OBJF_DRAWLAST objects come after the others. n is at most
-// MAXOBJECTS; the depths are rotated during the sort and restored by its end.
+// MAXOBJECTS, each entry a different object; the depths are left as they are.
+// The order is that of the four-bit, four-pass sort the game was laid out
+// with; one pass of eight bits serves while every depth is below 256.
 void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst);

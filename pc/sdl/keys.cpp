@@ -90,6 +90,12 @@ constexpr auto keytable = makeTable();
 
 }  // namespace
 
+uint8_t keyCode(SDL_Scancode key) {
+  if (key < 0 || key >= SDL_NUM_SCANCODES) return 0;
+  const uint16_t entry = keytable[key];
+  return uint8_t((entry & 0x7F) | (entry & KEY_E0 ? 0x80 : 0));
+}
+
 int keyBytes(SDL_Scancode key, bool down, bool ctrl, uint8_t (&bytes)[KEY_MAXBYTES]) {
   const uint8_t up = down ? 0x00 : 0x80;
   switch (key) {

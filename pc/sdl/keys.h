@@ -19,4 +19,9 @@ constexpr int KEY_MAXBYTES = 6;
 // the release of Pause, which sends nothing.
 int keyBytes(SDL_Scancode key, bool down, bool ctrl, uint8_t (&bytes)[KEY_MAXBYTES]);
 
+// The extended scancode (make code, 0x80 added for the keys after E0) of a
+// host key, as the input scripts name keys; 0 for Pause, Print Screen and the
+// keys a PC keyboard does not have.
+uint8_t keyCode(SDL_Scancode key);
+
 }  // namespace pc

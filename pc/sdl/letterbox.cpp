@@ -21,6 +21,29 @@ LetterBox letterbox(int windoww, int windowh) {
   return box;
 }
 
+LetterBox pictureBox(Scaling scaling, int windoww, int windowh, int picturew, int pictureh) {
+  if (scaling != Scaling::integer || picturew <= 0 || pictureh <= 0) return letterbox(windoww, windowh);
+  LetterBox box;
+  if (windoww <= 0 || windowh <= 0) return box;
+  const int k = std::max(1, std::min(windoww / picturew, windowh / pictureh));
+  box.w = picturew * k, box.h = pictureh * k;
+  box.x = (windoww - box.w) / 2;
+  box.y = (windowh - box.h) / 2;
+  return box;
+}
+
+void openingSize(int scale, int deskw, int deskh, int* w, int* h) {
+  int64_t width = 320 * int64_t(std::max(scale, 1));
+  width = std::max<int64_t>(width, MIN_WINDOW_W);
+  if (deskw > 0 && deskh > 0) {
+    // Width of the largest 4:3 window on the desktop.
+    const int64_t fits = std::min<int64_t>(deskw, int64_t(deskh) * 4 / 3) / 4 * 4;
+    width = std::min(width, std::max<int64_t>(fits, 4));
+  }
+  *w = int(width);
+  *h = int(width * 3 / 4);
+}
+
 bool pictureAt(const LetterBox& box, int picturew, int pictureh, int x, int y, int* px, int* py) {
   *px = 0, *py = 0;
   if (box.w <= 0 || box.h <= 0 || picturew <= 0 || pictureh <= 0) return false;

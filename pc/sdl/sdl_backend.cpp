@@ -11,15 +11,22 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/sdl/gamepads.h"
 #include "pc/sdl/keys.h"
 #include "pc/sdl/letterbox.h"
+#include "pc/sdl/scaler.h"
 #include "pc/picture.h"
+#include "pc/script.h"
 #include "pc/vgafont.h"
 
 namespace pc {
 namespace {
 
 constexpr int DEFAULT_SCALE = 3;  // 960 x 720
+
+// Displays this fast or faster show every frame in step with their refresh;
+// slower ones (60 Hz) get one frame a refresh, the newest (see pace()).
+constexpr int VSYNC_MIN_HZ = 70;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -38,7 +45,7 @@ class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override { close(); }
 
-  bool open(const char* title, int scale, bool fullscreen);
+  bool open(const char* title, const WindowSettings& settings);
 
   bool realtime() const override { return true; }
   uint64_t hostClock() override;
@@ -50,6 +57,12 @@ class SdlBackend final : public Backend {
   void handle(const SDL_Event& event, InputSink& sink);
   void key(const SDL_KeyboardEvent& event, InputSink& sink);
   void releaseKeys(InputSink& sink);
+  void openRenderer();
+  void toggleFullscreen();
+  LetterBox box();
+  void showSharp(const LetterBox& to);
+  bool pace();
+  void presentNow();
   void mouseAt(int x, int y, InputSink* sink);
   void updatePointer();
   bool changed(const Monitor& m) const;
@@ -59,22 +72,52 @@ class SdlBackend final : public Backend {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  int texturew = 0, textureh = 0;
+  int texturew = 0, textureh = 0;  // the picture's size
   Shown shown;
+  WindowSettings settings;
+  Gamepads gamepads;
+  bool gamepadsup = false;
+
+  // Sharp scaling: the picture drawn here, then scaled to the window's box.
+  std::vector<uint32_t> picture;
+  SharpScaler scaler;
+  SDL_Texture* sharp = nullptr;
+  int sharpw = 0, sharph = 0;
+  bool sharpdone = false;  // `sharp` holds the scaled `picture`
+
+  // Presentation in step with the display (refresh below VSYNC_MIN_HZ).
+  bool paced = false;
+  uint64_t refresh = 0;          // the display's refresh period in timer clocks
+  uint64_t presentedat = 0;      // host clock when the last present returned
+  bool pending = false;          // a shown picture still waits for its present
+  bool visible = false;          // the window is shown (after the first picture)
+  SDL_Rect windowed{0, 0, 0, 0};  // the window's place before full screen
 
   uint64_t start = 0, frequency = 1;
 
   bool held[SDL_NUM_SCANCODES] = {};  // keys whose make code was sent
+  uint8_t sent[SDL_NUM_SCANCODES] = {};  // the PC key each held host key sent
+  bool swallowed[SDL_NUM_SCANCODES] = {};  // Enter of Alt+Enter, until it goes up
   int mousex = -1, mousey = -1;       // host pointer in window coordinates
   int lastpx = -1, lastpy = -1;       // its picture pixel, as last sent
+  // The picture changed size (a mode change, or the first picture): the
+  // host pointer's place is sent again in the new picture's pixels, so the
+  // driver knows it before the pointer next moves.
+  bool resendmouse = false;
   bool pointerhidden = false;
   bool videoup = false;  // the SDL video subsystem is ours to quit
 };
 
-bool SdlBackend::open(const char* title, int scale, bool fullscreen) {
+bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
+  settings = wanted;
   // Ctrl+C in the terminal should stop the program as it does headless.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window's class names the program (desktop entries match on it).
+  if (settings.windowclass) {
+    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const bool nodisplay = !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
                            !std::getenv("WAYLAND_DISPLAY");
@@ -83,10 +126,14 @@ bool SdlBackend::open(const char* title, int scale, bool fullscreen) {
     return false;
   }
   videoup = true;
-  if (scale < 1) scale = DEFAULT_SCALE;
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  int w = 320 * scale, h = 240 * scale;
-  if (fullscreen) {
+  SDL_Rect desk{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &desk) != 0) desk = SDL_Rect{0, 0, 0, 0};
+  int w, h;
+  openingSize(settings.scale < 1 ? DEFAULT_SCALE : settings.scale, desk.w, desk.h, &w, &h);
+  // Hidden until the first picture: a program that ends before it shows
+  // anything (a refused command line) opens no window.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+  if (settings.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // The screen's own size, so that the window covers it even where no
     // window manager makes it full screen.
@@ -94,25 +141,44 @@ bool SdlBackend::open(const char* title, int scale, bool fullscreen) {
     if (SDL_GetDisplayBounds(0, &screen) == 0) w = screen.w, h = screen.h;
   }
   window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
-  if (window) {
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
+  if (window) openRenderer();
   if (!renderer) {
     std::fprintf(stderr, "cannot open a window (video driver %s): %s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none", SDL_GetError());
     close();
     return false;
   }
-  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_SetWindowMinimumSize(window, std::min(MIN_WINDOW_W, w), std::min(MIN_WINDOW_H, h));
   // Keys are read as scancodes; no text input or on-screen keyboard.
   SDL_StopTextInput();
   start = SDL_GetPerformanceCounter();
   frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  SDL_RenderPresent(renderer);
+  // Without pads the game plays on: they are a comfort, not a need.
+  if (settings.gamepads) {
+    gamepadsup = gamepads.open(settings.pads);
+    if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
+  }
   return true;
+}
+
+// Vsync where the display keeps up with the machine's 70 frames a second.
+// Slower displays get vsync too, against tearing, but one present a refresh
+// (pace): presenting every frame would hold the machine to the display's rate.
+void SdlBackend::openRenderer() {
+  SDL_DisplayMode mode;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  const int hz = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  const Uint32 vsync = hz > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer = SDL_CreateRenderer(window, -1, vsync);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info;
+  const bool synced = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  paced = synced && hz < VSYNC_MIN_HZ;
+  refresh = hz > 0 ? TIMER_HZ / uint64_t(hz) : 0;
 }
 
 uint64_t SdlBackend::hostClock() {
@@ -122,12 +188,22 @@ uint64_t SdlBackend::hostClock() {
 
 void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
   if (!window) return;
+  if (resendmouse) {
+    resendmouse = false;
+    // The pointer may have come over the window before any picture was
+    // shown (its motion then had no picture to be placed in).
+    if (mousex < 0 && SDL_GetMouseFocus() == window) SDL_GetMouseState(&mousex, &mousey);
+    if (mousex >= 0) mouseAt(mousex, mousey, &sink);
+  }
   SDL_Event event;
   for (;;) {
     bool got = SDL_PollEvent(&event);
     if (!got) {
-      const uint64_t now = hostClock();
+      if (pending && pace()) presentNow();
+      uint64_t now = hostClock();
       if (now >= clock) return;
+      // A picture waiting for its present wakes the wait at its time.
+      if (pending) clock = std::min(clock, std::max(presentedat + refresh - refresh / 8, now + 1));
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
       const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
@@ -143,6 +219,7 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
 }
 
 void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
+  if (gamepadsup && gamepads.handle(event, sink)) return;
   switch (event.type) {
     case SDL_QUIT:
       sink.quit();
@@ -174,6 +251,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The keyboard goes elsewhere: the program must not see keys stuck down.
           releaseKeys(sink);
+          if (gamepadsup) gamepads.releaseAll(sink);
           break;
         case SDL_WINDOWEVENT_LEAVE:
           mousex = mousey = -1;
@@ -184,13 +262,15 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
-      // The texture is gone with the device: make it again at the next frame.
+      // The textures are gone with the device: make them again at the next frame.
       if (texture) SDL_DestroyTexture(texture);
-      texture = nullptr;
+      if (sharp) SDL_DestroyTexture(sharp);
+      texture = nullptr, sharp = nullptr;
       shown.valid = false;
       break;
     case SDL_RENDER_TARGETS_RESET:
       shown.valid = false;
+      sharpdone = false;
       break;
     default:
       break;
@@ -201,12 +281,33 @@ void SdlBackend::key(const SDL_KeyboardEvent& event, InputSink& sink) {
   const SDL_Scancode code = event.keysym.scancode;
   if (code < 0 || code >= SDL_NUM_SCANCODES) return;
   const bool down = event.type == SDL_KEYDOWN;
+  // Alt+Enter is the window's own: the Enter never reaches the program.
+  if (down && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
+      (event.keysym.mod & KMOD_ALT) && !held[code]) {
+    if (!event.repeat) toggleFullscreen();
+    swallowed[code] = true;
+    return;
+  }
+  if (swallowed[code]) {
+    if (!down) swallowed[code] = false;
+    return;
+  }
   // A release without a press the program saw (the key went down before the
   // window had the keyboard) sends nothing.
   if (!down && !held[code]) return;
   held[code] = down;
   uint8_t bytes[KEY_MAXBYTES];
-  const int n = keyBytes(code, down, (event.keysym.mod & KMOD_CTRL) != 0, bytes);
+  int n;
+  if (const uint8_t pckey = keyCode(code)) {
+    // The settings file may give the key at this place another PC key.
+    if (down) sent[code] = settings.keymap[pckey];
+    if (!sent[code]) return;
+    uint8_t two[2];
+    n = scancodeBytes(sent[code], down, two);
+    std::copy(two, two + n, bytes);
+  } else {
+    n = keyBytes(code, down, (event.keysym.mod & KMOD_CTRL) != 0, bytes);
+  }
   for (int i = 0; i < n; i++) sink.keyByte(bytes[i]);
 }
 
@@ -215,9 +316,47 @@ void SdlBackend::releaseKeys(InputSink& sink) {
     if (!held[code]) continue;
     held[code] = false;
     uint8_t bytes[KEY_MAXBYTES];
-    const int n = keyBytes(SDL_Scancode(code), false, false, bytes);
+    int n;
+    if (keyCode(SDL_Scancode(code))) {
+      uint8_t two[2];
+      n = sent[code] ? scancodeBytes(sent[code], false, two) : 0;
+      std::copy(two, two + n, bytes);
+    } else {
+      n = keyBytes(SDL_Scancode(code), false, false, bytes);
+    }
     for (int i = 0; i < n; i++) sink.keyByte(bytes[i]);
   }
+}
+
+// Full screen is asked of the window manager, and the window also covers the
+// screen itself, so that it fills the screen where no window manager does it
+// either; back in a window it gets its size and place again.
+void SdlBackend::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &screen) != 0) return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (windowed.w > 0) {
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    }
+  }
+  show();
+}
+
+LetterBox SdlBackend::box() {
+  int w, h;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  return pictureBox(settings.scaling, w, h, texturew, textureh);
 }
 
 void SdlBackend::mouseAt(int x, int y, InputSink* sink) {
@@ -227,7 +366,7 @@ void SdlBackend::mouseAt(int x, int y, InputSink* sink) {
   int w, h;
   SDL_GetWindowSize(window, &w, &h);
   int px, py;
-  pictureAt(letterbox(w, h), texturew, textureh, x, y, &px, &py);
+  pictureAt(pictureBox(settings.scaling, w, h, texturew, textureh), texturew, textureh, x, y, &px, &py);
   if (px == lastpx && py == lastpy) return;
   lastpx = px, lastpy = py;
   sink->mouseTo(px, py);
@@ -239,7 +378,8 @@ void SdlBackend::updatePointer() {
   if (window && texturew > 0 && mousex >= 0) {
     int w, h, px, py;
     SDL_GetWindowSize(window, &w, &h);
-    hide = pictureAt(letterbox(w, h), texturew, textureh, mousex, mousey, &px, &py);
+    hide = pictureAt(pictureBox(settings.scaling, w, h, texturew, textureh), texturew, textureh, mousex,
+                     mousey, &px, &py);
   }
   if (hide != pointerhidden) {
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
@@ -301,16 +441,24 @@ void SdlBackend::present(const Monitor& monitor) {
     texturew = w, textureh = h;
     shown.valid = false;
     lastpx = lastpy = -1;
-  } else if (readable && !changed(monitor)) {
+    resendmouse = true;
+  } else if (readable && monitor.nbands == 0 && !changed(monitor)) {
     return;
   }
   updatePointer();
-  void* pixels;
-  int pitch;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  drawPicture(monitor, vgafont, static_cast<uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(texture);
-  if (readable) remember(monitor);
+  if (settings.scaling == Scaling::sharp) {
+    picture.resize(size_t(w) * h);
+    drawPicture(monitor, vgafont, picture.data(), w);
+    sharpdone = false;
+  } else {
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    drawPicture(monitor, vgafont, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(texture);
+  }
+  // A picture of DAC bands is drawn afresh, and so is the one after it.
+  if (readable && monitor.nbands == 0) remember(monitor);
   else shown.valid = false;
   show();
 }
@@ -320,16 +468,65 @@ void SdlBackend::show() {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   if (texture) {
-    int w, h;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    const LetterBox box = letterbox(w, h);
-    const SDL_Rect to{box.x, box.y, box.w, box.h};
-    SDL_RenderCopy(renderer, texture, nullptr, &to);
+    const LetterBox to = box();
+    if (settings.scaling == Scaling::sharp) {
+      showSharp(to);
+    } else {
+      const SDL_Rect rect{to.x, to.y, to.w, to.h};
+      SDL_RenderCopy(renderer, texture, nullptr, &rect);
+    }
   }
+  if (!visible) {
+    SDL_ShowWindow(window);
+    visible = true;
+  }
+  pending = true;
+  if (pace()) presentNow();
+}
+
+// The picture scaled on the processor into a texture of the box's own size,
+// copied without scaling; scaled again only when the picture or the box changes.
+void SdlBackend::showSharp(const LetterBox& to) {
+  if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
+  if (!sharp || sharpw != to.w || sharph != to.h) {
+    if (sharp) SDL_DestroyTexture(sharp);
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    if (!sharp) return;
+    sharpw = to.w, sharph = to.h;
+    sharpdone = false;
+  }
+  if (!sharpdone) {
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(sharp, nullptr, &pixels, &pitch) != 0) return;
+    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), to.w, to.h,
+                 pitch / 4);
+    SDL_UnlockTexture(sharp);
+    sharpdone = true;
+  }
+  const SDL_Rect rect{to.x, to.y, to.w, to.h};
+  SDL_RenderCopy(renderer, sharp, nullptr, &rect);
+}
+
+// May the drawn picture be presented now? Always, unless presents are paced
+// to a display slower than the machine: then one a refresh, a little before
+// the next one is due, so that the present waits little for it.
+bool SdlBackend::pace() {
+  if (!paced) return true;
+  return hostClock() + refresh / 8 >= presentedat + refresh;
+}
+
+void SdlBackend::presentNow() {
   SDL_RenderPresent(renderer);
+  pending = false;
+  presentedat = hostClock();
 }
 
 void SdlBackend::close() {
+  if (gamepadsup) gamepads.close();
+  gamepadsup = false;
+  if (sharp) SDL_DestroyTexture(sharp);
+  sharp = nullptr;
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
@@ -340,9 +537,9 @@ void SdlBackend::close() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const char* title, int scale, bool fullscreen) {
+std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->open(title, scale, fullscreen)) return nullptr;
+  if (!backend->open(title, settings)) return nullptr;
   return backend;
 }
 

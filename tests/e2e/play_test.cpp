@@ -376,4 +376,23 @@ TEST(Play, TheStandardStartHasOneBombOfRangeOne) {
   EXPECT_EQ(lines[size_t(boom)].objects, STARTOBJECTS + 1 + 3 + 1);
 }
 
+TEST(Play, ASettingsFileMovesPlayer1WithOtherKeys) {
+  // W walks right in place of the cursor key, which no longer does; the
+  // script's keys are host keys, so the file's map applies to them.
+  const std::string settings = dataDir() + "/remap-settings";
+  std::ofstream(settings) << "# WASD for the right-hander\nkey W = Right\nkey Right = none\n";
+  e2e::Run run = game({}, "10 tap Enter\n50 down Right\n80 up Right\n100 down W\n130 up W\n140 tap Escape\n",
+                      {45, 90, 135});
+  run.env.push_back({"FUSEBRAT_SETTINGS", settings});
+  e2e::Result r = e2e::run(run);
+  std::remove(settings.c_str());
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  Picture start = r.picture(45), cursor = r.picture(90), w = r.picture(135);
+  ASSERT_TRUE(w.valid()) << r.describe();
+  EXPECT_EQ(changed(start, cursor, 24, 14, 72, 46), 0) << "the cursor key Right moved player 1";
+  EXPECT_GT(changed(cursor, w, 24, 14, 72, 46), 200) << "W did not move player 1";
+  EXPECT_EQ(kindCount(w, Kind::player, 32, 28, 16, 24), 0);
+  EXPECT_GT(kindCount(w, Kind::player, 62, 26, 16, 26), 100);
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // The game's shell from the outside: command line, banner and prompt, the
 // frame loop's key commands, the credits and the frame statistics.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -167,7 +170,7 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
 
   // The prompt in text mode, then the game picture in mode 13h, then the
   // help in text mode up to its Escape: headless, the program ends at once
-  // after the credits, so no picture shows them.
+  // after the credits, so no frame's picture shows them.
   EXPECT_TRUE(r.isText(15));
   Picture game = r.picture(200);
   ASSERT_TRUE(game.valid());
@@ -179,6 +182,51 @@ TEST(GamePlay, EscapeAfterSomeSecondsShowsCreditsAndStatistics) {
   EXPECT_TRUE(r.isText(shown.back()));
   EXPECT_NE(r.text(shown.back()).find("Fuse-Brat V0.0 Help"), std::string::npos) << r.text(shown.back());
   EXPECT_LE(shown.back(), 20 + 5 * 70 + 31u);
+
+  // The screen as it stands at the end is saved beside the frames: the
+  // credits and the statistics, as text and as a picture of the text mode.
+  std::string last = readBytes(r.shotsdir + "/last.txt");
+  EXPECT_EQ(last.rfind("Fuse-Brat V0.0\n\nProgramming: the Fuse-Brat for Linux contributors\n", 0), 0u) << last;
+  EXPECT_NE(last.find("Total number of frames: " + std::to_string(frames) + "\nNumber of IRQ-overruns: 0\n"),
+            std::string::npos)
+      << last;
+  Picture lastpicture = e2e::readPicture(r.shotsdir + "/last.png");
+  EXPECT_EQ(lastpicture.width, 640);
+  EXPECT_EQ(lastpicture.height, 400);
+  EXPECT_GT(lastpicture.count({170, 170, 170}, 0, 0, 640, 16), 100) << "the title in grey on black";
+}
+
+TEST(GameRun, TheLastScreenIsSavedHoweverTheProgramEnds) {
+  struct Case {
+    const char* what;
+    std::string script;
+    uint64_t maxframes;
+    int exitcode;
+    const char* text;  // on the last screen; null: a graphics screen
+  } cases[] = {
+      {"Escape at the prompt", "20 tap Escape\n", 20000, 0, "Hit any key to start or ESCAPE to quit."},
+      {"the frame bound in the game", "10 tap Enter\n", 300, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::Run run;
+    run.script = c.script;
+    run.maxframes = c.maxframes;
+    run.shotframes = {5};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, c.exitcode) << r.describe();
+    Picture last = e2e::readPicture(r.shotsdir + "/last.png");
+    ASSERT_TRUE(last.valid()) << r.describe();
+    const bool hastext = std::ifstream(r.shotsdir + "/last.txt").good();
+    if (c.text) {
+      EXPECT_EQ(last.width, 640);
+      EXPECT_NE(readBytes(r.shotsdir + "/last.txt").find(c.text), std::string::npos);
+    } else {
+      EXPECT_EQ(last.width, 320) << "the game's picture in mode 13h";
+      EXPECT_EQ(last.height, 200);
+      EXPECT_FALSE(hastext);
+    }
+  }
 }
 
 TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
@@ -226,6 +274,50 @@ TEST(GamePlay, HoldingSpaceHoldsTheFrameLoopWhileTheTickCountsOn) {
   EXPECT_LE(frames, played.graphicsframes);
   EXPECT_GE(frames, played.graphicsframes - 4);
   EXPECT_NE(r.out.find("\nNumber of IRQ-overruns: 0\n"), std::string::npos);
+}
+
+TEST(GamePlay, CapsLockColoursTheRowsScannedWhileTheTickRunsAndAfterTheMidFrameSignal) {
+  // The wobbling view leaves colour 0 at its sides, and the two bottom rows
+  // are colour 0 in every view. Caps Lock turns colour 0 red when the tick
+  // starts, just after the retrace, and blue at the mid-frame signal, 1280
+  // timer clocks (about 34 scan lines) before the next: the rows scanned
+  // from then on, about the last eleven, show blue. While Space is held the
+  // tick sends no palette after the first paused frame, so nothing turns
+  // colour 0 black again and the rows above show red.
+  e2e::Run run;
+  run.script = "20 tap Enter\n40 tap B\n100 down Caps Lock\n160 down Space\n200 up Space\n"
+               "220 up Caps Lock\n230 tap Tab\n260 down Escape\n";
+  run.shotframes = {140, 190, 250};
+  e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const Picture::Rgb red{255, 0, 0}, blue{0, 0, 255};
+  // The first row showing blue.
+  auto firstBlueRow = [&](const Picture& p) {
+    for (int y = 0; y < p.height; ++y)
+      if (p.count(blue, 0, y, p.width, 1) > 0) return y;
+    return p.height;
+  };
+  for (uint64_t frame : {140, 190}) {
+    SCOPED_TRACE(frame);
+    Picture p = r.picture(frame);
+    ASSERT_TRUE(p.valid());
+    const int band = firstBlueRow(p);
+    EXPECT_GE(band, 185) << "the mid-frame signal comes late in the frame";
+    EXPECT_LE(band, 192);
+    EXPECT_EQ(p.count(blue, 0, 198, p.width, 2), 2 * p.width) << "the bottom rows are blue";
+    EXPECT_GT(p.count(blue, 0, band, 8, 198 - band), 0) << "and so are the wobble's sides below the band";
+    EXPECT_EQ(p.count(red, 0, band, p.width, p.height - band), 0) << "no red after the mid-frame signal";
+  }
+  Picture running = r.picture(140), paused = r.picture(190);
+  const int band = firstBlueRow(paused);
+  EXPECT_GT(paused.count(red, 0, 0, paused.width, band), 100) << "red while the tick runs";
+  EXPECT_EQ(paused.count(blue, 0, 0, paused.width, band), 0);
+  EXPECT_EQ(running.count(blue, 0, 0, running.width, firstBlueRow(running)), 0);
+  // Tab: colour 0 is black again.
+  Picture after = r.picture(250);
+  ASSERT_TRUE(after.valid());
+  EXPECT_EQ(after.count(red, 0, 0, after.width, after.height), 0);
+  EXPECT_EQ(after.count(blue, 0, 0, after.width, after.height), 0);
 }
 
 // The object counts that holding A prints, one a frame.
@@ -282,6 +374,66 @@ TEST(GameVariants, EachBuildStartsAndEnds) {
   }
 }
 
+TEST(GamePlay, HoldingShiftEqualsStopsAtTheClosestZoom) {
+  // Steps of 10 a frame from 320: the largest width after about 46 seconds.
+  // The view then stays on the few scene pixels around player 1 instead of
+  // snapping back to the whole scene.
+  e2e::Run run;
+  run.script = "20 tap Enter\n30 down Left Shift\n30 down Equals\n3700 up Equals\n3700 up Left Shift\n"
+               "3720 down Escape\n";
+  run.shotframes = {3000, 3400, 3650};
+  e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  auto colours = [](const Picture& p) {
+    std::vector<uint32_t> seen;
+    for (int y = 20; y < p.height; ++y)  // below the status panel
+      for (int x = 0; x < p.width; ++x) {
+        const Picture::Rgb c = p.at(x, y);
+        const uint32_t v = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+      }
+    return seen.size();
+  };
+  for (uint64_t f : {3000, 3400, 3650}) {
+    SCOPED_TRACE(f);
+    Picture p = r.picture(f);
+    ASSERT_TRUE(p.valid());
+    EXPECT_FALSE(r.isText(f));
+    // At most 4 x 3 scene pixels fill the view.
+    EXPECT_LE(colours(p), 12u);
+  }
+}
+
+TEST(GameRun, SameInputGivesTheSameRun) {
+  // Moves, bombs of each kind, the views, zoom and the colour keys; then the
+  // help and the credits. Nothing of the host (its addresses, its clock)
+  // may show in what the game prints or shows.
+  e2e::Run run;
+  run.script =
+      "20 tap Enter\n30 down A\n40 down Right\n80 up Right\n85 tap Left Ctrl\n90 down Down\n"
+      "120 up Down\n125 tap 2\n130 tap Left Ctrl\n140 down Right\n170 up Right\n180 tap Left Alt\n"
+      "200 tap B\n260 tap Z\n270 down Equals\n330 up Equals\n340 down Caps Lock\n380 up Caps Lock\n"
+      "390 tap Tab\n400 tap F12\n410 tap 3\n415 tap Left Ctrl\n500 up A\n520 down Escape\n";
+  run.shotframes = e2e::frameRange(1, 700, 3);
+  e2e::Result first = e2e::run(run), second = e2e::run(run);
+  ASSERT_EQ(first.exitcode, 0) << first.describe();
+  ASSERT_EQ(second.exitcode, 0) << second.describe();
+  EXPECT_NE(first.out.find("initOSB(): located at 0x01000000, size=320x200x2 (128000 bytes)\n"),
+            std::string::npos)
+      << "the scene buffer is the first block of the extender's heap\n" << first.describe();
+  EXPECT_EQ(first.out, second.out);
+  std::vector<uint64_t> frames = first.pictureFrames();
+  ASSERT_GT(frames.size(), 150u);
+  EXPECT_EQ(frames, second.pictureFrames());
+  int graphics = 0;
+  for (uint64_t f : frames) {
+    graphics += !first.isText(f);
+    ASSERT_EQ(readBytes(first.picturePath(f)), readBytes(second.picturePath(f))) << "frame " << f;
+    ASSERT_EQ(first.text(f), second.text(f)) << "frame " << f;
+  }
+  EXPECT_GT(graphics, 100);
+}
+
 TEST(GameRun, FrameBoundStopsARunThatDoesNotEnd) {
   e2e::Run run;
   run.script = "10 tap Enter\n";
@@ -289,6 +441,25 @@ TEST(GameRun, FrameBoundStopsARunThatDoesNotEnd) {
   e2e::Result r = e2e::run(run);
   EXPECT_EQ(r.exitcode, 3) << r.describe();
   EXPECT_FALSE(r.err.empty());
+}
+
+// A bad line in the settings file is refused before anything starts, with
+// the file, the line and the reason.
+TEST(GameSettingsFile, ABadLineIsRefusedWithItsPlace) {
+  const std::string path = std::filesystem::temp_directory_path().string() + "/fusebrat-bad-settings-" +
+                           std::to_string(getpid());
+  std::ofstream(path) << "scale = 2\n# fine so far\nscaling = blurry\n";
+  e2e::Run run;
+  run.script = "10 tap Enter\n20 tap Escape\n";
+  run.env = {{"FUSEBRAT_SETTINGS", path}};
+  e2e::Result r = e2e::run(run);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.err.find("settings file " + path + ", line 3: scaling must be sharp, nearest or integer, not "
+                       "\"blurry\""),
+            std::string::npos)
+      << r.describe();
+  EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos) << "the game started: " << r.describe();
 }
 
 }  // namespace

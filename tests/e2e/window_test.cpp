@@ -19,14 +19,29 @@ constexpr int ROW = 29, COLUMN = 12;
 
 class GameWindow : public XTest {
  protected:
-  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.") {
+  // Starts the game with the port's settings cleared but for `settings`.
+  void launch(std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
                                  "FUSEBRAT_SCALE=",      "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
-                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
+                                 "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES=",
+                                 "FUSEBRAT_SCALING=",    "FUSEBRAT_GAMEPADS=",   "FUSEBRAT_SETTINGS=/dev/null",
+                                 "FUSEBRAT_DATA="};
+    for (const std::string& setting : settings) {
+      const std::string name = setting.substr(0, setting.find('=') + 1);
+      bool replaced = false;
+      for (std::string& e : env)
+        if (e.compare(0, name.size(), name) == 0) e = setting, replaced = true;
+      if (!replaced) env.push_back(setting);
+    }
     std::string error;
     program = std::make_unique<xsession::Program>();
     args.insert(args.begin(), std::string(FUSEBRAT_BIN_DIR) + "/game");
     ASSERT_TRUE(program->start(args, env, folder + "/game.out", folder + "/game.err", error)) << error;
+  }
+
+  void start(std::vector<std::string> args = {}, const char* waitfor = "Hit any key to start or ESCAPE to quit.",
+             const std::vector<std::string>& settings = {}) {
+    ASSERT_NO_FATAL_FAILURE(launch(args, settings));
     ASSERT_TRUE(program->waitForOutput(waitfor, 20000))
         << "no prompt; stdout:\n" << program->output() << "stderr:\n" << program->errors();
     window = xsession::findWindow(display(), TITLE, 20000);
@@ -146,12 +161,66 @@ TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {
 }
 
 TEST_F(GameWindow, ClosingTheWindowOnAFailureKeepsItsExitCode) {
-  // A bad command line ends with exit code 1; its message waits for a key,
-  // and closing the window instead must not turn the failure into success.
-  ASSERT_NO_FATAL_FAILURE(start({"x"}, "Bad number of players: x"));
+  // Without its data files the game fails with exit code 1; its message waits
+  // for a key, and closing the window instead must not turn the failure into
+  // success.
+  const std::string empty = folder + "/nodata";
+  std::filesystem::create_directory(empty);
+  ASSERT_NO_FATAL_FAILURE(start({}, "Unable to open file", {"FUSEBRAT_DATA=" + empty}));
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_EQ(program->wait(5000), 1) << program->errors();
+}
+
+// A refused command line prints its message and ends at once, with no window
+// waiting for a key.
+TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x"}, {"--help"}, {"2", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    ASSERT_NO_FATAL_FAILURE(launch(args));
+    EXPECT_EQ(program->wait(5000), 1) << program->errors();
+    EXPECT_NE(program->output().find("Bad number of"), std::string::npos) << program->output();
+    EXPECT_TRUE(xsession::findWindow(display(), TITLE, 300).empty()) << "a window stayed open";
+  }
+}
+
+// Alt+Enter through XTEST, as a keyboard sends it: Alt must be down in the
+// server's own keyboard state, which SDL checks.
+void altEnter(const std::string& display, const std::string& window) {
+  ASSERT_EQ(xsession::run(display, {"xdotool", "windowfocus", "--sync", window}, nullptr, 10000), 0);
+  ASSERT_EQ(xsession::run(display, {"xdotool", "key", "alt+Return"}, nullptr, 10000), 0);
+}
+
+// Alt+Enter switches to full screen and back while the game plays (at the
+// prompt the Alt alone would be the key that starts the game).
+TEST_F(GameWindow, AltEnterTogglesFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(xsession::sendKeys(display(), window, {"Return"}, 20));
+  ASSERT_TRUE(screenUntil("game", [&] {
+    return count(BLUE, 0, 0, 960, ROW) == 0 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
+  })) << "no game picture";
+  ASSERT_NO_FATAL_FAILURE(altEnter(display(), window));
+  EXPECT_TRUE(screenUntil("fullscreen", [&] {
+    // The whole 1024 x 768 screen, the arena filling it (4:3 on a 4:3 screen).
+    return shot.width == 1024 && shot.height == 768 && count(BLACK, 0, 0, 1024, 768) < 1024 * 768 / 2 &&
+           count(BLACK, 0, 0, 40, 768) < 40 * 768 / 2;
+  })) << "not full screen: " << shot.width << " x " << shot.height;
+  ASSERT_NO_FATAL_FAILURE(altEnter(display(), window));
+  EXPECT_TRUE(screenUntil("windowed-again", [&] {
+    return shot.width == 960 && shot.height == 720 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
+  })) << "not back in a window: " << shot.width << " x " << shot.height;
+  // The game played on: Escape ends it, a second one leaves the help, and the credits follow.
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "Escape"}, nullptr, 10000), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  xsession::run(display(), {"xdotool", "keyup", "Escape"}, nullptr, 10000);
+  EXPECT_TRUE(screenUntil("help", [&] {
+    return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2;
+  })) << "no help window";
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "key", "Escape"}, nullptr, 10000), 0);
+  EXPECT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000)) << program->output() << program->errors();
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_EQ(program->wait(5000), 0) << program->errors();
 }
 
 }  // namespace

@@ -41,12 +41,13 @@ bool readLine(const std::vector<uint8_t>& b, size_t& p, size_t limit, Line& line
       case 5:
         if (!readString(b, p, limit, s)) break;
         line.highlights++;
+        line.highlighted.push_back(Span{line.width, int(s.size())});
         line.shown += s;
         line.width += int(s.size());
         continue;
       case 6:
         if (!readString(b, p, limit, s) || !readString(b, p, limit, t)) break;
-        line.links.push_back(Link{s, t});
+        line.links.push_back(Link{s, t, line.width});
         line.shown += t;
         line.width += int(t.size());
         continue;

@@ -16,6 +16,12 @@ struct Topic {
 struct Link {
   std::string target;
   std::string text;
+  int column = 0;  // characters shown before it in its line
+};
+
+struct Span {
+  int column = 0;  // characters shown before it in its line
+  int length = 0;
 };
 
 struct Line {
@@ -26,6 +32,7 @@ struct Line {
   bool hastitle = false;
   std::string title;
   int highlights = 0;
+  std::vector<Span> highlighted;
   std::vector<Link> links;
 };
 

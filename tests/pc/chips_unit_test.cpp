@@ -365,6 +365,47 @@ TEST(DosMemory, SelectorsAreNeverHandedOutTwice) {
   EXPECT_EQ(pc::dpmiSelectorBase(keep), base) << "the block kept is still there";
 }
 
+int staticvalue = 0;
+
+TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
+  freshMachine();
+  auto flat = [](const void* p) { return pc::flatAddress(p); };
+  uint8_t* a = static_cast<uint8_t*>(pc::flatAlloc(100));
+  uint8_t* b = static_cast<uint8_t*>(pc::flatAlloc(1000));
+  uint8_t* c = static_cast<uint8_t*>(pc::flatAlloc(1));
+  ASSERT_TRUE(a && b && c);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(b[i], 0) << "zero-filled";
+  EXPECT_GE(flat(a), pc::FLAT_HEAP);
+  EXPECT_EQ(flat(a) % 16, 0u);
+  // One after the other in 16-byte steps, whatever the host's addresses.
+  EXPECT_EQ(flat(b), flat(a) + 112);
+  EXPECT_EQ(flat(c), flat(b) + 1008);
+  EXPECT_EQ(flat(a + 99), flat(a) + 99);
+  EXPECT_EQ(flat(b + 1000), flat(b) + 1000) << "a pointer past the end still belongs to its block";
+  // First fit: a freed range is handed out again.
+  pc::flatFree(b);
+  uint8_t* d = static_cast<uint8_t*>(pc::flatAlloc(500));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(flat(d), flat(a) + 112);
+  uint8_t* e = static_cast<uint8_t*>(pc::flatAlloc(600));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(flat(e), flat(c) + 16) << "too big for what is left of the hole";
+  pc::flatFree(nullptr);
+  for (void* p : {static_cast<void*>(a), static_cast<void*>(c), static_cast<void*>(d), static_cast<void*>(e)})
+    pc::flatFree(p);
+  EXPECT_EQ(pc::flatAlloc(size_t(4) << 30), nullptr) << "more than the address space holds";
+
+  // The machine's own memory and the program's image.
+  EXPECT_EQ(flat(pc::vgaMemory()), 0xA0000u);
+  EXPECT_EQ(flat(pc::realPtr(0x1234, 0x10)), 0x12350u);
+  EXPECT_EQ(flat(pc::vga::linearFrameBuffer() + 5), pc::vga::LFB_PHYSICAL + 5);
+  EXPECT_GE(flat(&staticvalue), pc::FLAT_IMAGE);
+  EXPECT_LT(flat(&staticvalue), pc::FLAT_HEAP);
+  int onthestack = 0;
+  EXPECT_EQ(flat(&onthestack), 0u) << "host memory outside the machine has no flat address";
+  EXPECT_EQ(flat(nullptr), 0u);
+}
+
 TEST(DosMemory, FailedAllocationReportsTheLargestBlock) {
   freshMachine();
   pc::REGS r;

@@ -33,6 +33,13 @@ TEST(Console, ConversionsAsTheCLibraryFormatsThem) {
   EXPECT_EQ(screenRow(1), want) << "eight or more upper-case digits, no prefix of its own";
   pc::printf("%p", static_cast<void*>(nullptr));
   EXPECT_EQ(screenRow(2), "00000000");
+  // Memory of the extender prints as its flat address.
+  void* block = pc::flatAlloc(64);
+  ASSERT_TRUE(block);
+  pc::printf(" %p %p", block, static_cast<void*>(pc::vgaMemory() + 1));
+  std::snprintf(want, sizeof want, "00000000 %08X 000A0001", pc::flatAddress(block));
+  EXPECT_EQ(screenRow(2), want);
+  pc::flatFree(block);
 
   std::string longtext(300, 'x');
   const int n = pc::printf("\n%s", longtext.c_str());

@@ -442,6 +442,70 @@ TEST(Mouse, RangesHoldThePositionAndTheMaskFiltersEvents) {
   EXPECT_EQ(mousecalls[1].condition, 4);
 }
 
+// The host's mouse is absolute: after a reset or a mode change the driver's
+// position is where the host pointer is, before the host moves it again.
+TEST(Mouse, PositionFollowsTheHostPointerAcrossResetAndModeChanges) {
+  auto position = [] {
+    pc::REGS r;
+    r.eax = 3;
+    pc::int386(0x33, r);
+    return std::make_pair(int(r.ecx & 0xFFFF), int(r.edx & 0xFFFF));
+  };
+  auto setMode = [](uint32_t ax, uint32_t bx) {
+    pc::REGS r;
+    r.eax = ax;
+    r.ebx = bx;
+    pc::int386(0x10, r);
+  };
+  freshMachine();
+  pc::REGS r;
+  pc::int386(0x33, r);
+  EXPECT_EQ(position(), std::make_pair(320, 100)) << "no host pointer yet: the driver centres it";
+
+  pc::machine::input().mouseTo(300, 200);  // text mode: a 640 x 400 picture
+  EXPECT_EQ(position(), std::make_pair(300, 100));
+  r = {};
+  pc::int386(0x33, r);
+  EXPECT_EQ(position(), std::make_pair(300, 100)) << "a reset keeps the host's place";
+  setMode(0x4F02, 0x4101);
+  EXPECT_EQ(position(), std::make_pair(300, 240)) << "640 x 480: the same place of the picture";
+  pc::machine::input().mouseTo(639, 479);
+  EXPECT_EQ(position(), std::make_pair(639, 479));
+  setMode(0x0013, 0);
+  EXPECT_EQ(position(), std::make_pair(639, 199)) << "mode 13h: 640 x 200 driver coordinates";
+  setMode(0x4F02, 0x4101);
+  EXPECT_EQ(position(), std::make_pair(639, 479)) << "back exactly: the host's report is kept as it came";
+
+  // A narrower range holds the pointer; widened again, the pointer goes back
+  // to the host's and the handler hears of it as a move.
+  auto range = [](uint32_t ax, int a, int b) {
+    pc::REGS r;
+    r.eax = ax;
+    r.ecx = uint32_t(a);
+    r.edx = uint32_t(b);
+    pc::int386(0x33, r);
+  };
+  pc::machine::input().mouseTo(600, 400);
+  mousecalls.clear();
+  pc::mouseSetHandler(1, recordMouse);
+  range(7, 0, 100);
+  EXPECT_EQ(position(), std::make_pair(100, 400));
+  range(7, 0, 639);
+  EXPECT_EQ(position(), std::make_pair(600, 400));
+  pc::idle();
+  ASSERT_FALSE(mousecalls.empty());
+  EXPECT_EQ(mousecalls.back().x, 600);
+  // After function 4 the program's place holds until the host moves.
+  r = {};
+  r.eax = 4;
+  r.ecx = 10;
+  r.edx = 20;
+  pc::int386(0x33, r);
+  range(8, 0, 479);
+  EXPECT_EQ(position(), std::make_pair(10, 20));
+  pc::mouseSetHandler(0, nullptr);
+}
+
 // ---- Delivery points -------------------------------------------------------------
 
 std::vector<std::string> trace;

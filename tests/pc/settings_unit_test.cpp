@@ -1,6 +1,11 @@
 // The port's settings and the input script's lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +132,104 @@ TEST(Script, ScancodeBytesOfPlainAndExtendedKeys) {
     ASSERT_EQ(pc::scancodeBytes(uint8_t(code), false, out), c.n);
     EXPECT_EQ(out[c.n - 1], c.make[c.n - 1] | 0x80) << c.name << ": the break code";
   }
+}
+
+// The settings file: every setting, remapped keys and buttons, and the line
+// and reason of a bad one.
+TEST(SettingsFile, LinesAndErrors) {
+  pc::Settings s;
+  std::string error;
+  ASSERT_TRUE(pc::parseSettings("# my settings\n\nscale = 4\nfullscreen=1\nscaling = integer  # square\n"
+                                "gamepads = 0\nkey W = Up\nkey  left   ctrl = Space\nkey 0xCB = none\n"
+                                "pad1 x = 1\npad2 Start = Keypad Enter\npad1 a = none\n",
+                                s, error))
+      << error;
+  EXPECT_EQ(s.window.scale, 4);
+  EXPECT_TRUE(s.window.fullscreen);
+  EXPECT_EQ(s.window.scaling, pc::Scaling::integer);
+  EXPECT_FALSE(s.window.gamepads);
+  EXPECT_EQ(s.window.keymap[0x11], 0xC8) << "W sends Up";
+  EXPECT_EQ(s.window.keymap[0x1D], 0x39) << "Left Ctrl sends Space";
+  EXPECT_EQ(s.window.keymap[0xCB], 0) << "Left sends nothing";
+  EXPECT_EQ(s.window.keymap[0xC8], 0xC8) << "the other keys stay";
+  EXPECT_EQ(s.window.pads[0][pc::PAD_X], 0x02);
+  EXPECT_EQ(s.window.pads[1][pc::PAD_START], 0x9C);
+  EXPECT_EQ(s.window.pads[0][pc::PAD_A], 0);
+  EXPECT_EQ(s.window.pads[1][pc::PAD_A], 0x9D) << "the other pad keeps its set";
+
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"scale 3", "line 1: expected NAME = VALUE"},
+      {"\nscale = 17", "line 2: scale must be a whole number from 1 to 16"},
+      {"scale =", "no value"},
+      {"fullscreen = yes", "fullscreen must be 0 or 1"},
+      {"scaling = smooth", "scaling must be sharp, nearest or integer"},
+      {"volume = 3", "unknown setting \"volume\""},
+      {"scale x = 3", "unknown setting \"scale x\""},
+      {"key = Up", "key needs the host key"},
+      {"key Hyper = Up", "unknown host key \"Hyper\""},
+      {"key W = Jump", "unknown PC key \"Jump\""},
+      {"pad3 a = Up", "unknown setting \"pad3 a\""},
+      {"pad1 z = Up", "unknown pad button \"z\""},
+      {"# fine\npad2 a = 0x80", "line 2: unknown PC key"},
+  };
+  for (const auto& [text, message] : bad) {
+    pc::Settings t;
+    EXPECT_FALSE(pc::parseSettings(text, t, error)) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
+  }
+}
+
+// Where the file is, what a missing one means, and the variables winning over it.
+TEST(SettingsFile, PlaceMissingFileAndVariables) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("fusebrat-settings-" + std::to_string(getpid()));
+  fs::create_directories(dir / "xdg/fusebrat");
+  fs::create_directories(dir / "home/.config/fusebrat");
+  std::ofstream(dir / "xdg/fusebrat/settings") << "scale = 2\nscaling = nearest\n";
+  std::ofstream(dir / "home/.config/fusebrat/settings") << "scale = 5\n";
+  std::ofstream(dir / "bad") << "scale = 2\n\nkey W = Jump\n";
+  const std::string xdg = (dir / "xdg").string(), home = (dir / "home").string();
+
+  bool named = false;
+  env = {{"XDG_CONFIG_HOME", xdg}, {"HOME", home}};
+  EXPECT_EQ(pc::settingsPath(fakeEnv, named), xdg + "/fusebrat/settings");
+  EXPECT_FALSE(named);
+  env = {{"HOME", home}};
+  EXPECT_EQ(pc::settingsPath(fakeEnv, named), home + "/.config/fusebrat/settings");
+  env = {{"FUSEBRAT_SETTINGS", "/x/y"}, {"XDG_CONFIG_HOME", xdg}};
+  EXPECT_EQ(pc::settingsPath(fakeEnv, named), "/x/y");
+  EXPECT_TRUE(named);
+
+  pc::Settings s;
+  std::string error;
+  env = {{"XDG_CONFIG_HOME", xdg}, {"FUSEBRAT_SCALE", "3"}};
+  ASSERT_TRUE(pc::readSettings(s, error, fakeEnv)) << error;
+  EXPECT_EQ(s.window.scale, 3) << "FUSEBRAT_SCALE wins over the file";
+  EXPECT_EQ(s.window.scaling, pc::Scaling::nearest) << "from the file";
+  env = {{"HOME", home}, {"FUSEBRAT_SCALING", "integer"}};
+  ASSERT_TRUE(pc::readSettings(s, error, fakeEnv)) << error;
+  EXPECT_EQ(s.window.scale, 5);
+  EXPECT_EQ(s.window.scaling, pc::Scaling::integer);
+
+  // No file in the usual place: the defaults. A file named but missing, or bad: refused.
+  env = {{"XDG_CONFIG_HOME", (dir / "none").string()}};
+  ASSERT_TRUE(pc::readSettings(s, error, fakeEnv)) << error;
+  EXPECT_EQ(s.window.scale, 0);
+  EXPECT_EQ(s.window.scaling, pc::Scaling::sharp);
+  EXPECT_TRUE(s.window.gamepads);
+  env = {{"FUSEBRAT_SETTINGS", (dir / "none").string()}};
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_NE(error.find((dir / "none").string() + ": no such file"), std::string::npos) << error;
+  env = {{"FUSEBRAT_SETTINGS", (dir / "bad").string()}};
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_EQ(error, "settings file " + (dir / "bad").string() + ", line 3: unknown PC key \"Jump\"");
+  env = {{"FUSEBRAT_SETTINGS", dir.string()}};
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  env = {{"FUSEBRAT_GAMEPADS", "2"}};
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_NE(error.find("FUSEBRAT_GAMEPADS must be 0 or 1"), std::string::npos) << error;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The off-screen buffer and selective updating: every saved rectangle comes
 // back, newest first, and the limits hold for the largest frame the game draws.
-#include <cinttypes>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/render/osb.h"
 #include "game/render/sprites.h"
+#include "pc/pc.h"
 #include "tests/render/render_test.h"
 
 using namespace rendertest;
@@ -113,8 +113,7 @@ TEST_F(Restore, BlockThatJustFitsIsAcceptedOneByteLessIsFatal) {
   char expected[300];
   std::snprintf(expected, sizeof expected,
                 "drawObject(): Not enough space left in background-buffer.\nNeed: 224, got: 225\n"
-                "Object: 0x%08" PRIXPTR "\nImage: width: 16, height: 14\n",
-                reinterpret_cast<uintptr_t>(snap));
+                "Object: 0x%08X\nImage: width: 16, height: 14\n", pc::flatAddress(snap));
   EXPECT_EQ(readText(out), expected);
 }
 
@@ -132,10 +131,11 @@ TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
       testing::ExitedWithCode(1), "");
   char expected[300];
   std::snprintf(expected, sizeof expected,
-                "handleRestoreInfoList(): Bad magic\nrestorenr: 1\np (restoreinfo[1].gfx): 0x%08" PRIXPTR "\n"
+                "handleRestoreInfoList(): Bad magic\nrestorenr: 1\np (restoreinfo[1].gfx): 0x%08X\n"
                 "p[0]: 0x07\np[1]: 0x35\n",
-                reinterpret_cast<uintptr_t>(p));
+                pc::flatAddress(p));
   EXPECT_EQ(readText(out), expected);
+  EXPECT_GE(pc::flatAddress(p), pc::FLAT_HEAP) << "the background buffer is in the extender's heap";
   p[0] = 0x21;
   handleRestoreInfoList();
 }

@@ -146,6 +146,36 @@ TEST_F(View, ZoomKeys) {
   EXPECT_GT(zoomwidth, 1280);
 }
 
+TEST_F(View, ZoomGrowthStopsAtTheLargestWidth) {
+  // Shift+Equals held: steps of 10 up to the largest width, and no further.
+  zoomwidth = 32700;
+  keytable[0x0D] = 1;
+  keytable[0x2A] = 1;
+  for (int i = 0; i < 10; ++i) composeView();
+  EXPECT_EQ(zoomwidth, MAXZOOMWIDTH);
+  EXPECT_EQ(zoomheight, MAXZOOMWIDTH * 200 / 320);
+  uint32_t xstep, ystep, x0, y0;
+  viewWindow(xstep, ystep, x0, y0);
+  EXPECT_EQ(xstep, 320u * 65536 / 32767) << "still the closest view, not the whole scene";
+  EXPECT_GT(xstep, 0u);
+  // Both keys at the top: the width stays where the sum of the steps leaves it.
+  keytable[0x0C] = 1;
+  composeView();
+  EXPECT_EQ(zoomwidth, MAXZOOMWIDTH);
+  keytable[0x0D] = 0;
+  composeView();
+  EXPECT_EQ(zoomwidth, MAXZOOMWIDTH - 10) << "minus brings it down again";
+  keytable[0x0C] = 0;
+  keytable[0x2A] = 0;
+  // An automatic zoom from near the top stops there too.
+  zoomwidth = 32760;
+  zoomtarget = 1280;
+  zoomspeed = 16;
+  composeView();
+  EXPECT_EQ(zoomwidth, MAXZOOMWIDTH);
+  EXPECT_EQ(zoomspeed, 0);
+}
+
 TEST_F(View, BoozeTables) {
   for (int i = 0; i < BOOZETABLE_SIZE; ++i) {
     ASSERT_GE(boozetable1[i], 0);

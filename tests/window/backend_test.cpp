@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,11 +42,14 @@ class WindowBackend : public XTest {
   void SetUp() override {
     XTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    backend = pc::makeSdlBackend(TITLE, 3, false);
+    pc::WindowSettings settings;
+    settings.scaling = scaling;
+    backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
+    // The window shows with its first picture.
+    show(320, 200);
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
-    show(320, 200);
     pumpFor(100ms);
   }
   void TearDown() override {
@@ -56,8 +61,12 @@ class WindowBackend : public XTest {
     pixels.assign(size_t(width) * height, 0);
     for (int y = 0; y < height; y++)
       for (int x = 0; x < width; x++) pixels[size_t(y) * width + x] = x < width / 2 ? 1 : 2;
+    showPixels(width, height);
+  }
+  void showPixels(int width, int height) {
     dac[1 * 3] = 63;
     dac[2 * 3 + 2] = 63;
+    dac[3 * 3] = dac[3 * 3 + 1] = dac[3 * 3 + 2] = 63;  // 3: white
     monitor.kind = pc::Monitor::Kind::graphics;
     monitor.width = width, monitor.height = height, monitor.pitch = width;
     monitor.pixels = pixels.data(), monitor.dac = dac;
@@ -89,6 +98,7 @@ class WindowBackend : public XTest {
   }
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
+  pc::Scaling scaling = pc::Scaling::nearest;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;
@@ -164,6 +174,47 @@ TEST_F(WindowBackend, MouseInPicturePixels) {
   EXPECT_EQ(sink.buttons, buttons);
 }
 
+// The driver learns where the host pointer is without waiting for it to
+// move: when the picture changes size (a mode change), and when the pointer
+// was over the window before the first picture.
+TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
+  sink.moves.clear();
+  ASSERT_EQ(xdotool({"mousemove", "--window", window, "300", "450"}), 0);
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty() && sink.moves.back() == std::make_pair(100, 125); }));
+  sink.moves.clear();
+  show(640, 480);
+  pumpFor(100ms);
+  ASSERT_FALSE(sink.moves.empty()) << "no position in the new picture's pixels";
+  EXPECT_EQ(sink.moves.back(), std::make_pair(200, 300));
+
+  // A new window opens under a pointer that then stays still.
+  backend->close();
+  backend.reset();
+  ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
+  pc::WindowSettings again;
+  again.scale = 3;
+  again.scaling = scaling;
+  backend = pc::makeSdlBackend(TITLE, again);
+  ASSERT_TRUE(backend);
+  show(320, 200);  // the window shows with its first picture
+  window = xsession::findWindow(display(), TITLE, 20000);
+  ASSERT_FALSE(window.empty());
+  std::string geometry;
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "getwindowgeometry", "--shell", window}, &geometry, 10000), 0);
+  auto field = [&](const char* name) {
+    const size_t at = geometry.find(name);
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(name));
+  };
+  const int wx = field("X="), wy = field("Y=");
+  ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
+  pumpFor(100ms);
+  sink.moves.clear();
+  show(640, 480);
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
+  // 960 x 720 window: 1.5 window pixels a picture pixel.
+  EXPECT_EQ(sink.moves.back(), std::make_pair((150 - wx) * 640 / 960, (75 - wy) * 480 / 720)) << geometry;
+}
+
 // A wide window keeps the picture 4:3 in the middle, black bars beside it.
 TEST_F(WindowBackend, ResizedWindowIsLetterboxed) {
   xsession::Shot shot = shoot();
@@ -197,6 +248,65 @@ TEST_F(WindowBackend, CloseButtonQuits) {
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_TRUE(pumpUntil([&] { return sink.quitted; }));
+}
+
+class DefaultWindow : public WindowBackend {
+ protected:
+  DefaultWindow() { scaling = pc::WindowSettings{}.scaling; }
+};
+
+// The default window, 960 x 720, shows mode 13h's 320 x 200 at 3 x 3.6: its
+// sharp scaling gives every picture row 3.6 window rows' worth (rows of the
+// picture row's colour and blends at its edges, never rows of 3 and 4), and
+// every column 3.
+TEST_F(DefaultWindow, EveryPictureRowAndColumnHasTheSameSize) {
+  for (const bool across : {false, true}) {
+    SCOPED_TRACE(across ? "columns" : "rows");
+    const int lines = across ? 320 : 200, window = across ? 960 : 720;
+    // Every third row (or column) white, the rest black, in three turns.
+    std::vector<double> shares(size_t(lines), -1);
+    for (int phase = 0; phase < 3; phase++) {
+      pixels.assign(320 * 200, 0);
+      for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) pixels[size_t(y) * 320 + x] = (across ? x : y) % 3 == phase ? 3 : 0;
+      showPixels(320, 200);
+      pumpFor(200ms);
+      const xsession::Shot shot = shoot();
+      ASSERT_EQ(shot.width, 960);
+      ASSERT_EQ(shot.height, 720);
+      for (int line = phase; line < lines; line += 3) {
+        const int from = line * window / lines, to = ((line + 1) * window + lines - 1) / lines;
+        double sum = 0;
+        for (int i = from; i < to; i++) sum += (shot.at(across ? i : 480, across ? 360 : i) & 0xFF) / 255.0;
+        shares[size_t(line)] = sum;
+      }
+    }
+    const double want = double(window) / lines;
+    for (int line = 0; line < lines; line++) EXPECT_NEAR(shares[size_t(line)], want, 0.05) << line;
+  }
+}
+
+// Alt+Enter (through XTEST, so that the server's keyboard state has the Alt
+// down) fills the screen and gives the window back; the program sees the Alt
+// but never the Enter.
+TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+  sink.bytes.clear();
+  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{960, 720}}) {
+    ASSERT_EQ(xdotool({"key", "alt+Return"}), 0);
+    xsession::Shot shot;
+    for (int i = 0; i < 50 && (shot.width != w || shot.height != h); i++) {
+      pumpFor(100ms);
+      shot = shoot();
+    }
+    EXPECT_EQ(shot.width, w);
+    EXPECT_EQ(shot.height, h);
+    // 4:3 fills it: red at the left edge, blue at the right.
+    EXPECT_EQ(shot.at(2, h / 2), 0xFF0000u);
+    EXPECT_EQ(shot.at(w - 3, h / 2), 0x0000FFu);
+    EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0x38, 0xB8})) << "only the Alt reaches the program";
+    sink.bytes.clear();
+  }
 }
 
 }  // namespace

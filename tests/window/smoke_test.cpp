@@ -87,7 +87,8 @@ TEST_F(SmokeWindow, TextThenKeysThenMode13h) {
            shot.at(490, 10) == 0x0000FF && shot.at(950, 530) == 0x0000FF &&
            shot.at(10, 545) == 0x00FF00 && shot.at(950, 715) == 0x00FF00;
   })) << "mode 13h picture not shown; pixel at 10,10 is " << std::hex << shot.at(10, 10);
-  // Nearest neighbour: no blended colours where red meets blue or green.
+  // No blended colours where red meets blue or green: at 3 x 3.6 those edges
+  // fall on whole window pixels.
   EXPECT_EQ(count(0xFF0000, 0, 300, 960, 301) + count(0x0000FF, 0, 300, 960, 301), 960);
   EXPECT_EQ(count(0xFF0000, 200, 0, 201, 720) + count(0x00FF00, 200, 0, 201, 720), 720);
 
@@ -123,16 +124,18 @@ TEST_F(SmokeWindow, ClosingTheWindowEndsTheProgram) {
   EXPECT_EQ(program->wait(5000), 0) << program->errors();
 }
 
-// FUSEBRAT_SCALE=N opens 320N x 240N; full screen fills the screen, the
-// picture 4:3 in it.
+// FUSEBRAT_SCALE=N opens 320N x 240N, but never smaller than the text
+// screen's 640 x 480 nor larger than the 1024 x 768 screen; full screen fills
+// the screen, the picture 4:3 in it.
 TEST_F(SmokeWindow, ScaleAndFullScreen) {
   struct Case {
     std::vector<std::string> settings;
     int width, height;
   };
   const Case cases[] = {
-      {{"FUSEBRAT_SCALE=1"}, 320, 240},
+      {{"FUSEBRAT_SCALE=1"}, 640, 480},
       {{"FUSEBRAT_SCALE=2"}, 640, 480},
+      {{"FUSEBRAT_SCALE=16"}, 1024, 768},
       {{"FUSEBRAT_FULLSCREEN=1"}, 1024, 768},
   };
   for (const Case& c : cases) {

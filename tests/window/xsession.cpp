@@ -224,7 +224,7 @@ int run(const std::string& display, const std::vector<std::string>& argv, std::s
 
 std::string findWindow(const std::string& display, const std::string& title, int ms) {
   std::string out;
-  if (run(display, {"xdotool", "search", "--sync", "--name", title}, &out, ms) != 0) return "";
+  if (run(display, {"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, &out, ms) != 0) return "";
   return out.substr(0, out.find('\n'));
 }
 

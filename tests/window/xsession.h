@@ -56,8 +56,8 @@ class Program {
 // code (-1 when it could not run or took too long) and its standard output.
 int run(const std::string& display, const std::vector<std::string>& argv, std::string* out, int ms);
 
-// The id of the first window whose name matches `title` (xdotool search
-// --sync), or empty when none shows within `ms`.
+// The id of the first shown window whose name matches `title` (xdotool
+// search --sync --onlyvisible), or empty when none shows within `ms`.
 std::string findWindow(const std::string& display, const std::string& title, int ms);
 
 // Sends keys to the window, one xdotool key call each, `gapms` apart (the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/world/radix.h"
+#include "tests/reference/plain.h"
 #include "tests/world/world_test.h"
 
 namespace {
@@ -152,6 +153,59 @@ TEST(Radix, AgreesWithAStableSortOnAFullTable) {
         return drawlastfirst && !drawlast[a] && drawlast[b];
       });
       ASSERT_EQ(s.sort(drawlastfirst), want) << "trial " << trial << " drawlastfirst " << drawlastfirst;
+    }
+  }
+}
+
+TEST(Radix, AgreesWithTheFourPassSortOnRandomScenes) {
+  // The arena's depths (below 256, one pass), depths above it now and then
+  // (two passes), the whole range, long runs; tables of every size, with
+  // free entries and draw-last objects.
+  std::mt19937 random(99);
+  static OBJECT objs[MAXOBJECTS];
+  static OBJECT* source[MAXOBJECTS + 1];
+  static OBJECT* want[MAXOBJECTS + 1];
+  static OBJECT* got[MAXOBJECTS + 1];
+  uint16_t depths[MAXOBJECTS];
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = trial < 1001 ? trial : int(random() % (MAXOBJECTS + 1));
+    const int kind = trial % 6;
+    for (int i = 0; i < n; ++i) {
+      uint32_t d = 0;
+      switch (kind) {
+        case 0: d = random() % 230; break;                                    // the arena
+        case 1: d = random() % 20 == 0 ? uint16_t(-1 - random() % 20) : random() % 220; break;  // above the top too
+        case 2: d = random() % 65536; break;
+        case 3: d = random() % 4 * 0x1111; break;                             // long runs in every digit
+        case 4: d = 255 + random() % 3; break;                                // on the byte's edge
+        default: d = 77; break;                                               // one run
+      }
+      depths[i] = uint16_t(d);
+      objs[i] = OBJECT{};
+      objs[i].nr = int16_t(i);
+      objs[i].depth = depths[i];
+      objs[i].flags = random() % 3 == 0 ? OBJF_DRAWLAST : 0;
+      source[i] = random() % 8 == 0 ? nullptr : &objs[i];
+    }
+    for (int drawlastfirst = 0; drawlastfirst < 2; ++drawlastfirst) {
+      std::fill(std::begin(want), std::end(want), &objs[0]);
+      std::fill(std::begin(got), std::end(got), &objs[0]);
+      plain::radixSort(source, want, n, drawlastfirst);
+      RADIX_sort(source, got, n, drawlastfirst);
+      for (int i = 0; i <= n; ++i) {
+        ASSERT_EQ(got[i], want[i]) << "trial " << trial << " n " << n << " entry " << i;
+        if (!want[i]) break;
+      }
+      for (int i = 0; i < n; ++i) ASSERT_EQ(objs[i].depth, depths[i]) << "trial " << trial;
+    }
+    // Written back into the source.
+    std::copy(source, source + n, want);
+    want[n] = nullptr;
+    plain::radixSort(want, nullptr, n, 1);
+    RADIX_sort(source, nullptr, n, 1);
+    for (int i = 0; i <= n; ++i) {
+      ASSERT_EQ(source[i], want[i]) << "in place, trial " << trial << " entry " << i;
+      if (!want[i]) break;
     }
   }
 }

@@ -1,0 +1,102 @@
+// Rows of pixels, sixteen bytes at a time: the plain copy and the masked copy
+// (source 0 leaves the target) that the blitters, the restore pass and the
+// tiles are made of. Images are 16 to 22 pixels wide, so a row is one block
+// of 16 or two that overlap; the overlap is written twice with the same
+// bytes. Every routine reads all of its row before it writes any of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace pixelrows {
+
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+template <int N> struct Block;
+template <> struct Block<16> { using type = Bytes16; };
+template <> struct Block<8> { using type = Bytes8; };
+template <> struct Block<4> { using type = Bytes4; };
+template <int N>
+using Bytes = typename Block<N>::type;
+
+template <int N>
+inline Bytes<N> load(const uint8_t* p) {
+  Bytes<N> v;
+  std::memcpy(&v, p, N);
+  return v;
+}
+
+template <int N>
+inline void store(uint8_t* p, Bytes<N> v) {
+  std::memcpy(p, &v, N);
+}
+
+// Source where it is not 0 (with `shade` or-ed in), else the target.
+template <int N>
+inline Bytes<N> masked(Bytes<N> src, Bytes<N> dst, uint8_t shade) {
+  const Bytes<N> keep = reinterpret_cast<Bytes<N>>(src == 0);
+  return (dst & keep) | ((src | shade) & ~keep);
+}
+
+// w bytes from src to dst (1 <= w); the two must not overlap.
+inline void copyRow(uint8_t* dst, const uint8_t* src, int w) {
+  if (w >= 16) {
+    const Bytes<16> tail = load<16>(src + w - 16);
+    for (int i = 0; i + 16 <= w; i += 16) store<16>(dst + i, load<16>(src + i));
+    store<16>(dst + w - 16, tail);
+  } else if (w >= 8) {
+    const Bytes<8> head = load<8>(src), tail = load<8>(src + w - 8);
+    store<8>(dst, head);
+    store<8>(dst + w - 8, tail);
+  } else if (w >= 4) {
+    const Bytes<4> head = load<4>(src), tail = load<4>(src + w - 4);
+    store<4>(dst, head);
+    store<4>(dst + w - 4, tail);
+  } else {
+    for (int i = 0; i < w; ++i) dst[i] = src[i];
+  }
+}
+
+template <int N, bool SAVE>
+inline void maskedBlocks(uint8_t* dst, const uint8_t* src, int w, uint8_t shade, uint8_t* save) {
+  // The last block's target, read before the blocks before it change it.
+  const Bytes<N> lastdst = load<N>(dst + w - N), lastsrc = load<N>(src + w - N);
+  if (SAVE) store<N>(save + w - N, lastdst);
+  for (int i = 0; i + N <= w; i += N) {
+    const Bytes<N> d = load<N>(dst + i);
+    if (SAVE) store<N>(save + i, d);
+    store<N>(dst + i, masked<N>(load<N>(src + i), d, shade));
+  }
+  store<N>(dst + w - N, masked<N>(lastsrc, lastdst, shade));
+}
+
+// The masked copy of one row; with `save`, the target's w bytes go there
+// first.
+template <bool SAVE>
+inline void maskRow(uint8_t* dst, const uint8_t* src, int w, uint8_t shade, uint8_t* save) {
+  if (w >= 16) {
+    maskedBlocks<16, SAVE>(dst, src, w, shade, save);
+  } else if (w >= 8) {
+    maskedBlocks<8, SAVE>(dst, src, w, shade, save);
+  } else if (w >= 4) {
+    maskedBlocks<4, SAVE>(dst, src, w, shade, save);
+  } else {
+    for (int i = 0; i < w; ++i) {
+      if (SAVE) save[i] = dst[i];
+      if (src[i]) dst[i] = uint8_t(src[i] | shade);
+    }
+  }
+}
+
+inline void maskRow(uint8_t* dst, const uint8_t* src, int w, uint8_t shade) {
+  maskRow<false>(dst, src, w, shade, nullptr);
+}
+
+inline void maskRowSaving(uint8_t* dst, const uint8_t* src, int w, uint8_t shade, uint8_t* save) {
+  maskRow<true>(dst, src, w, shade, save);
+}
+
+}  // namespace pixelrows

@@ -1,0 +1,32 @@
+// Sharp scaling on the host's processor: every window pixel is the average of
+// the picture area it covers, so every picture row and column gets the same
+// share of the window (to 1/256 of a pixel), sharp inside and softened only
+// where two picture pixels meet. The same result as a whole-number scale up
+// followed by a smooth scale down, without the large picture in between.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class SharpScaler {
+ public:
+  // Scales the sw x sh picture `src` (`spitch` pixels a row, 0xAARRGGBB) to
+  // dw x dh pixels at `dst` (`dpitch` pixels a row); alpha comes out opaque.
+  void scale(const uint32_t* src, int sw, int sh, int spitch, uint32_t* dst, int dw, int dh, int dpitch);
+
+ private:
+  // One axis: for output i, taps[first[i] .. first[i + 1]) as (source, weight
+  // out of 256).
+  struct Axis {
+    int from = 0, to = 0;
+    std::vector<int> first, source;
+    std::vector<uint16_t> weight;
+    void make(int from, int to);
+  };
+  Axis across, down;
+  std::vector<uint32_t> rows;  // the picture's rows scaled across: sh x dw
+};
+
+}  // namespace pc

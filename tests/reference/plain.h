@@ -1,0 +1,150 @@
+// The plain versions of the engine's fast paths, as first written: a pixel
+// at a time, four radix passes of four bits. The
+// equality tests compare the game's routines against these on many scenes,
+// and the benchmarks show what the fast paths gained over them. Header only:
+// tests and benchmarks include it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "game/render/images.h"
+#include "game/render/osb.h"
+#include "game/render/palette.h"
+#include "game/render/sheets.h"
+#include "game/render/tiles.h"
+#include "game/render/view.h"
+#include "game/settings.h"
+#include "game/world/object.h"
+
+namespace plain {
+
+// Nearest neighbour in 16.16, each pixel from the accumulated position.
+inline void zoomBlit(const uint8_t* source, uint8_t* target, uint32_t xstep, uint32_t ystep, uint32_t x0,
+                     uint32_t y0) {
+  uint32_t ypos = y0;
+  for (int j = 0; j < osbheight; ++j, ypos += ystep) {
+    const uint8_t* row = source + size_t(ypos >> 16) * osbwidth;
+    uint32_t xpos = x0;
+    uint8_t* out = target + j * osbwidth;
+    for (int i = 0; i < osbwidth; ++i, xpos += xstep) out[i] = row[xpos >> 16];
+  }
+}
+
+// The wobble with the phases given (b, c, d as in boozephase); the stored
+// phases are not touched.
+inline void boozeBlit(const uint8_t* source, uint8_t* target, uint16_t b, uint16_t c, uint16_t d) {
+  for (int j = 0; j < osbheight; ++j) {
+    uint8_t* out = target + j * osbwidth;
+    const int row = j + boozetable1[b / 2] + boozetable2[d / 2];
+    b = uint16_t((b + 2) & 2047);
+    d = uint16_t((d - 6) & 2047);
+    if (row >= osbheight) {
+      for (int k = j * osbwidth; k < OSB_PLANE; ++k) target[k] = 0;
+      return;
+    }
+    const int shift = boozetable3[c / 2];
+    c = uint16_t((c + 24) & 2047);
+    const uint8_t* in = source + row * osbwidth;
+    for (int i = 0; i < osbwidth; ++i) {
+      const int from = i + shift;
+      out[i] = from >= 0 && from < osbwidth ? in[from] : 0;
+    }
+  }
+}
+
+// Four passes of sixteen buckets, the depth rotated by four bits a pass.
+inline void radixSort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
+  static OBJECT* buckets[2][16][MAXOBJECTS];
+  uint16_t counts[2][16] = {};
+  for (int i = 0; i < n; ++i)
+    if (source[i]) buckets[0][0][counts[0][0]++] = source[i];
+  int cur = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    const int other = 1 - cur;
+    for (uint16_t& c : counts[other]) c = 0;
+    for (int b = 0; b < 16; ++b) {
+      for (int i = 0; i < counts[cur][b]; ++i) {
+        OBJECT* obj = buckets[cur][b][i];
+        const uint16_t k = obj->depth;
+        const int d = k & 15;
+        obj->depth = uint16_t((k >> 4) | (d << 12));
+        buckets[other][d][counts[other][d]++] = obj;
+      }
+    }
+    cur = other;
+  }
+  if (!target) target = source;
+  int out = 0;
+  for (int b = 0; b < 16; ++b) {
+    OBJECT* const* bucket = buckets[cur][b];
+    const int count = counts[cur][b];
+    for (int i = 0; i < count;) {
+      OBJECT* obj = bucket[i];
+      if (!drawlastfirst || !(obj->flags & OBJF_DRAWLAST)) {
+        target[out++] = obj;
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < count && bucket[end]->depth == obj->depth) ++end;
+      for (int j = i; j < end; ++j)
+        if (!(bucket[j]->flags & OBJF_DRAWLAST)) target[out++] = bucket[j];
+      for (int j = i; j < end; ++j)
+        if (bucket[j]->flags & OBJF_DRAWLAST) target[out++] = bucket[j];
+      i = end;
+    }
+  }
+  target[out] = nullptr;
+}
+
+// The blitters: every target pixel saved, then the source written where it
+// is not 0 (masked), with DARKBIT from row `shadefrom` on.
+inline uint8_t* blitMasked(const uint8_t* src, uint8_t* dst, int w, int h, int shadefrom, uint8_t* save) {
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth) {
+    const uint8_t shade = row >= shadefrom ? DARKBIT : 0;
+    for (int i = 0; i < w; ++i) {
+      *save++ = dst[i];
+      if (src[i]) dst[i] = uint8_t(src[i] | shade);
+    }
+  }
+  return save;
+}
+
+inline uint8_t* blitSolid(const uint8_t* src, uint8_t* dst, int h, uint8_t* save) {
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, dst += osbwidth) {
+    for (int i = 0; i < 16; ++i) {
+      *save++ = dst[i];
+      dst[i] = src[i];
+    }
+  }
+  return save;
+}
+
+// The raised part of a wall, its first n rows, masked unless solid.
+inline void drawTileUpper(uint8_t* pos, int t, int n) {
+  const TILE& tile = tiles[t];
+  const int U = tile.upperrows;
+  if (U <= 0) return;
+  if (n > U) n = U;
+  const uint8_t* src = tile.gfx;
+  uint8_t* dst = pos - (U - tile.upperbottom - 1) * osbwidth;
+  for (int k = 0; k < n; ++k, src += tile.stride, dst += osbwidth)
+    for (int i = 0; i < CELL_WIDTH; ++i)
+      if (tile.type == IMGTYPE_SOLID || src[i]) dst[i] = src[i];
+}
+
+// The restore pass without the magic check: every saved block back, newest
+// first.
+inline void restoreAll() {
+  for (int n = restorenr - 1; n >= 0; --n) {
+    const RESTOREINFO& info = restoreinfo[n];
+    const uint8_t* p = info.gfx + 2;
+    for (int row = 0; row < info.height; ++row)
+      for (int i = 0; i < info.width; ++i) info.dest[row * osbwidth + i] = *p++;
+    --drawcount;
+  }
+  restorenr = 0;
+}
+
+}  // namespace plain
