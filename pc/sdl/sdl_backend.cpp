@@ -491,7 +491,8 @@ void SdlBackend::show() {
 // copied into the box; scaled again only when the picture or the box changes.
 // Along a side the box holds a whole number of times, the renderer's plain
 // nearest-pixel copy gives the same result for less: the texture keeps the
-// picture's own size there (mode 13h in 960 x 720 is scaled down only).
+// picture's own size there (mode 13h in 960 x 720 is scaled here down its
+// columns only, to 320 x 720).
 void SdlBackend::showSharp(const LetterBox& to) {
   if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
   const int w = to.w % texturew == 0 ? texturew : to.w, h = to.h % textureh == 0 ? textureh : to.h;
