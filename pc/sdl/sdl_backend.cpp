@@ -137,6 +137,8 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (settings.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Alt+Enter gives a window of the usual size, in the middle.
+    windowed = SDL_Rect{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
     // The screen's own size, so that the window covers it even where no
     // window manager makes it full screen.
     SDL_Rect screen;
