@@ -184,6 +184,15 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       return false;
     }
   }
+  if (const char* v = value("FUSEBRAT_PRESENTER")) {
+    if (std::strcmp(v, "auto") == 0) s.window.presentation = Presentation::automatic;
+    else if (std::strcmp(v, "renderer") == 0) s.window.presentation = Presentation::renderer;
+    else if (std::strcmp(v, "surface") == 0) s.window.presentation = Presentation::surface;
+    else {
+      error = std::string("FUSEBRAT_PRESENTER must be auto, renderer or surface, not \"") + v + "\"";
+      return false;
+    }
+  }
   if (const char* v = value("FUSEBRAT_GAMEPADS")) {
     if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
     else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
@@ -251,6 +260,15 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       return false;
     }
     s.netport = uint16_t(n);
+  }
+  if (const char* v = value("FUSEBRAT_NET_DROP")) {
+    uint64_t n;
+    if (!parseNumber(v, 1000, n) || (n != 0 && n < 2)) {
+      error = std::string("FUSEBRAT_NET_DROP must be 0 or a whole number from 2 to 1000 (every Nth datagram "
+                          "sent is lost), not \"") + v + "\"";
+      return false;
+    }
+    s.netdrop = uint16_t(n);
   }
   if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
   return true;

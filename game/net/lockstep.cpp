@@ -9,6 +9,8 @@
 //     - pause (Space held): a paused tick plays nothing but counts;
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
+//   made the same on every station: the watch bombs' trigger, player 1's
+//     place, is the master's first player's;
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -385,6 +387,8 @@ bool LOCKSTEP_walkerLeft() { return netplay ? (walkerbits & CMD_WALKERLEFT) != 0
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
 }
+
+OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 
 uint32_t LOCKSTEP_checksum() {
   Hash h;

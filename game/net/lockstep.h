@@ -61,6 +61,10 @@ struct OBJECT;
 // The object of a player number (set when the game starts), or nullptr.
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
 
+// player1, whose place triggers the watch bombs: in a network game the
+// first player of the master, the same on every station.
+OBJECT* LOCKSTEP_triggerPlayer();
+
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.
 uint32_t LOCKSTEP_checksum();

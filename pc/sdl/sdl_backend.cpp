@@ -15,6 +15,7 @@
 #include "pc/sdl/keys.h"
 #include "pc/sdl/letterbox.h"
 #include "pc/sdl/pacing.h"
+#include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
 #include "pc/picture.h"
 #include "pc/script.h"
@@ -29,6 +30,11 @@ constexpr int DEFAULT_SCALE = 3;  // 960 x 720
 // in step with their refresh; slower ones, 70 Hz among them, get one frame a
 // refresh, the newest (see pace()).
 constexpr int UNPACED_MIN_HZ = 71;
+
+// CPU time a present may take before the automatic choice leaves the
+// renderer for the window's surface (seconds): a GPU's presents cost a
+// tenth of this, a software rasteriser's several times it.
+constexpr double RENDERER_BUDGET = 1.0e-3;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -60,6 +66,7 @@ class SdlBackend final : public Backend {
   void key(const SDL_KeyboardEvent& event, InputSink& sink);
   void releaseKeys(InputSink& sink);
   void openRenderer();
+  void useSurface();
   void toggleFullscreen();
   LetterBox box();
   void showSharp(const LetterBox& to);
@@ -70,6 +77,7 @@ class SdlBackend final : public Backend {
   bool changed(const Monitor& m) const;
   void remember(const Monitor& m);
   void show();
+  void presentRenderer(const Monitor& monitor, int w, int h, bool readable);
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -94,6 +102,13 @@ class SdlBackend final : public Backend {
   bool pending = false;          // a shown picture still waits for its present
   bool visible = false;          // the window is shown (after the first picture)
   SDL_Rect windowed{0, 0, 0, 0};  // the window's place before full screen
+
+  // Without a renderer: the picture scaled into the window's surface. With
+  // the automatic choice, the renderer's first presents are measured and the
+  // surface taken over when they are dear (presenter.h).
+  SurfacePresenter surfaces;
+  PresentMeter meter;
+  bool measuring = false;
 
   uint64_t start = 0, frequency = 1;
 
@@ -159,6 +174,8 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
+  if (settings.presentation == Presentation::surface) useSurface();
+  measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
     gamepadsup = gamepads.open(settings.pads);
@@ -184,6 +201,23 @@ void SdlBackend::openRenderer() {
                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   paced = synced && hz < UNPACED_MIN_HZ;
   refresh = hz > 0 ? TIMER_HZ / uint64_t(hz) : 0;
+}
+
+// The surface instead of the renderer; the renderer stays when the surface
+// cannot be used.
+void SdlBackend::useSurface() {
+  if (sharp) SDL_DestroyTexture(sharp);
+  if (texture) SDL_DestroyTexture(texture);
+  sharp = texture = nullptr;
+  SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (!surfaces.open(window)) {
+    openRenderer();
+    return;
+  }
+  paced = false;
+  shown.valid = false;
+  sharpdone = false;
 }
 
 uint64_t SdlBackend::hostClock() {
@@ -360,7 +394,10 @@ void SdlBackend::toggleFullscreen() {
 
 LetterBox SdlBackend::box() {
   int w, h;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (surfaces.active())
+    SDL_GetWindowSize(window, &w, &h);
+  else
+    SDL_GetRendererOutputSize(renderer, &w, &h);
   return pictureBox(settings.scaling, w, h, texturew, textureh);
 }
 
@@ -433,12 +470,46 @@ void SdlBackend::remember(const Monitor& m) {
 }
 
 void SdlBackend::present(const Monitor& monitor) {
-  if (!renderer) return;
+  if (!renderer && !surfaces.active()) return;
   int w, h;
   pictureSize(monitor, &w, &h);
   if (w <= 0 || h <= 0) return;
   const bool readable = monitor.kind == Monitor::Kind::text ? monitor.cells != nullptr
                                                             : monitor.pixels && monitor.dac;
+  if (surfaces.active()) {
+    if (w != texturew || h != textureh) {
+      texturew = w, textureh = h;
+      shown.valid = false;
+      lastpx = lastpy = -1;
+      resendmouse = true;
+    } else if (readable && monitor.nbands == 0 && !changed(monitor)) {
+      return;
+    }
+    updatePointer();
+    picture.resize(size_t(w) * h);
+    drawPicture(monitor, vgafont, picture.data(), w);
+    surfaces.draw(picture.data(), w, h, settings.scaling);
+    if (readable && monitor.nbands == 0) remember(monitor);
+    else shown.valid = false;
+    show();
+    return;
+  }
+  if (measuring) meter.begin();
+  presentRenderer(monitor, w, h, readable);
+  if (measuring) {
+    meter.end();
+    // Dear presents (a software rasteriser): the surface from now on.
+    if (meter.done()) {
+      measuring = false;
+      if (meter.perPresent() > RENDERER_BUDGET) {
+        useSurface();
+        if (surfaces.active()) present(monitor);
+      }
+    }
+  }
+}
+
+void SdlBackend::presentRenderer(const Monitor& monitor, int w, int h, bool readable) {
   if (!texture || w != texturew || h != textureh) {
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -469,6 +540,15 @@ void SdlBackend::present(const Monitor& monitor) {
 }
 
 void SdlBackend::show() {
+  if (surfaces.active()) {
+    surfaces.refresh();
+    if (!visible) {
+      SDL_ShowWindow(window);
+      visible = true;
+    }
+    presentNow();
+    return;
+  }
   if (!renderer) return;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -526,12 +606,22 @@ bool SdlBackend::pace() {
 }
 
 void SdlBackend::presentNow() {
-  SDL_RenderPresent(renderer);
+  if (surfaces.active()) {
+    surfaces.present();
+  } else {
+    if (measuring) meter.begin();
+    SDL_RenderPresent(renderer);
+    if (measuring) {
+      meter.end();
+      meter.presented();
+    }
+  }
   pending = false;
   presentedat = hostClock();
 }
 
 void SdlBackend::close() {
+  surfaces.close();
   if (gamepadsup) gamepads.close();
   gamepadsup = false;
   if (sharp) SDL_DestroyTexture(sharp);
