@@ -6,6 +6,7 @@
 
 #include "game/buildoptions.h"
 #include "game/help/helpviewer.h"
+#include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
 #include "game/render/effects.h"
@@ -103,29 +104,44 @@ void startGame() {
 
   // 12.
   addWalker(96, 110, nullptr);
+
+  // A network game's ticks are played from here on, the arena the same everywhere.
+  LOCKSTEP_start();
 }
 
 // The key commands, tested once per frame in this order; a held key acts
 // again every frame.
 void handleKeyCommands() {
   if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
-  if (KEY_isDown(KEY_N)) setWeather(WEATHER_NORMAL);
-  if (KEY_isDown(KEY_S)) setWeather(WEATHER_SNOW);
-  if (KEY_isDown(KEY_R)) setWeather(WEATHER_RAIN);
-  if (KEY_isDown(KEY_T)) setWeather(WEATHER_STORM);
+  // In a network game the weather and bomb-kind keys travel with the
+  // tick's input and act at the same tick on every station.
+  if (!netplay) {
+    if (KEY_isDown(KEY_N)) setWeather(WEATHER_NORMAL);
+    if (KEY_isDown(KEY_S)) setWeather(WEATHER_SNOW);
+    if (KEY_isDown(KEY_R)) setWeather(WEATHER_RAIN);
+    if (KEY_isDown(KEY_T)) setWeather(WEATHER_STORM);
+  }
   if (KEY_isDown(KEY_B)) viewmode = VIEW_BOOZE;
   if (KEY_isDown(KEY_Z)) viewmode = VIEW_ZOOM;
   if (KEY_isDown(KEY_F12)) viewmode = VIEW_DIRECT;
   // The bomb type of player1's next bombs.
-  if (player1) {
+  if (player1 && !netplay) {
     if (KEY_isDown(KEY_1)) playerData(player1)->bombtype = BOMB_NORMAL;
     if (KEY_isDown(KEY_2)) playerData(player1)->bombtype = BOMB_REMOTE;
     if (KEY_isDown(KEY_3)) playerData(player1)->bombtype = BOMB_WATCH;
   }
 }
 
+// Escape ends the game; in a network game it ends at one tick on every
+// station, whichever pressed it.
+bool playing() {
+  if (!netplay) return !KEY_isDown(KEY_ESCAPE);
+  if (KEY_isDown(KEY_ESCAPE)) LOCKSTEP_requestQuit();
+  return !netquit;
+}
+
 void frameLoop() {
-  while (!KEY_isDown(KEY_ESCAPE)) {
+  while (playing()) {
     // 1.
     drawcount = 0;
 
@@ -196,6 +212,8 @@ void frameLoop() {
 void printStatistics() {
   pc::printf("\nTotal number of frames: %d\n", int(nrofframes));
   pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
+  if (netplay)
+    pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
 }
 }  // namespace
 
@@ -267,9 +285,14 @@ void gameMain(int argc, char** argv) {
   // 3, 4.
   startUp();
 
-  // 5, 6. The start prompt: Escape leaves before any graphics.
-  printNotes();
-  if (KEY_waitForKey() == KEY_ESCAPE) {
+  // 5, 6. The start prompt: Escape leaves before any graphics. A network
+  // game that plays starts at once: the stations start together.
+  if (netplay) {
+    pc::printf("\nNetwork game: every station is here, the game starts.\n");
+  } else {
+    printNotes();
+  }
+  if (!netplay && KEY_waitForKey() == KEY_ESCAPE) {
     pc::printf("\n");
     shutDown();
     pc::exit(0);
@@ -279,6 +302,7 @@ void gameMain(int argc, char** argv) {
   frameLoop();
 
   // Shutdown, after Escape.
+  LOCKSTEP_finish();
   shutDown();
   freeAllObjects();
   while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer

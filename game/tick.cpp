@@ -2,6 +2,7 @@
 
 #include "game/settings.h"
 #include "game/net/exchange.h"
+#include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
 #include "game/render/effects.h"
@@ -35,6 +36,7 @@ volatile uint8_t frameready = 0;
 volatile uint8_t paletterequest = 0;
 volatile uint8_t paused = 0;
 uint8_t ticknewkey = 0;
+const TICKOBSERVER* tickobserver = nullptr;
 
 namespace {
 constexpr int TIMER_VECTOR = 8;
@@ -158,6 +160,65 @@ void handOverDrawList() {
   buildlist = int16_t(buildlist - 1 < 0 ? 1 : buildlist - 1);
 }
 
+namespace {
+// The tick of a network game in lockstep: the same steps, played only when
+// every station's input of the tick is here; the palette and the timing
+// colours stay this station's own.
+void netplayTick() {
+  if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
+  if (KEY_isDown(KEY_F10)) clearDarkHalf();
+  if (paletterequest && frameready) {
+    sendPalette(curpalette, palstart, palcount);
+    paletterequest = 0;
+  }
+  // Waiting for a station, or the game is over: nothing is played.
+  if (!LOCKSTEP_frame()) {
+    tickdone = 1;
+    tickbusy = 0;
+    return;
+  }
+  ++nrofframes;
+
+  // Input bits and key commands of this tick go to a later tick; those of
+  // every station for this tick take their places.
+  ticknewkey = KEY_getNewKey();
+  if (player1) readPlayerInput(player1);
+  if (player2) readPlayerInput(player2);
+  const bool pausedtick = LOCKSTEP_exchange();
+  if (netquit) {
+    tickdone = 1;
+    tickbusy = 0;
+    return;
+  }
+  if (!pausedtick) {
+    copyallowed = 0;
+    for (int n = 0; n <= highestobjnr; ++n) {
+      OBJECT& obj = objects[n];
+      if (obj.flags & OBJF_REMOVED) continue;
+      if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
+      obj.moved = 0;
+    }
+    WEATHER_step();
+    EFFECT_step();
+    // Every player's counter, so that the scores are the same everywhere.
+    for (int16_t i = 0; i < MAXPLAYERS; ++i)
+      if (OBJECT* p = LOCKSTEP_playerObject(i)) updateBomboCounter(p);
+    handleObjectRemoveList();
+    removenr = 0;
+    if (frameready) handOverDrawList();
+    RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, netlights);
+    drawlistvalid[buildlist] = 1;
+    sortedcount = nrofobjects;
+    buildExplosionMap(drawlist[buildlist]);
+    processObjectList(drawlist[buildlist]);
+    handleObjectAnimations(drawlist[buildlist]);
+  }
+  LOCKSTEP_tickDone();
+  tickdone = 1;
+  tickbusy = 0;
+}
+}  // namespace
+
 void gameTick() {
   // 1. Phase bookkeeping first; from then on keyboard interrupts and the next
   //    timer interrupt may come in.
@@ -183,6 +244,12 @@ void gameTick() {
 void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
+
+  // A network game that plays goes its own way from here.
+  if (netplay) {
+    netplayTick();
+    return;
+  }
 
   // 5.
   ++nrofframes;
@@ -251,8 +318,10 @@ void preRetraceTick() {
 
   // 20.
   buildExplosionMap(drawlist[buildlist]);
+  if (tickobserver) tickobserver->before(drawlist[buildlist]);
   processObjectList(drawlist[buildlist]);
   handleObjectAnimations(drawlist[buildlist]);
+  if (tickobserver) tickobserver->after(drawlist[buildlist]);
 
   // 21.
   tickdone = 1;

@@ -54,6 +54,15 @@ extern volatile uint8_t paused;          // main: Space is held
 // and ignite keys with it.
 extern uint8_t ticknewkey;
 
+// Watches the objects' work of every tick: `before` just before the objects
+// are processed, `after` once their animations have advanced, each with the
+// list being built. None in the game; the soak tests check rules with it.
+struct TICKOBSERVER {
+  void (*before)(OBJECT* const* list);
+  void (*after)(OBJECT* const* list);
+};
+extern const TICKOBSERVER* tickobserver;
+
 // ---- Routines ---------------------------------------------------------------------
 
 // Installs gameTick on the timer interrupt.

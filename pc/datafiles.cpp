@@ -1,5 +1,6 @@
 // Where the programs' data files are found: FUSEBRAT_DATA, else beside the
-// executable (build/bin holds both), else the working folder.
+// executable (build/bin holds both), else in ../share/fusebrat from the
+// executable's folder (an installed tree), else the working folder.
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,9 @@ std::FILE* openData(const char* name, const char* mode) {
   if (!ec) {
     const fs::path beside = exe.parent_path() / name;
     if (fs::exists(beside, ec)) return openFile(beside, mode);
+    // Installed: PREFIX/bin/game reads PREFIX/share/fusebrat/.
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "fusebrat" / name;
+    if (fs::exists(installed, ec)) return openFile(installed, mode);
   }
   return openFile(name, mode);
 }

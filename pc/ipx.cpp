@@ -69,6 +69,7 @@ struct Driver {
   Socket sockets[MAXSOCKETS];
   std::vector<uint32_t> listens;  // linear addresses of listening ECBs, in posting order
   uint64_t lastpump = 0;
+  uint32_t sent = 0;  // datagrams sent, for FUSEBRAT_NET_DROP
 };
 Driver d;
 
@@ -278,6 +279,12 @@ void send(uint8_t* ecb) {
   const bool broadcast = std::all_of(packet + 10, packet + 16, [](uint8_t b) { return b == 0xFF; });
   if (!broadcast || (destnet != network() && destnet != 0)) {
     ecb[9] = CC_UNDELIVERABLE;  // only broadcasts travel
+    return;
+  }
+  // A test of a lossy network: every Nth datagram is lost on the way.
+  const uint16_t drop = machine::settings().netdrop;
+  if (drop && ++d.sent % drop == 0) {
+    ecb[9] = CC_DONE;
     return;
   }
   sockaddr_in to = inet(d.broadcast, udpPort(get16be(packet + 16)));

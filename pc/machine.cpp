@@ -261,6 +261,15 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
     }
     s.netport = uint16_t(n);
   }
+  if (const char* v = value("FUSEBRAT_NET_DROP")) {
+    uint64_t n;
+    if (!parseNumber(v, 1000, n) || (n != 0 && n < 2)) {
+      error = std::string("FUSEBRAT_NET_DROP must be 0 or a whole number from 2 to 1000 (every Nth datagram "
+                          "sent is lost), not \"") + v + "\"";
+      return false;
+    }
+    s.netdrop = uint16_t(n);
+  }
   if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
   return true;
 }

@@ -36,6 +36,7 @@ struct Settings {
   bool ipx = true;                   // an IPX driver is installed (FUSEBRAT_IPX)
   uint32_t netbroadcast = 0x7FFFFFFF;  // where broadcasts go, host order (127.255.255.255)
   uint16_t netport = 0x456A;         // UDP port of IPX socket 0x456A (FUSEBRAT_NET_PORT)
+  uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
 };
 
 // Reads the settings file (settingsPath) and then the FUSEBRAT_ variables

@@ -27,6 +27,7 @@ struct State {
   // reset puts the driver's position where the host pointer is, not where
   // the driver last had it.
   bool hostknown = false;
+  bool warped = false;  // function 4 put the pointer elsewhere since the host's last report
   int hostx = 0, hosty = 0, hostw = 640, hosth = 400;
   MouseHandler handler = nullptr;
   std::deque<Event> events;
@@ -77,6 +78,10 @@ void followHost() {
   clampPosition();
 }
 
+// The driver's position is the host pointer's, unless function 4 moved it
+// since the host last reported.
+bool hostLeads() { return s.hostknown && !s.warped; }
+
 void post(uint16_t condition) {
   if (!s.handler || !(condition & s.mask)) return;
   // a move joins a move still waiting, so that a fast mouse cannot fill the queue
@@ -97,7 +102,7 @@ void setHandler(uint16_t mask, MouseHandler handler) {
 
 void modeChanged() {
   defaultRanges();
-  if (s.hostknown) followHost();
+  if (hostLeads()) followHost();
   else clampPosition();
 }
 
@@ -106,6 +111,7 @@ void moveTo(int px, int py) {
   int pw, ph;
   pictureSize(&pw, &ph);
   s.hostknown = true;
+  s.warped = false;
   s.hostx = std::clamp(px, 0, pw - 1);
   s.hosty = std::clamp(py, 0, ph - 1);
   s.hostw = pw, s.hosth = ph;
@@ -131,7 +137,7 @@ void int33(REGS& r) {
       defaultRanges();
       // a driver centres its pointer; with the host's pointer known, the
       // pointer is where the host's is
-      if (s.hostknown) {
+      if (hostLeads()) {
         followHost();
       } else {
         s.x = (s.maxx + 1) / 2;
@@ -152,6 +158,7 @@ void int33(REGS& r) {
     case 0x0004:
       s.x = int16_t(r.ecx);
       s.y = int16_t(r.edx);
+      s.warped = true;
       clampPosition();
       break;
     case 0x0007:
@@ -160,7 +167,15 @@ void int33(REGS& r) {
       if (a > b) std::swap(a, b);
       if (ax == 0x0007) s.minx = a, s.maxx = b;
       else s.miny = a, s.maxy = b;
-      clampPosition();
+      if (hostLeads()) {
+        // Widened again, the range lets the pointer back to where the host's
+        // is; the program hears of it as of a move.
+        const int oldx = s.x, oldy = s.y;
+        followHost();
+        if (s.x != oldx || s.y != oldy) post(1);
+      } else {
+        clampPosition();
+      }
       break;
     }
     default: break;

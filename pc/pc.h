@@ -134,6 +134,12 @@ static_assert(sizeof(RMREGS) == 50);
 //      position, 0007h/0008h column and row ranges. The event handler
 //      (000Ch) is set with mouseSetHandler.
 //  31h DPMI: use the typed functions below.
+//  2Fh AX=7A00h: AL=FFh when the IPX driver is installed (FUSEBRAT_IPX).
+//  7Ah IPX (BX = function): 00h open socket (AL mode, DX socket in network
+//      order; AL 0, FFh already open, FEh table full), 01h close socket,
+//      and through dpmiRealModeInterrupt with ES:SI an ECB: 03h send,
+//      04h listen (AL 0 or FFh), 09h internetwork address (10 bytes), 0Ah
+//      relinquish control. Only broadcasts travel; see pc/ipx.cpp.
 void int386(uint8_t number, REGS& regs);
 
 // DPMI, with host memory behind it.
@@ -177,7 +183,8 @@ void mouseSetHandler(uint16_t mask, MouseHandler handler);
 
 // Opens one of the program's data files ("tiles1.pcx", "fusebrat.htc", ...)
 // as fopen does: from the folder FUSEBRAT_DATA names when it is set, else
-// from the executable's folder, else from the working folder. Returns
+// from the executable's folder, else from ../share/fusebrat beside it (an
+// installed tree), else from the working folder. Returns
 // nullptr with errno set when it cannot be opened.
 std::FILE* openData(const char* name, const char* mode);
 

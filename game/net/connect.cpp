@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/fatal.h"
+#include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "pc/pc.h"
 
@@ -37,6 +38,15 @@ void waitRetraceStart() {
   pc::printf("Only single-player or local-multiplayer (GAME 2 2) is available right now.\n");
   shutDown();
   endProgram(1);
+}
+// A station that has completed still broadcasts its record for a second,
+// so that one still waiting for it gets it even when a packet is lost.
+void lingerAfterConnecting() {
+  for (int pass = 0; pass < 70; ++pass) {
+    waitRetraceStart();
+    MULTI_flushReceived();
+    IPX_send(&sendbuffer);  // still this station's own record
+  }
 }
 }  // namespace
 
@@ -172,8 +182,11 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
   MULTI_assignNodes();
   MULTI_flushReceived();
 
-  // 10.
-  stopAfterConnecting();
+  // 10. Unless the game is to be played (FUSEBRAT_NETPLAY=1).
+  if (!LOCKSTEP_wanted()) stopAfterConnecting();
+  lingerAfterConnecting();
+  netplay = 1;
+  return 0;
 }
 
 void MULTI_assignNodes() {

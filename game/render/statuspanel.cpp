@@ -31,7 +31,8 @@ constexpr int16_t paneltable[MAXLOCALPLAYERS][MAXLOCALPLAYERS] = {{122, 0}, {55,
 
 const uint8_t* sheetPixels(const RECT& r) { return sheetOf(r.sheet) + r.y * SHEET_WIDTH + r.x; }
 
-// Masked copy of h rows of w pixels; rows `from` and `to` bytes apart.
+// Masked copy of h rows of w pixels; source and target rows srcstride and
+// dststride bytes apart.
 void copyMasked(const uint8_t* src, int srcstride, uint8_t* dst, int dststride, int w, int h) {
   for (int row = 0; row < h; ++row, src += srcstride, dst += dststride)
     for (int i = 0; i < w; ++i)

@@ -144,6 +144,8 @@ void STORM_step() {
   }
 }
 
+bool STORM_isLightning() { return stormstate == STORM_LIGHTNING; }
+
 void STORM_draw() {
   if (stormstate == STORM_LIGHTNING) {
     lightsenabled = 1;

@@ -34,3 +34,5 @@ extern uint8_t stormpalette[768];
 void STORM_init(int16_t delay);
 void STORM_step();
 void STORM_draw();
+// The storm has reached its lightning (from then on the lights are on).
+bool STORM_isLightning();

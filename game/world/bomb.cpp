@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/net/lockstep.h"
 #include "game/settings.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
@@ -200,7 +201,10 @@ void handleWatchBomb(OBJECT* obj) {
   } else {
     --b->blinktimer;
   }
-  if (player1 && player1->x < 100 && b->fuse == -1) {
+  // The trigger is player 1's place: in a network game the same player on
+  // every station.
+  const OBJECT* trigger = LOCKSTEP_triggerPlayer();
+  if (trigger && trigger->x < 100 && b->fuse == -1) {
     setAnimation(obj, watchbombanim, 1);
     b->blinktimer = 100;
     b->fuse = 20;

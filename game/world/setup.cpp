@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
@@ -105,8 +106,8 @@ int16_t addWalker(int16_t x, int16_t y, const ANIM* /*anim*/) {
 }
 
 void processWalker(OBJECT* obj) {
-  if (KEY_isDown(KEY_WALKER_RIGHT) && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
-  if (KEY_isDown(KEY_WALKER_LEFT) && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
+  if (LOCKSTEP_walkerRight() && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
+  if (LOCKSTEP_walkerLeft() && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
 }
 
 int16_t isSafeRight(OBJECT* obj, IMAGE* image) {

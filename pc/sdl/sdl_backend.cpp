@@ -14,6 +14,7 @@
 #include "pc/sdl/gamepads.h"
 #include "pc/sdl/keys.h"
 #include "pc/sdl/letterbox.h"
+#include "pc/sdl/pacing.h"
 #include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
 #include "pc/picture.h"
@@ -25,9 +26,10 @@ namespace {
 
 constexpr int DEFAULT_SCALE = 3;  // 960 x 720
 
-// Displays this fast or faster show every frame in step with their refresh;
-// slower ones (60 Hz) get one frame a refresh, the newest (see pace()).
-constexpr int VSYNC_MIN_HZ = 70;
+// Displays faster than the machine's 70.09 frames a second show every frame
+// in step with their refresh; slower ones, 70 Hz among them, get one frame a
+// refresh, the newest (see pace()).
+constexpr int UNPACED_MIN_HZ = 71;
 
 // CPU time a present may take before the automatic choice leaves the
 // renderer for the window's surface (seconds): a GPU's presents cost a
@@ -93,12 +95,13 @@ class SdlBackend final : public Backend {
   int sharpw = 0, sharph = 0;
   bool sharpdone = false;  // `sharp` holds the scaled `picture`
 
-  // Presentation in step with the display (refresh below VSYNC_MIN_HZ).
+  // Presentation in step with the display (refresh below UNPACED_MIN_HZ).
   bool paced = false;
   uint64_t refresh = 0;          // the display's refresh period in timer clocks
   uint64_t presentedat = 0;      // host clock when the last present returned
   bool pending = false;          // a shown picture still waits for its present
   bool visible = false;          // the window is shown (after the first picture)
+  SDL_Rect windowed{0, 0, 0, 0};  // the window's place before full screen
 
   // Without a renderer: the picture scaled into the window's surface. With
   // the automatic choice, the renderer's first presents are measured and the
@@ -179,9 +182,10 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   return true;
 }
 
-// Vsync where the display keeps up with the machine's 70 frames a second.
-// Slower displays get vsync too, against tearing, but one present a refresh
-// (pace): presenting every frame would hold the machine to the display's rate.
+// Vsync wherever the display's rate is known. A display that keeps up with
+// the machine's 70.09 frames a second presents every frame; slower ones get
+// one present a refresh (pace): presenting every frame would hold the
+// machine to the display's rate.
 void SdlBackend::openRenderer() {
   SDL_DisplayMode mode;
   const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
@@ -193,7 +197,7 @@ void SdlBackend::openRenderer() {
   SDL_RendererInfo info;
   const bool synced = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  paced = synced && hz < VSYNC_MIN_HZ;
+  paced = synced && hz < UNPACED_MIN_HZ;
   refresh = hz > 0 ? TIMER_HZ / uint64_t(hz) : 0;
 }
 
@@ -236,7 +240,7 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
       uint64_t now = hostClock();
       if (now >= clock) return;
       // A picture waiting for its present wakes the wait at its time.
-      if (pending) clock = std::min(clock, std::max(presentedat + refresh - refresh / 8, now + 1));
+      if (pending) clock = std::min(clock, presentTime(now, presentedat, refresh));
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
       const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
@@ -361,9 +365,28 @@ void SdlBackend::releaseKeys(InputSink& sink) {
   }
 }
 
+// Full screen is asked of the window manager, and the window also covers the
+// screen itself, so that it fills the screen where no window manager does it
+// either; back in a window it gets its size and place again.
 void SdlBackend::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &screen) != 0) return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, screen.x, screen.y);
+    SDL_SetWindowSize(window, screen.w, screen.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (windowed.w > 0) {
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    }
+  }
   show();
 }
 
@@ -544,23 +567,26 @@ void SdlBackend::show() {
   if (pace()) presentNow();
 }
 
-// The picture scaled on the processor into a texture of the box's own size,
-// copied without scaling; scaled again only when the picture or the box changes.
+// The picture scaled on the processor into a texture of the box's size, then
+// copied into the box; scaled again only when the picture or the box changes.
+// Along a side the box holds a whole number of times, the renderer's plain
+// nearest-pixel copy gives the same result for less: the texture keeps the
+// picture's own size there (mode 13h in 960 x 720 is scaled down only).
 void SdlBackend::showSharp(const LetterBox& to) {
   if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
-  if (!sharp || sharpw != to.w || sharph != to.h) {
+  const int w = to.w % texturew == 0 ? texturew : to.w, h = to.h % textureh == 0 ? textureh : to.h;
+  if (!sharp || sharpw != w || sharph != h) {
     if (sharp) SDL_DestroyTexture(sharp);
-    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!sharp) return;
-    sharpw = to.w, sharph = to.h;
+    sharpw = w, sharph = h;
     sharpdone = false;
   }
   if (!sharpdone) {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(sharp, nullptr, &pixels, &pitch) != 0) return;
-    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), to.w, to.h,
-                 pitch / 4);
+    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), w, h, pitch / 4);
     SDL_UnlockTexture(sharp);
     sharpdone = true;
   }
@@ -573,7 +599,7 @@ void SdlBackend::showSharp(const LetterBox& to) {
 // the next one is due, so that the present waits little for it.
 bool SdlBackend::pace() {
   if (!paced) return true;
-  return hostClock() + refresh / 8 >= presentedat + refresh;
+  return presentDue(hostClock(), presentedat, refresh);
 }
 
 void SdlBackend::presentNow() {

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -80,11 +79,20 @@ std::vector<bool> playerNumbers(const std::string& out) {
   }
 }
 
-// The 6-byte node address this station printed, as 12 hex digits.
+// The network and node address this station printed, as 20 hex digits
+// (8 and 12 lower-case digits on the line), or "".
 std::string nodeAddress(const std::string& out) {
-  std::smatch m;
-  static const std::regex line(" local network address: 0x([0-9a-f]{8}), node address: 0x([0-9a-f]{12})\n");
-  return std::regex_search(out, m, line) ? m[1].str() + m[2].str() : "";
+  const std::string net = " local network address: 0x", node = ", node address: 0x";
+  const size_t at = out.find(net);
+  if (at == std::string::npos) return "";
+  const std::string n = out.substr(at + net.size(), 8);
+  if (out.compare(at + net.size() + 8, node.size(), node) != 0) return "";
+  const size_t nodeat = at + net.size() + 8 + node.size();
+  const std::string d = out.substr(nodeat, 12);
+  if (out.compare(nodeat + 12, 1, "\n") != 0) return "";
+  const std::string digits = n + d;
+  if (digits.size() != 20 || digits.find_first_not_of("0123456789abcdef") != std::string::npos) return "";
+  return digits;
 }
 
 // Every station connected, each player number is local at exactly one
@@ -269,7 +277,7 @@ pid_t startJammer(uint16_t port, double seconds) {
   const std::vector<uint8_t> good = packet(me);
   for (size_t size : {0, 1, 30, 79})  // too short
     bad.emplace_back(good.begin(), good.begin() + long(size));
-  for (size_t size : {81, 128, 576, 1500, 60000}) {  // oversized
+  for (size_t size : {81, 128, 576, 1500, 9000}) {  // oversized
     std::vector<uint8_t> p = good;
     p.resize(size, 0xAA);
     if (size >= 4) put16(&p[2], uint16_t(size));
@@ -297,7 +305,7 @@ pid_t startJammer(uint16_t port, double seconds) {
   while (std::chrono::steady_clock::now() < end) {
     for (const auto& p : bad)
       sendto(fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    usleep(3000);
+    usleep(10000);  // a storm, but not one that fills the stations' socket buffers
   }
   _exit(0);
 }

@@ -151,6 +151,62 @@ TEST(Picture, ZoomViewAtStartShowsTheWholeArenaWithDarkInnerCells) {
   EXPECT_EQ(blackBottom(p), 2);
 }
 
+// A colour of the art as the monitor shows it, plain or from the dark half
+// (90 % of red and green, blue 53 of 63).
+Rgb artColour(uint8_t index, bool dark) {
+  const std::vector<uint8_t> pal = artPalette();
+  int r = pal[size_t(3 * index)] >> 2, g = pal[size_t(3 * index + 1)] >> 2, b = pal[size_t(3 * index + 2)] >> 2;
+  if (dark) r = r * 90 / 100, g = g * 90 / 100, b = b >= 1 ? 53 : 63;
+  auto wide = [](int c) { return uint8_t(c << 2 | c >> 4); };
+  return {wide(r), wide(g), wide(b)};
+}
+
+// Picture column x from row `from` to row `to` (exclusive) as marks: the art
+// colour's index as a letter, lower case plain, upper case from the dark
+// half, '?' for anything else.
+std::string artColumn(const Picture& p, int x, int from, int to) {
+  std::string marks;
+  for (int y = from; y < to; ++y) {
+    const Rgb c = p.at(x, y);
+    char mark = '?';
+    for (int i = 0; i < 128; ++i) {
+      if (c == artColour(uint8_t(i), false)) mark = char('a' + i % 26);
+      if (c == artColour(uint8_t(i), true)) mark = char('A' + i % 26);
+    }
+    marks += mark;
+  }
+  return marks;
+}
+
+TEST(Picture, DarkRowsAreTheFloorAndTheLowerPartsInsideTheOuterRing) {
+  // What the README says the main build shows: inside the outer ring the
+  // floor, the lower part of every wall and the lowest six rows of every
+  // figure are drawn through the dark half; wall tops and the ring are not.
+  e2e::Result r = play("game", "200 tap Escape\n", {60});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  Picture p = r.picture(60);
+  ASSERT_TRUE(p.valid()) << r.describe();
+  // Down through the wall of row 1, column 1: the floor of row 0 (ring),
+  // the wall's raised part (colour 2: 10 plain rows, its lowest 6 dark),
+  // its ground rows in its own cell (colour 21, dark), then inner floor
+  // (colour 20, dark).
+  const std::string wall = std::string("uu") + std::string(10, 'c') + std::string(6, 'C') + "VVVV" + "UU";
+  EXPECT_EQ(artColumn(p, 24, 0, 24), wall);
+  // The outer ring's column 0, top to bottom: nothing from the dark half.
+  const std::string ring = artColumn(p, 8, 0, 198);
+  for (char c : ring) ASSERT_TRUE(c >= 'a' && c <= 'z') << ring;
+  // Player 1 stands at (32, 26), image 135 (25 rows, colour 95): its lowest
+  // six rows from y 45 on are dark, those above plain.
+  const Rgb plain = artColour(imageColour(135), false), dark = artColour(imageColour(135), true);
+  int lastplain = -1, firstdark = -1;
+  for (int y = 20; y < 60; ++y) {
+    if (p.at(40, y) == plain) lastplain = y;
+    if (p.at(40, y) == dark && firstdark < 0) firstdark = y;
+  }
+  EXPECT_EQ(firstdark, 26 + 25 - 6);
+  EXPECT_EQ(lastplain, firstdark - 1);
+}
+
 TEST(Picture, NodarkBuildHasNoDarkRows) {
   e2e::Result r = play("game-nodark", "200 tap Escape\n", {60});
   ASSERT_EQ(r.exitcode, 0) << r.describe();

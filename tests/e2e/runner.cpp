@@ -147,7 +147,8 @@ struct Child {
   Result result;
   pid_t pid = -1;
   int fds[2] = {-1, -1};  // standard output, standard error
-  std::chrono::steady_clock::time_point deadline;
+  std::chrono::steady_clock::time_point started, deadline, killat;
+  bool killed = false;
 };
 
 // Prepares the run's folder and starts the program. On failure the child
@@ -227,8 +228,10 @@ void spawn(const Run& run, Child& child) {
   child.pid = pid;
   child.fds[0] = outpipe[0];
   child.fds[1] = errpipe[0];
-  child.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(int64_t(run.timeoutseconds * 1000));
+  child.started = std::chrono::steady_clock::now();
+  child.deadline = child.started + std::chrono::milliseconds(int64_t(run.timeoutseconds * 1000));
+  child.killat = run.killafter > 0 ? child.started + std::chrono::milliseconds(int64_t(run.killafter * 1000))
+                                   : std::chrono::steady_clock::time_point::max();
 }
 
 }  // namespace
@@ -263,6 +266,10 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
         c.result.timedout = true;
         kill(c.pid, SIGKILL);
       }
+      if (open && !c.killed && clock::now() >= c.killat) {
+        c.killed = true;
+        kill(c.pid, SIGKILL);
+      }
     }
     const bool waiting = std::find(started.begin(), started.end(), false) != started.end();
     if (fds.empty() && !waiting) break;
@@ -283,6 +290,8 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
       } else if (n == 0 || errno != EINTR) {
         close(c.fds[k]);
         c.fds[k] = -1;
+        if (c.fds[0] < 0 && c.fds[1] < 0)
+          c.result.seconds = std::chrono::duration<double>(clock::now() - c.started).count();
       }
     }
     startDue();

@@ -41,6 +41,8 @@ struct Run {
   double startdelay = 0;
   // Words run before the program, which they start (e.g. ip netns exec NAME).
   std::vector<std::string> wrapper;
+  // runTogether: seconds after its start at which it is killed (0: never).
+  double killafter = 0;
 };
 
 // A picture as the monitor showed it: 8-bit red, green, blue.
@@ -64,6 +66,7 @@ struct Result {
   std::string out, err;  // standard output and standard error
   std::string dir;       // the run's temporary folder
   std::string shotsdir;  // where the pictures are (dir + "/shots")
+  double seconds = 0;    // from its start to its end
 
   // Frames that have a PNG, in order.
   std::vector<uint64_t> pictureFrames() const;

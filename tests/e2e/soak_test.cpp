@@ -85,6 +85,29 @@ TEST_P(Soak, SeededInputStormsEndLikeAnyGame) {
   }
 }
 
+// The same storms through the builds' twins that check, tick by tick, that a
+// bomb moves only while its slidedir was set by a push (soakrules.h); a
+// broken rule ends the run with exit code 4 and the rule on standard error.
+TEST_P(Soak, SeededInputStormsMoveBombsOnlyByPushes) {
+  const SOAKCASE& c = GetParam();
+  for (uint32_t seed : c.seeds) {
+    e2e::SoakOptions options;
+    options.seed = seed;
+    options.frames = SOAK_FRAMES;
+    options.twoplayers = c.args.size() == 2;
+    e2e::Run run;
+    run.program = std::string(c.program) + "-soakcheck";
+    run.args = c.args;
+    run.script = e2e::soakScript(options);
+    run.maxframes = SOAK_FRAMES + 3000;
+    run.timeoutseconds = 120;
+    const e2e::Result r = e2e::run(run);
+    expectNormalEnd(r, std::string(c.name) + " seed " + std::to_string(seed) + " (soakgen " +
+                           std::to_string(seed) + " " + std::to_string(SOAK_FRAMES) +
+                           (options.twoplayers ? " 2" : "") + ", run with " + run.program + ")");
+  }
+}
+
 // Among these, seed 4 of "two" and seed 10 of "nodarktwo" fill the object
 // table for a while (bombs laid every other frame by both players).
 INSTANTIATE_TEST_SUITE_P(

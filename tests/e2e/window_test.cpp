@@ -184,4 +184,43 @@ TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
   }
 }
 
+// Alt+Enter through XTEST, as a keyboard sends it: Alt must be down in the
+// server's own keyboard state, which SDL checks.
+void altEnter(const std::string& display, const std::string& window) {
+  ASSERT_EQ(xsession::run(display, {"xdotool", "windowfocus", "--sync", window}, nullptr, 10000), 0);
+  ASSERT_EQ(xsession::run(display, {"xdotool", "key", "alt+Return"}, nullptr, 10000), 0);
+}
+
+// Alt+Enter switches to full screen and back while the game plays (at the
+// prompt the Alt alone would be the key that starts the game).
+TEST_F(GameWindow, AltEnterTogglesFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(xsession::sendKeys(display(), window, {"Return"}, 20));
+  ASSERT_TRUE(screenUntil("game", [&] {
+    return count(BLUE, 0, 0, 960, ROW) == 0 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
+  })) << "no game picture";
+  ASSERT_NO_FATAL_FAILURE(altEnter(display(), window));
+  EXPECT_TRUE(screenUntil("fullscreen", [&] {
+    // The whole 1024 x 768 screen, the arena filling it (4:3 on a 4:3 screen).
+    return shot.width == 1024 && shot.height == 768 && count(BLACK, 0, 0, 1024, 768) < 1024 * 768 / 2 &&
+           count(BLACK, 0, 0, 40, 768) < 40 * 768 / 2;
+  })) << "not full screen: " << shot.width << " x " << shot.height;
+  ASSERT_NO_FATAL_FAILURE(altEnter(display(), window));
+  EXPECT_TRUE(screenUntil("windowed-again", [&] {
+    return shot.width == 960 && shot.height == 720 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
+  })) << "not back in a window: " << shot.width << " x " << shot.height;
+  // The game played on: Escape ends it, a second one leaves the help, and the credits follow.
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "Escape"}, nullptr, 10000), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  xsession::run(display(), {"xdotool", "keyup", "Escape"}, nullptr, 10000);
+  EXPECT_TRUE(screenUntil("help", [&] {
+    return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2;
+  })) << "no help window";
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "key", "Escape"}, nullptr, 10000), 0);
+  EXPECT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000)) << program->output() << program->errors();
+  std::string error;
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  EXPECT_EQ(program->wait(5000), 0) << program->errors();
+}
+
 }  // namespace

@@ -475,6 +475,35 @@ TEST(Mouse, PositionFollowsTheHostPointerAcrossResetAndModeChanges) {
   EXPECT_EQ(position(), std::make_pair(639, 199)) << "mode 13h: 640 x 200 driver coordinates";
   setMode(0x4F02, 0x4101);
   EXPECT_EQ(position(), std::make_pair(639, 479)) << "back exactly: the host's report is kept as it came";
+
+  // A narrower range holds the pointer; widened again, the pointer goes back
+  // to the host's and the handler hears of it as a move.
+  auto range = [](uint32_t ax, int a, int b) {
+    pc::REGS r;
+    r.eax = ax;
+    r.ecx = uint32_t(a);
+    r.edx = uint32_t(b);
+    pc::int386(0x33, r);
+  };
+  pc::machine::input().mouseTo(600, 400);
+  mousecalls.clear();
+  pc::mouseSetHandler(1, recordMouse);
+  range(7, 0, 100);
+  EXPECT_EQ(position(), std::make_pair(100, 400));
+  range(7, 0, 639);
+  EXPECT_EQ(position(), std::make_pair(600, 400));
+  pc::idle();
+  ASSERT_FALSE(mousecalls.empty());
+  EXPECT_EQ(mousecalls.back().x, 600);
+  // After function 4 the program's place holds until the host moves.
+  r = {};
+  r.eax = 4;
+  r.ecx = 10;
+  r.edx = 20;
+  pc::int386(0x33, r);
+  range(8, 0, 479);
+  EXPECT_EQ(position(), std::make_pair(10, 20));
+  pc::mouseSetHandler(0, nullptr);
 }
 
 // ---- Delivery points -------------------------------------------------------------

@@ -11,11 +11,13 @@
 
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
+#include "game/render/bombocounter.h"
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/tiles.h"
+#include "game/render/weather.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -106,6 +108,7 @@ class Arena : public testing::Test {
     osb = savedosb;
     player1 = player2 = nullptr;
     EFFECT_freeAll();
+    tickobserver = nullptr;
   }
 
   void wall(int row, int column, uint8_t tile = PLAINWALL) { map[row * MAP_WIDTH + column] = tile; }
@@ -142,8 +145,13 @@ class Arena : public testing::Test {
   }
 
   // One tick's object work: last tick's removals freed, moves reset, the
-  // list sorted, the explosion map, processing and animations.
+  // list sorted, the explosion map, processing and animations; the tick's
+  // observer, when one is set, around the processing as in the game.
   void tick() {
+    WEATHER_step();
+    EFFECT_step();
+    if (player1) updateBomboCounter(player1);
+    if (player2) updateBomboCounter(player2);
     handleObjectRemoveList();
     removenr = 0;
     for (int n = 0; n <= highestobjnr; ++n) {
@@ -154,8 +162,10 @@ class Arena : public testing::Test {
     }
     OBJECT* const* list = sortList();
     buildExplosionMap(list);
+    if (tickobserver) tickobserver->before(list);
     processObjectList(list);
     handleObjectAnimations(list);
+    if (tickobserver) tickobserver->after(list);
     ++nrofframes;
   }
   void ticks(int n) {

@@ -1,5 +1,10 @@
 // Bombs: snapping to the cell, the three kinds, the remote-control list,
-// fuses, and pushing with the 10-tick threshold.
+// fuses, pushing with the 10-tick threshold, and the soak's rule that a bomb
+// moves only by a push.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/soakrules.h"
 #include "tests/play/arena.h"
 
 namespace playtest {
@@ -276,6 +281,119 @@ TEST_F(Pushing, TwoPlayersPushingTheSameBombOnlyTheFirstCounts) {
   ticks(10);
   EXPECT_EQ(bombData(b)->pusher, p);
   EXPECT_EQ(bombData(b)->slidedir, DIR_RIGHT);
+}
+
+// The soak's bomb rules (tests/e2e/soakrules.h) watching the ticks: every
+// broken rule is kept.
+soakrules::BombRules* watching = nullptr;
+std::vector<std::string> broken;
+void watchBefore(OBJECT* const* list) { watching->before(list); }
+void watchAfter(OBJECT* const* list) {
+  std::string error;
+  if (!watching->after(list, error)) broken.push_back(error);
+}
+const TICKOBSERVER watcher{watchBefore, watchAfter};
+
+class SoakRules : public Pushing {
+ protected:
+  soakrules::BombRules rules;
+  void SetUp() override {
+    Pushing::SetUp();
+    watching = &rules;
+    broken.clear();
+    tickobserver = &watcher;
+  }
+  std::string brokenRules() const {
+    std::string all;
+    for (const std::string& b : broken) all += b + "\n";
+    return all;
+  }
+};
+
+TEST_F(SoakRules, APushedSlideKeepsThem) {
+  hold(p, DIR_RIGHT);
+  ticks(12);
+  hold(p, 0);
+  ticks(200);
+  EXPECT_EQ(b->x, 176) << "the bomb slid all the way";
+  EXPECT_EQ(brokenRules(), "");
+}
+
+TEST_F(SoakRules, ALeftMoveRoundACornerPushesTheBombUnderTheFeetDown) {
+  // What was seen in a window: a bomb laid just after a step upwards slid
+  // down its column to the bottom row while its owner held Left. A player
+  // at y 41 lays its bomb on the cell below its feet (y 60, the snap rounds
+  // up). Holding Left against a wall that covers only the upper part of
+  // the footprint slides the player down round the corner, and that move
+  // down meets the bomb: a push down, every tick, and after 10 ticks the
+  // bomb slides. By the push rules, not by itself.
+  for (OBJECT* o : {p, b}) removeObjectFromList(o);
+  handleObjectRemoveList();
+  for (int r = 0; r < MAP_HEIGHT; ++r) {
+    wall(r, 19);
+    if (r % 2 == 1) wall(r, 17);
+  }
+  for (int c = 0; c < MAP_WIDTH; ++c) wall(17, c);
+  OBJECT* q = addTestPlayer(288, 41, 1, 1);
+  playerData(q)->canpush = 1;
+  playerData(q)->bombtype = BOMB_REMOTE;
+  press(q, INPUT_BOMB);
+  OBJECT* laid = findAt(OBJTYPE_BOMB, 288, 60);
+  ASSERT_NE(laid, nullptr);
+  hold(q, DIR_LEFT);
+  ticks(10);
+  EXPECT_EQ(bombData(laid)->pusher, q);
+  EXPECT_EQ(bombData(laid)->pushdir, DIR_DOWN);
+  EXPECT_EQ(laid->y, 60);
+  EXPECT_EQ(q->x, 288) << "the player stays where it is";
+  ticks(42);
+  hold(q, 0);
+  ticks(200);
+  EXPECT_EQ(laid->x, 288);
+  EXPECT_EQ(laid->y, bombY(16)) << "down to the bottom row";
+  EXPECT_EQ(brokenRules(), "");
+}
+
+TEST_F(SoakRules, ABombGivenASlideWithoutAPushBreaksThem) {
+  bombData(b)->slidedir = DIR_DOWN;
+  tick();
+  EXPECT_EQ(b->y, bombY(5) + 1);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_NE(broken[0].find("on no slide started by a push"), std::string::npos) << broken[0];
+}
+
+TEST_F(SoakRules, AShortPushThatStartsASlideBreaksThem) {
+  // The game's own count made to say 10 after 3 ticks: the rules count for
+  // themselves.
+  hold(p, DIR_RIGHT);
+  ticks(3);
+  bombData(b)->pushcount = PUSH_TICKS;
+  tick();
+  EXPECT_EQ(bombData(b)->slidedir, DIR_RIGHT);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_NE(broken[0].find("started sliding in direction 8 after 3 ticks of pushing"), std::string::npos)
+      << broken[0];
+}
+
+TEST_F(SoakRules, AMoveOutsideTheSlideOrATurnBreaksThem) {
+  // A bomb moved during the objects' work, in no slide.
+  rules.before(drawlist[buildlist]);
+  ++b->x;
+  std::string error;
+  EXPECT_FALSE(rules.after(drawlist[buildlist], error));
+  EXPECT_NE(error.find("moved from (64, 49) to (65, 49) with slidedir 0"), std::string::npos) << error;
+  --b->x;
+  // A pushed slide that turns.
+  hold(p, DIR_RIGHT);
+  ticks(12);
+  hold(p, 0);
+  ASSERT_EQ(bombData(b)->slidedir, DIR_RIGHT);
+  EXPECT_EQ(brokenRules(), "");
+  bombData(b)->slidedir = DIR_DOWN;
+  rules.before(drawlist[buildlist]);
+  bombData(b)->slidedir = DIR_UP;
+  EXPECT_FALSE(rules.after(drawlist[buildlist], error));
+  EXPECT_NE(error.find("turned from sliding 2 to 1"), std::string::npos) << error;
 }
 
 }  // namespace

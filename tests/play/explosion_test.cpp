@@ -205,6 +205,20 @@ TEST_F(Explosions, AChainOfTwoBombsIsCreditedToTheFirstBombsPlayer) {
   tick();
   EXPECT_EQ(d->chain, 0);
   EXPECT_EQ(d->showtimer, 100);
+  // The next tick scores it, once; 100 ticks later the counter is free.
+  EXPECT_EQ(playerstate[0].score, 0);
+  tick();
+  EXPECT_EQ(playerstate[0].score, 500);
+  ticks(99);
+  EXPECT_EQ(d->showtimer, 0);
+  EXPECT_EQ(playerstate[0].score, 500);
+  // A later chain is scored as well.
+  OBJECT* third = addTestBomb(p, 8, 10);
+  addTestBomb(p, 8, 11);
+  bombData(third)->fuse = 1;
+  ticks(8 + 30 + 1);
+  EXPECT_EQ(d->showtimer, 99);
+  EXPECT_EQ(playerstate[0].score, 1000);
 }
 
 TEST_F(Explosions, AnotherPlayersBombSetOffByAFlameCountsForTheFlamesPlayer) {

@@ -19,11 +19,14 @@ using namespace rendertest;
 
 namespace {
 
-// An address as the console prints %p: the flat address the program sees,
-// or the host's for memory that has none (the stack).
-uintptr_t shownAddress(const void* p) {
+// A pointer as the console prints %p: its flat address, or the host's own
+// for memory outside the machine and the program's image (the stack).
+std::string printed(const void* p) {
+  char text[32];
   const uint32_t flat = pc::flatAddress(p);
-  return flat ? flat : reinterpret_cast<uintptr_t>(p);
+  if (flat || !p) std::snprintf(text, sizeof text, "%08X", flat);
+  else std::snprintf(text, sizeof text, "%08" PRIXPTR, reinterpret_cast<uintptr_t>(p));
+  return text;
 }
 
 constexpr uint8_t SCENE = 0x21;
@@ -238,9 +241,9 @@ TEST_F(Lights, DeleteAfterEndPrintsItsDiagnosticAndGoesOn) {
       testing::ExitedWithCode(0), "");
   char expected[300];
   std::snprintf(expected, sizeof expected,
-                "handleObjectLightAnimation(): ANIMF_DELETEAFTEREND set in flags\nobj: 0x%08" PRIXPTR
-                "\nanim: 0x%08" PRIXPTR "\nanim->flags: 0x0004\n",
-                shownAddress(&o), shownAddress(&odd[0]));
+                "handleObjectLightAnimation(): ANIMF_DELETEAFTEREND set in flags\nobj: 0x%s"
+                "\nanim: 0x%s\nanim->flags: 0x0004\n",
+                printed(&o).c_str(), printed(&odd[0]).c_str());
   EXPECT_EQ(readText(out), expected);
   handleObjectLightAnimation(&o);
   EXPECT_EQ(o.lightanim, &odd[1]);
@@ -274,8 +277,7 @@ TEST_F(Lights, NullImageAndFullBufferAreFatal) {
   char expected[300];
   std::snprintf(expected, sizeof expected,
                 "LIGHT_drawQuick(): Not enough space left in background-buffer.\nNeed: 256, got: 257\n"
-                "Image: 0x%08" PRIXPTR "\nwidth: 16, height: 16\n",
-                shownAddress(img));
+                "Image: 0x%s\nwidth: 16, height: 16\n", printed(img).c_str());
   EXPECT_EQ(readText(out), expected);
   bgptr = bgbuffer;
 }

@@ -62,8 +62,12 @@ class WindowBackend : public XTest {
     pixels.assign(size_t(width) * height, 0);
     for (int y = 0; y < height; y++)
       for (int x = 0; x < width; x++) pixels[size_t(y) * width + x] = x < width / 2 ? 1 : 2;
+    showPixels(width, height);
+  }
+  void showPixels(int width, int height) {
     dac[1 * 3] = 63;
     dac[2 * 3 + 2] = 63;
+    dac[3 * 3] = dac[3 * 3 + 1] = dac[3 * 3 + 2] = 63;  // 3: white
     monitor.kind = pc::Monitor::Kind::graphics;
     monitor.width = width, monitor.height = height, monitor.pitch = width;
     monitor.pixels = pixels.data(), monitor.dac = dac;
@@ -189,10 +193,10 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   backend->close();
   backend.reset();
   ASSERT_EQ(xdotool({"mousemove", "150", "75"}), 0);
-  pc::WindowSettings settings;
-  settings.scaling = scaling;
-  settings.scale = 3;
-  backend = pc::makeSdlBackend(TITLE, settings);
+  pc::WindowSettings again;
+  again.scale = 3;
+  again.scaling = scaling;
+  backend = pc::makeSdlBackend(TITLE, again);
   ASSERT_TRUE(backend);
   show(320, 200);  // the window shows with its first picture
   window = xsession::findWindow(display(), TITLE, 20000);
@@ -299,6 +303,65 @@ TEST_F(WindowBackend, CloseButtonQuits) {
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
   EXPECT_TRUE(pumpUntil([&] { return sink.quitted; }));
+}
+
+class DefaultWindow : public WindowBackend {
+ protected:
+  DefaultWindow() { scaling = pc::WindowSettings{}.scaling; }
+};
+
+// The default window, 960 x 720, shows mode 13h's 320 x 200 at 3 x 3.6: its
+// sharp scaling gives every picture row 3.6 window rows' worth (rows of the
+// picture row's colour and blends at its edges, never rows of 3 and 4), and
+// every column 3.
+TEST_F(DefaultWindow, EveryPictureRowAndColumnHasTheSameSize) {
+  for (const bool across : {false, true}) {
+    SCOPED_TRACE(across ? "columns" : "rows");
+    const int lines = across ? 320 : 200, window = across ? 960 : 720;
+    // Every third row (or column) white, the rest black, in three turns.
+    std::vector<double> shares(size_t(lines), -1);
+    for (int phase = 0; phase < 3; phase++) {
+      pixels.assign(320 * 200, 0);
+      for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) pixels[size_t(y) * 320 + x] = (across ? x : y) % 3 == phase ? 3 : 0;
+      showPixels(320, 200);
+      pumpFor(200ms);
+      const xsession::Shot shot = shoot();
+      ASSERT_EQ(shot.width, 960);
+      ASSERT_EQ(shot.height, 720);
+      for (int line = phase; line < lines; line += 3) {
+        const int from = line * window / lines, to = ((line + 1) * window + lines - 1) / lines;
+        double sum = 0;
+        for (int i = from; i < to; i++) sum += (shot.at(across ? i : 480, across ? 360 : i) & 0xFF) / 255.0;
+        shares[size_t(line)] = sum;
+      }
+    }
+    const double want = double(window) / lines;
+    for (int line = 0; line < lines; line++) EXPECT_NEAR(shares[size_t(line)], want, 0.05) << line;
+  }
+}
+
+// Alt+Enter (through XTEST, so that the server's keyboard state has the Alt
+// down) fills the screen and gives the window back; the program sees the Alt
+// but never the Enter.
+TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+  sink.bytes.clear();
+  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{960, 720}}) {
+    ASSERT_EQ(xdotool({"key", "alt+Return"}), 0);
+    xsession::Shot shot;
+    for (int i = 0; i < 50 && (shot.width != w || shot.height != h); i++) {
+      pumpFor(100ms);
+      shot = shoot();
+    }
+    EXPECT_EQ(shot.width, w);
+    EXPECT_EQ(shot.height, h);
+    // 4:3 fills it: red at the left edge, blue at the right.
+    EXPECT_EQ(shot.at(2, h / 2), 0xFF0000u);
+    EXPECT_EQ(shot.at(w - 3, h / 2), 0x0000FFu);
+    EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0x38, 0xB8})) << "only the Alt reaches the program";
+    sink.bytes.clear();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,451 @@
+// Lockstep on the state packets.
+//
+// What changes the shared state, and how each station keeps it the same:
+//   carried in the packets, applied at the same tick everywhere:
+//     - the players' input bits (direction keys, bomb and ignite keys);
+//     - the weather keys N, S, R, T (setWeather: the snow, the rain's splash
+//       objects and the storm all draw random numbers);
+//     - the bomb-kind keys 1, 2, 3 (the station's first local player);
+//     - pause (Space held): a paused tick plays nothing but counts;
+//     - the walker's keys M and K (either station's);
+//     - Escape, which ends the game at one tick on every station.
+//   made the same on every station: the watch bombs' trigger, player 1's
+//     place, is the master's first player's;
+//   made a function of the ticks played: the tick counter nrofframes, which
+//     seeds the random generator for each crumbled wall, counts played ticks
+//     only; the lights' draw order in the tick's sort (netlights) follows
+//     the storm's state as the tick sees it; every player's bombo-counter
+//     bookkeeping (score) runs on every station.
+//   kept local, outside the shared state: the views B, Z, F12 and the zoom
+//     keys, the closeup, the palette keys F10 and F11, Caps Lock and Tab,
+//     the A key's counts, the text effects and counters shown for this
+//     station's players, and the light animations main steps while drawing.
+#include "game/net/lockstep.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "game/fatal.h"
+#include "game/net/connect.h"
+#include "game/net/exchange.h"
+#include "game/net/ipx.h"
+#include "game/platform/keyboard.h"
+#include "game/render/images.h"
+#include "game/render/storm.h"
+#include "game/render/weather.h"
+#include "game/tick.h"
+#include "game/world/bomb.h"
+#include "game/world/item.h"
+#include "game/world/object.h"
+#include "game/world/player.h"
+#include "game/world/random.h"
+#include "game/world/setup.h"
+#include "pc/pc.h"
+
+uint8_t netplay = 0;
+volatile uint8_t netquit = 0;
+uint32_t netticks = 0;
+uint32_t netchecksum = 0;
+uint8_t netlights = 0;
+
+namespace {
+
+constexpr int RING = 64;  // ticks kept per station; a station is never more than the delay apart
+
+// One station's input of one tick.
+struct TICKINPUT {
+  uint32_t tick;
+  uint8_t valid;
+  uint8_t input1, input2;
+  uint8_t command;  // CMD_ bits
+  uint8_t command2;
+};
+
+// The command byte.
+constexpr uint8_t CMD_WEATHER = 0x07;  // 0 none, 1 normal, 2 snow, 3 rain, 4 storm
+constexpr uint8_t CMD_BOMBKIND = 0x18;  // 0 none, 1 normal, 2 remote, 3 watch
+constexpr int CMD_BOMBKINDSHIFT = 3;
+constexpr uint8_t CMD_PAUSE = 0x20;
+constexpr uint8_t CMD_WALKERRIGHT = 0x40;
+constexpr uint8_t CMD_WALKERLEFT = 0x80;
+constexpr uint8_t CMD2_QUIT = 0x01;
+
+// flags of a lockstep packet beyond the described two bits.
+constexpr uint8_t FLAG_CHECKSUM = 0x80;
+
+// The rest of the payload after the 13 bytes of NODESTATE.
+constexpr int EXT_COMMAND = 13, EXT_COMMAND2 = 14, EXT_CHECKTICK = 15, EXT_HISTORY = 17;
+constexpr int HISTORY_ENTRY = 4;
+static_assert(EXT_HISTORY + HISTORY_ENTRY * LOCKSTEP_REPEATS <= IPX_PAYLOADSIZE);
+
+constexpr int16_t weathers[5] = {-1, WEATHER_NORMAL, WEATHER_SNOW, WEATHER_RAIN, WEATHER_STORM};
+constexpr int16_t bombkinds[4] = {-1, BOMB_NORMAL, BOMB_REMOTE, BOMB_WATCH};
+
+uint8_t started = 0;
+volatile uint8_t quitrequest = 0;
+uint32_t nexttick = 0;   // the tick to play next
+uint32_t newest = 0;     // the newest tick of our own input
+TICKINPUT inputs[MULTI_MAXNODES][RING];
+struct CHECK {
+  uint32_t tick;
+  uint8_t valid;
+  uint32_t sum;
+};
+CHECK ownchecks[RING];
+CHECK claims[MULTI_MAXNODES];  // what each station said of a tick we had not played
+uint64_t lastheard[MULTI_MAXNODES];
+int16_t stationplayer[MULTI_MAXNODES][2];  // player numbers of each station, or -1
+OBJECT* playerobject[MULTI_MAXPLAYERS];
+uint8_t walkerbits = 0;
+
+TICKINPUT& slot(int16_t station, uint32_t tick) { return inputs[station][tick % RING]; }
+
+// The full tick number of a 16-bit one near `near`.
+uint32_t widen(uint16_t tick, uint32_t near) {
+  return uint32_t(int64_t(near) + int16_t(uint16_t(tick - uint16_t(near))));
+}
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+void printAddress(int16_t station) {
+  pc::printf("station %d (node address 0x", station + 1);
+  for (int i = 4; i < 10; ++i) pc::printf("%.2x", nodeaddress[station][i]);
+  pc::printf(")");
+}
+
+[[noreturn]] void outOfSync(int16_t station, uint32_t tick) {
+  setTextMode();
+  pc::printf("MULTI_lockstep(): out of sync at tick %u: ", unsigned(tick));
+  printAddress(station);
+  pc::printf(" has another state than this station.\n");
+  TIMER_shutDown();
+  KEY_restoreHandler();
+  endProgram(1);
+}
+
+[[noreturn]] void silent(int16_t station) {
+  setTextMode();
+  pc::printf("MULTI_lockstep(): nothing heard from ");
+  printAddress(station);
+  pc::printf(" for 5 seconds, at tick %u.\n", unsigned(nexttick));
+  TIMER_shutDown();
+  KEY_restoreHandler();
+  endProgram(1);
+}
+
+// Our packet: the newest input, the ones before it, and the checksum of the
+// last tick played.
+void sendOwn() {
+  NODESTATE& s = nodestate[thisnode];
+  const TICKINPUT& own = slot(thisnode, newest);
+  s.magic = MULTI_STATEMAGIC;
+  s.sequence = uint16_t(newest);
+  s.flags = uint8_t((player1 ? NODESTATE_PLAYER1 : 0) | (player2 ? NODESTATE_PLAYER2 : 0));
+  s.input1 = own.input1;
+  s.input2 = own.input2;
+  uint16_t checktick = 0;
+  std::memset(s.reserved, 0, sizeof s.reserved);
+  if (netticks > 0) {
+    const CHECK& c = ownchecks[(netticks - 1) % RING];
+    s.flags |= FLAG_CHECKSUM;
+    std::memcpy(s.reserved, &c.sum, 4);
+    checktick = uint16_t(c.tick);
+  }
+  uint8_t* payload = sendbuffer.block + IPX_PAYLOADOFFSET;
+  std::memset(payload, 0, IPX_PAYLOADSIZE);
+  std::memcpy(payload, &s, sizeof s);
+  payload[EXT_COMMAND] = own.command;
+  payload[EXT_COMMAND2] = own.command2;
+  put16(payload + EXT_CHECKTICK, checktick);
+  for (uint16_t j = 1; j <= LOCKSTEP_REPEATS && j <= newest; ++j) {
+    const TICKINPUT& e = slot(thisnode, newest - j);
+    uint8_t* h = payload + EXT_HISTORY + HISTORY_ENTRY * (j - 1);
+    h[0] = e.input1;
+    h[1] = e.input2;
+    h[2] = e.command;
+    h[3] = e.command2;
+  }
+  IPX_send(&sendbuffer);
+}
+
+void store(int16_t station, uint32_t tick, const uint8_t* entry) {
+  if (tick < nexttick || tick >= nexttick + RING) return;
+  TICKINPUT& e = slot(station, tick);
+  if (e.valid && e.tick == tick) return;  // a station's input of a tick never changes
+  e = TICKINPUT{tick, 1, entry[0], entry[1], entry[2], entry[3]};
+}
+
+void compare(int16_t station, uint32_t tick, uint32_t sum) {
+  const CHECK& own = ownchecks[tick % RING];
+  if (own.valid && own.tick == tick) {
+    if (own.sum != sum) outOfSync(station, tick);
+    return;
+  }
+  if (netticks == 0 || tick > netticks - 1) claims[station] = CHECK{tick, 1, sum};
+}
+
+// One arrived packet: a state packet of a station of the game, found by its
+// verified address in the sorted node table, goes to that station's slots.
+void take(const IPXBUFFER& b) {
+  const uint8_t* payload = b.block + IPX_PAYLOADOFFSET;
+  NODESTATE s;
+  std::memcpy(&s, payload, sizeof s);
+  if (s.magic != MULTI_STATEMAGIC) return;
+  const int16_t station = MULTI_findNode(b.packet + IPXH_SOURCENETWORK);
+  if (station < 0 || station >= nrofnodes || station == thisnode) return;
+  lastheard[station] = pc::frames();
+  const uint32_t tick = widen(s.sequence, nexttick);
+  const uint8_t first[4] = {s.input1, s.input2, payload[EXT_COMMAND], payload[EXT_COMMAND2]};
+  store(station, tick, first);
+  for (uint16_t j = 1; j <= LOCKSTEP_REPEATS && j <= tick; ++j)
+    store(station, tick - j, payload + EXT_HISTORY + HISTORY_ENTRY * (j - 1));
+  if (s.flags & FLAG_CHECKSUM) {
+    uint32_t sum;
+    std::memcpy(&sum, s.reserved, 4);
+    compare(station, widen(get16(payload + EXT_CHECKTICK), nexttick), sum);
+  }
+}
+
+void receive() {
+  for (int16_t i = MULTI_findReceived(); i >= 0; i = MULTI_findReceived()) {
+    take(receivebuffers[i]);
+    if (!IPX_prepareReceive(&receivebuffers[i], multisocket))
+      fatalError("MULTI_lockstep(): unable to re-initialize receive-packet %d\n", i);
+  }
+}
+
+// Our keys as commands.
+uint8_t ownCommand() {
+  uint8_t weather = 0, kind = 0, c = 0;
+  if (KEY_isDown(KEY_N)) weather = 1;
+  if (KEY_isDown(KEY_S)) weather = 2;
+  if (KEY_isDown(KEY_R)) weather = 3;
+  if (KEY_isDown(KEY_T)) weather = 4;
+  if (KEY_isDown(KEY_1)) kind = 1;
+  if (KEY_isDown(KEY_2)) kind = 2;
+  if (KEY_isDown(KEY_3)) kind = 3;
+  if (KEY_isDown(KEY_SPACE)) c |= CMD_PAUSE;
+  if (KEY_isDown(KEY_WALKER_RIGHT)) c |= CMD_WALKERRIGHT;
+  if (KEY_isDown(KEY_WALKER_LEFT)) c |= CMD_WALKERLEFT;
+  return uint8_t(c | weather | kind << CMD_BOMBKINDSHIFT);
+}
+
+// FNV-1a.
+struct Hash {
+  uint32_t h = 2166136261u;
+  void add(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  }
+  void add(int32_t v) { add(&v, sizeof v); }
+};
+
+int32_t objectNr(const OBJECT* o) {
+  return o && o >= objects && o < objects + MAXOBJECTS ? int32_t(o - objects) : -1;
+}
+int32_t imageNr(const IMAGE* i) { return i && i >= images && i < images + MAXIMAGES ? int32_t(i - images) : -1; }
+void addAnim(Hash& h, const ANIM* a) {
+  if (!a) return h.add(-1);
+  h.add(imageNr(a->image));
+  h.add(a->delay);
+  h.add(a->flags);
+  h.add(a->event);
+}
+
+}  // namespace
+
+bool LOCKSTEP_wanted() {
+  const char* v = std::getenv("FUSEBRAT_NETPLAY");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+void LOCKSTEP_start() {
+  if (!netplay || !multiconnected) return;
+  std::memset(inputs, 0, sizeof inputs);
+  std::memset(ownchecks, 0, sizeof ownchecks);
+  std::memset(claims, 0, sizeof claims);
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    for (uint32_t t = 0; t < LOCKSTEP_DELAY; ++t) slot(k, t) = TICKINPUT{t, 1, 0, 0, 0, 0};
+  // The player numbers as MULTI_assignNodes gave them.
+  int16_t p = 0;
+  for (int16_t k = 0; k < MULTI_MAXNODES; ++k) {
+    stationplayer[k][0] = stationplayer[k][1] = -1;
+    if (k >= nrofnodes) continue;
+    const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
+    for (int16_t n = 0; n < count && p < MULTI_MAXPLAYERS; ++n) stationplayer[k][n] = p++;
+  }
+  for (OBJECT*& o : playerobject) o = nullptr;
+  for (int n = 0; n < MAXOBJECTS; ++n) {
+    OBJECT& o = objects[n];
+    if (!(o.flags & OBJF_REMOVED) && o.type == OBJTYPE_PLAYER && o.data) {
+      const int16_t nr = playerData(&o)->playernr;
+      if (nr >= 0 && nr < MULTI_MAXPLAYERS) playerobject[nr] = &o;
+    }
+  }
+  nexttick = 0;
+  newest = LOCKSTEP_DELAY - 1;
+  netticks = 0;
+  netchecksum = LOCKSTEP_checksum();
+  for (uint64_t& t : lastheard) t = pc::frames();
+  started = 1;
+}
+
+void LOCKSTEP_requestQuit() { quitrequest = 1; }
+
+void LOCKSTEP_finish() {
+  if (!started) return;
+  const uint64_t end = pc::frames() + 70;
+  while (pc::frames() < end) pc::idle();
+}
+
+bool LOCKSTEP_frame() {
+  if (!started) return false;
+  receive();
+  if (netquit) {
+    sendOwn();
+    return false;
+  }
+  const uint64_t now = pc::frames();
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    if (k != thisnode && now - lastheard[k] > LOCKSTEP_SILENCE) silent(k);
+  for (int16_t k = 0; k < nrofnodes; ++k) {
+    const TICKINPUT& e = slot(k, nexttick);
+    if (!e.valid || e.tick != nexttick) {
+      sendOwn();  // stalled: the others may need what we sent before
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LOCKSTEP_exchange() {
+  // Ours, for later.
+  const uint32_t later = nexttick + LOCKSTEP_DELAY;
+  uint8_t command2 = 0;
+  if (quitrequest) {
+    command2 |= CMD2_QUIT;
+    quitrequest = 0;
+  }
+  const uint8_t in1 = player1 ? playerstate[playerData(player1)->playernr].playerinput : 0;
+  const uint8_t in2 = player2 ? playerstate[playerData(player2)->playernr].playerinput : 0;
+  slot(thisnode, later) = TICKINPUT{later, 1, in1, in2, ownCommand(), command2};
+  newest = later;
+
+  // A quit from any station ends the game before this tick: ticks 0 to
+  // nexttick - 1 were played, and netchecksum is that of the last.
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    if (slot(k, nexttick).command2 & CMD2_QUIT) {
+      netquit = 1;
+      sendOwn();
+      return true;
+    }
+
+  // Everyone's, now, in station order.
+  bool paused = false;
+  walkerbits = 0;
+  for (int16_t k = 0; k < nrofnodes; ++k) {
+    const TICKINPUT& e = slot(k, nexttick);
+    const uint8_t weather = e.command & CMD_WEATHER;
+    if (weather >= 1 && weather <= 4) setWeather(weathers[weather]);
+    const uint8_t kind = uint8_t((e.command & CMD_BOMBKIND) >> CMD_BOMBKINDSHIFT);
+    const int16_t first = stationplayer[k][0];
+    if (kind && first >= 0 && playerobject[first]) playerData(playerobject[first])->bombtype = bombkinds[kind];
+    paused |= (e.command & CMD_PAUSE) != 0;
+    walkerbits |= e.command & (CMD_WALKERRIGHT | CMD_WALKERLEFT);
+    for (int n = 0; n < 2; ++n) {
+      const int16_t p = stationplayer[k][n];
+      if (p >= 0) playerstate[p].playerinput = n == 0 ? e.input1 : e.input2;
+    }
+  }
+  if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
+  return paused;
+}
+
+void LOCKSTEP_tickDone() {
+  const uint32_t tick = nexttick;
+  const uint32_t sum = LOCKSTEP_checksum();
+  ownchecks[tick % RING] = CHECK{tick, 1, sum};
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    if (claims[k].valid && claims[k].tick == tick) {
+      claims[k].valid = 0;
+      if (claims[k].sum != sum) outOfSync(k, tick);
+    }
+  netticks = tick + 1;
+  netchecksum = sum;
+  nexttick = tick + 1;
+  sendOwn();
+}
+
+bool LOCKSTEP_walkerRight() { return netplay ? (walkerbits & CMD_WALKERRIGHT) != 0 : KEY_isDown(KEY_WALKER_RIGHT); }
+bool LOCKSTEP_walkerLeft() { return netplay ? (walkerbits & CMD_WALKERLEFT) != 0 : KEY_isDown(KEY_WALKER_LEFT); }
+
+OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
+  return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
+}
+
+OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
+
+uint32_t LOCKSTEP_checksum() {
+  Hash h;
+  h.add(nrofobjects);
+  h.add(highestobjnr);
+  h.add(int32_t(nrofframes));
+  h.add(int32_t(randomstate));
+  h.add(getWeather());
+  for (int n = 0; n < MAXOBJECTS; ++n) {
+    const OBJECT& o = objects[n];
+    if (o.flags & OBJF_REMOVED) continue;
+    h.add(n);
+    h.add(o.type);
+    h.add(o.flags);
+    h.add(o.x);
+    h.add(o.y);
+    h.add(o.depth);
+    h.add(o.footdepth);
+    h.add(o.blockdepth);
+    h.add(o.facing);
+    h.add(o.moved);
+    h.add(objectNr(o.owner));
+    h.add(objectNr(o.pushing));
+    h.add(imageNr(o.image));
+    addAnim(h, o.anim);
+    addAnim(h, o.animstart);
+    h.add(o.animcount);
+    h.add(o.animdelay);
+    if (!o.data) continue;
+    switch (o.type) {
+      case OBJTYPE_PLAYER: {
+        const PLAYERDATA& p = *playerData(&o);
+        for (int32_t v : {int32_t(p.playernr), int32_t(p.direction), int32_t(p.maxbombs),
+                          int32_t(p.bombsout), int32_t(p.bombtype), int32_t(p.flamerange), int32_t(p.canpush),
+                          objectNr(p.remotefirst), objectNr(p.remotelast), int32_t(p.chain),
+                          int32_t(p.chainshown), int32_t(p.chaintimer), int32_t(p.showtimer)})
+          h.add(v);
+        break;
+      }
+      case OBJTYPE_BOMB: {
+        const BOMBDATA& b = *static_cast<const BOMBDATA*>(o.data);
+        for (int32_t v : {objectNr(b.owner), int32_t(b.bombtype), int32_t(b.pushcount), objectNr(b.pusher),
+                          objectNr(b.lastpusher), int32_t(b.pushdir), int32_t(b.slidedir), int32_t(b.fuse),
+                          objectNr(b.prev), objectNr(b.next), objectNr(b.igniter), int32_t(b.blinktimer)})
+          h.add(v);
+        break;
+      }
+      case OBJTYPE_ITEM: h.add(itemData(&o)->itemtype); break;
+      case OBJTYPE_BLOCK: h.add(blockData(&o)->state); break;
+      default: break;
+    }
+  }
+  for (const PLAYERSTATE& p : playerstate) {
+    h.add(objectNr(p.object));
+    h.add(p.score);
+    h.add(p.counter);
+    h.add(p.playerinput);
+  }
+  return h.h;
+}

@@ -1,0 +1,70 @@
+// A network game that plays (FUSEBRAT_NETPLAY=1): lockstep over the state
+// packets. Every station sends, once a frame, its local players' input bits
+// and key commands for the tick LOCKSTEP_DELAY ahead of the one it plays, with
+// the sequence field counting ticks and the last ticks repeated; a station
+// plays tick n only when it holds every station's input for tick n, so all
+// play the same ticks with the same inputs. Without the setting none of this
+// runs and a connected game stops as described.
+#pragma once
+
+#include <cstdint>
+
+// Input delay in ticks: a key pressed at tick n acts at tick n + 3 on every
+// station, about 43 ms at 70 Hz. One frame for the packet to go out, one for
+// it to be taken at the others' next delivery point, and one to spare for a
+// lost packet, whose inputs the next packet repeats.
+constexpr uint16_t LOCKSTEP_DELAY = 3;
+// Ticks each packet carries: the newest and this many before it.
+constexpr uint16_t LOCKSTEP_REPEATS = 8;
+// Frames without a packet from a station before the game ends: 5 seconds.
+constexpr uint64_t LOCKSTEP_SILENCE = 350;
+
+// FUSEBRAT_NETPLAY=1: a connected game goes on.
+extern uint8_t netplay;
+// Every station reached the same tick with a quit in it; main leaves.
+extern volatile uint8_t netquit;
+// Ticks played in lockstep, and the state checksum after the last one.
+extern uint32_t netticks;
+extern uint32_t netchecksum;
+
+// Reads the setting (at the connection's completion).
+bool LOCKSTEP_wanted();
+// Main, once the arena and the walker are there: ticks may be played.
+void LOCKSTEP_start();
+// Main: Escape was pressed; the game ends on every station at one tick.
+void LOCKSTEP_requestQuit();
+// Main after its loop: keeps sending a second longer, so that stations that
+// have not yet heard our last inputs get them even if a packet is lost.
+void LOCKSTEP_finish();
+
+// The tick, every pre-retrace interrupt: takes the arrived packets, sends
+// ours, checks for silent stations. True when the next tick may be played.
+bool LOCKSTEP_frame();
+// The tick, after forming the local players' input bits: they and the key
+// commands go to tick n + LOCKSTEP_DELAY; every player's input and every
+// station's commands of tick n are put in place. Returns whether tick n is a
+// paused tick (no game work).
+bool LOCKSTEP_exchange();
+// The tick, at the end of tick n: the checksum of the state, compared with
+// what the others said of it.
+void LOCKSTEP_tickDone();
+
+// Lights sort the flames last: the tick's own flag for it, set at the same
+// tick everywhere.
+extern uint8_t netlights;
+
+// The walker's keys as the tick sees them (the carried ones in a network game).
+bool LOCKSTEP_walkerRight();
+bool LOCKSTEP_walkerLeft();
+
+struct OBJECT;
+// The object of a player number (set when the game starts), or nullptr.
+OBJECT* LOCKSTEP_playerObject(int16_t playernr);
+
+// player1, whose place triggers the watch bombs: in a network game the
+// first player of the master, the same on every station.
+OBJECT* LOCKSTEP_triggerPlayer();
+
+// A checksum of the shared state: every object's type, position, image and
+// data, the players' state, the weather and the random generator.
+uint32_t LOCKSTEP_checksum();
