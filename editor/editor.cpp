@@ -69,6 +69,8 @@ void startupFailure(const char* message) {
   pc::exit(1);
 }
 
+}  // namespace
+
 const char* initScreenMessage(int16_t result) {
   switch (result) {
     case 1:
@@ -77,6 +79,8 @@ const char* initScreenMessage(int16_t result) {
     default: return "Unable to switch to videomode.\n";
   }
 }
+
+namespace {
 
 // Runs until a key waits or a gadget with id 0 is released. A key ends the
 // loop before the step's messages are read: they stay for the report.

@@ -8,6 +8,9 @@
 // after a failed start-up).
 [[noreturn]] void editorMain();
 
+// What the editor prints for a failed initScreen (results 1 to 4).
+const char* initScreenMessage(int16_t result);
+
 // The editor's static windows and gadgets, for tests.
 extern WINDOW mapwindow;
 extern WINDOW testwindow;

@@ -1,4 +1,4 @@
-// The ways out: shared by the main program and every Part below it, so that
+// The ways out: shared by the main program and every module below it, so that
 // none of them reaches up into the main program.
 #include "game/fatal.h"
 
@@ -8,7 +8,6 @@
 #include "game/platform/keyboard.h"
 #include "game/render/effects.h"
 #include "game/render/osb.h"
-#include "game/render/palette.h"
 #include "game/render/sheets.h"
 #include "game/tick.h"
 #include "pc/pc.h"

@@ -1,4 +1,4 @@
-// The ways out of the program that every Part may take: the fatal message,
+// The ways out of the program that every module may take: the fatal message,
 // the shutdown of what is set up, and the end with an exit code.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The game shell: the command line, the program and its credits. The ways
-// out and the start-up settings that the Parts below share are in fatal.h and
+// out and the start-up settings that the modules below share are in fatal.h and
 // settings.h.
 #pragma once
 

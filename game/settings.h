@@ -1,5 +1,5 @@
 // The start-up settings main sets before the first start-up step, read by
-// every Part below the main program.
+// every module below the main program.
 #pragma once
 
 #include <cstdint>

@@ -92,10 +92,18 @@ constexpr std::array<PadMap, MAX_PADS> defaultPads() {
 }
 
 // What the window backend is asked for.
+// How the window's picture reaches the screen.
+enum class Presentation : uint8_t {
+  automatic,  // the renderer, unless its presents turn out dear (a software rasteriser): then the surface
+  renderer,   // SDL's renderer scales and presents (a GPU's work where there is one)
+  surface,    // scaled on the processor into the window's own surface
+};
+
 struct WindowSettings {
   int scale = 0;  // 0: the backend's default size
   bool fullscreen = false;
   Scaling scaling = Scaling::sharp;
+  Presentation presentation = Presentation::automatic;
   bool gamepads = true;
   const char* windowclass = "fusebrat";
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends

@@ -184,6 +184,15 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
       return false;
     }
   }
+  if (const char* v = value("FUSEBRAT_PRESENTER")) {
+    if (std::strcmp(v, "auto") == 0) s.window.presentation = Presentation::automatic;
+    else if (std::strcmp(v, "renderer") == 0) s.window.presentation = Presentation::renderer;
+    else if (std::strcmp(v, "surface") == 0) s.window.presentation = Presentation::surface;
+    else {
+      error = std::string("FUSEBRAT_PRESENTER must be auto, renderer or surface, not \"") + v + "\"";
+      return false;
+    }
+  }
   if (const char* v = value("FUSEBRAT_GAMEPADS")) {
     if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
     else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;

@@ -47,7 +47,7 @@ inline std::string readFile(const std::string& path) {
 
 // One player: every 60 frames a bomb with Left Ctrl, then half a second's
 // walk, right, down, left, up in turn, out of the way of the flames; Escape
-// at `escape`.
+// at `escape` and twice after it.
 inline std::string walkAndBomb(uint64_t escape) {
   std::string s = "10 tap Enter\n";
   const char* dirs[] = {"Right", "Down", "Left", "Up"};
@@ -57,7 +57,9 @@ inline std::string walkAndBomb(uint64_t escape) {
     s += std::to_string(f + 2) + " down " + dirs[k % 4] + "\n";
     s += std::to_string(f + 30) + " up " + dirs[k % 4] + "\n";
   }
-  return s + std::to_string(escape) + " tap Escape\n";
+  // Escape leaves the game; more leave the help viewer after it.
+  for (uint64_t f : {escape, escape + 60, escape + 120}) s += std::to_string(f) + " tap Escape\n";
+  return s;
 }
 
 // A started game. The FUSEBRAT_ settings of this process are not passed on;

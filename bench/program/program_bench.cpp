@@ -43,7 +43,9 @@ std::string walkAndBomb() {
     s += std::to_string(f + 2) + " down " + dirs[k % 4] + "\n";
     s += std::to_string(f + 30) + " up " + dirs[k % 4] + "\n";
   }
-  return s + std::to_string(ESCAPE_FRAME) + " tap Escape\n";
+  // More Escapes leave the help viewer that follows the game.
+  return s + std::to_string(ESCAPE_FRAME) + " tap Escape\n" + std::to_string(ESCAPE_FRAME + 60) + " tap Escape\n" +
+         std::to_string(ESCAPE_FRAME + 120) + " tap Escape\n";
 }
 
 // Two players at one keyboard bombing as fast as the one new key per tick
@@ -60,7 +62,9 @@ std::string fullTable() {
     for (const char* key : dirs[k % 4]) s += std::to_string(f) + " down " + key + "\n";
     for (const char* key : dirs[k % 4]) s += std::to_string(f + 30) + " up " + key + "\n";
   }
-  return s + std::to_string(ESCAPE_FRAME) + " tap Escape\n";
+  // More Escapes leave the help viewer that follows the game.
+  return s + std::to_string(ESCAPE_FRAME) + " tap Escape\n" + std::to_string(ESCAPE_FRAME + 60) + " tap Escape\n" +
+         std::to_string(ESCAPE_FRAME + 120) + " tap Escape\n";
 }
 
 struct Outcome {

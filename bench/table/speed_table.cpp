@@ -360,8 +360,10 @@ void programRow() {
 // player walks and bombs. `presenter` is FUSEBRAT_PRESENTER's value.
 double windowCpuPerFrame(const std::string& display, const std::string& presenter, std::string& error) {
   const std::string script = benchprogram::tempPath("keys");
-  // Escape at frame 800; the credits then wait for a key.
-  std::ofstream(script) << benchprogram::walkAndBomb(800) << "900 tap Enter\n";
+  // Escape at frame 800 leaves the game; then the help viewer and the
+  // credits wait for keys.
+  std::ofstream(script) << benchprogram::walkAndBomb(800)
+                        << "980 tap Enter\n1040 tap Enter\n1100 tap Enter\n";
   benchprogram::Game game;
   std::vector<std::string> env = {"DISPLAY=" + display, "FUSEBRAT_KEYS=" + script, "SDL_AUDIODRIVER=dummy"};
   if (!presenter.empty()) env.push_back("FUSEBRAT_PRESENTER=" + presenter);

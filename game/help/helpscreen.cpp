@@ -1,6 +1,9 @@
 // Cells of the help window, written straight into the text screen at 0xB8000.
 #include "game/help/helpscreen.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/pc.h"
 
 uint8_t textcolour = HELP_ATTR_NORMAL;
@@ -22,19 +25,27 @@ void putCell(uint8_t character, uint8_t attribute, int column, int row) {
   c[1] = attribute;
 }
 
+// Columns left to right cut to the screen's; false when none is left.
+bool clipColumns(int& left, int& right) {
+  left = std::max(left, 1);
+  right = std::min(right, pc::TEXT_COLUMNS);
+  return left <= right;
+}
+
+bool rowOnScreen(int row) { return row >= 1 && row <= pc::TEXT_ROWS; }
+
 // One row's cells from column left to right, copied from row `from` to `to`.
 void copyRow(int left, int right, int from, int to) {
-  for (int column = left; column <= right; ++column) {
-    if (!onScreen(column, from) || !onScreen(column, to)) continue;
-    const uint8_t* source = cell(column, from);
-    uint8_t* target = cell(column, to);
-    target[0] = source[0];
-    target[1] = source[1];
-  }
+  if (!clipColumns(left, right) || !rowOnScreen(from) || !rowOnScreen(to)) return;
+  std::memmove(cell(left, to), cell(left, from), size_t(right - left + 1) * 2);
 }
 
 void clearRow(int left, int right, int row) {
-  for (int column = left; column <= right; ++column) putCell(0, HELP_ATTR_CLEARED, column, row);
+  if (!clipColumns(left, right) || !rowOnScreen(row)) return;
+  for (uint8_t* c = cell(left, row); left <= right; ++left, c += 2) {
+    c[0] = 0;
+    c[1] = HELP_ATTR_CLEARED;
+  }
 }
 
 }  // namespace

@@ -58,18 +58,8 @@ void freeBackgroundBuffer() {
   bgbuffersize = 0;
 }
 
-RESTOREINFO* addRestoreInfo(uint8_t* dest, int w, int h, const char* routine) {
-  if (restorenr >= MAXRESTOREINFO)
-    fatalError("%s(): restorenr out of range.\nrestorenr: %d\n", routine, restorenr);
-  RESTOREINFO* info = &restoreinfo[restorenr++];
-  info->gfx = bgptr;
-  info->dest = dest;
-  info->width = int16_t(w);
-  info->height = int16_t(h);
-  bgptr[0] = RESTORE_MAGIC0;
-  bgptr[1] = RESTORE_MAGIC1;
-  bgptr += 2;
-  return info;
+void restoreListFull(const char* routine) {
+  fatalError("%s(): restorenr out of range.\nrestorenr: %d\n", routine, restorenr);
 }
 
 uint8_t* saveBackground(uint8_t* dest, uint8_t* block, int w, int h) {

@@ -76,7 +76,19 @@ inline long bgbufferLeft() { return long(bgbuffer + bgbuffersize - bgptr); }
 // Records (dest, w, h) with the block at bgptr and writes the magic bytes;
 // the caller then saves the pixels. `routine` names the caller in the
 // message when the list is full.
-RESTOREINFO* addRestoreInfo(uint8_t* dest, int w, int h, const char* routine = "drawObject");
+[[noreturn]] void restoreListFull(const char* routine);
+inline RESTOREINFO* addRestoreInfo(uint8_t* dest, int w, int h, const char* routine = "drawObject") {
+  if (restorenr >= MAXRESTOREINFO) restoreListFull(routine);
+  RESTOREINFO* info = &restoreinfo[restorenr++];
+  info->gfx = bgptr;
+  info->dest = dest;
+  info->width = int16_t(w);
+  info->height = int16_t(h);
+  bgptr[0] = RESTORE_MAGIC0;
+  bgptr[1] = RESTORE_MAGIC1;
+  bgptr += 2;
+  return info;
+}
 
 // Records and saves a w x h rectangle of osb at dest into block; returns the
 // block's new free position. Does not count drawcount.

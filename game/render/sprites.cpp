@@ -61,6 +61,7 @@ void drawWallsInFront(int x, int y, int w, int h) {
     for (int q = q0; q <= q1; ++q) {
       const int t = mapTile(q, r);
       const int U = tiles[t].upperrows;
+      if (U <= 0) continue;  // flat: nothing stands in front
       const int V = tiles[t].upperbottom;
       const int top = CELL_ROWS * r - (U - V - 1);
       if (yb >= top && yb <= CELL_ROWS * r + V - 1)

@@ -33,27 +33,25 @@ uint16_t counters[WAYS][2 * DIGITS];
 template <int ways>
 bool countingSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) {
   const int length = n / ways;  // the last run also takes the rest
-  int end[ways];
-  for (int w = 0; w < ways; ++w) end[w] = w * length;
   unsigned any = 0, lo = 2 * DIGITS, hi = 0;
   const unsigned drawlast = drawlastfirst ? 1 : 0;
-  auto take = [&](int w, OBJECT* obj) {
-    const unsigned depth = obj->depth;
-    any |= depth;
-    const unsigned key = (depth & (DIGITS - 1)) << drawlast | (drawlast & ((obj->flags & OBJF_DRAWLAST) ? 1 : 0));
+  auto keyOf = [drawlast](const OBJECT* obj) {
+    return (obj->depth & (DIGITS - 1)) << drawlast | (drawlast & ((obj->flags & OBJF_DRAWLAST) ? 1 : 0));
+  };
+  auto count = [&](int w, const OBJECT* obj) {
+    any |= obj->depth;
+    const unsigned key = keyOf(obj);
     lo = key < lo ? key : lo;
     hi = key > hi ? key : hi;
     ++counters[w][key];
-    gathered[end[w]] = obj;
-    gatheredkey[end[w]++] = uint16_t(key);
   };
   for (int i = 0; i < length; ++i) {
 #pragma GCC unroll 4
     for (int w = 0; w < ways; ++w)
-      if (OBJECT* obj = source[w * length + i]) take(w, obj);
+      if (const OBJECT* obj = source[w * length + i]) count(w, obj);
   }
   for (int i = ways * length; i < n; ++i)
-    if (OBJECT* obj = source[i]) take(ways - 1, obj);
+    if (const OBJECT* obj = source[i]) count(ways - 1, obj);
   if (lo > hi) {
     target[0] = nullptr;
     return true;
@@ -73,17 +71,19 @@ bool countingSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** targ
       at = uint16_t(at + c);
     }
   }
-  int shortest = length;
-  for (int w = 0; w < ways; ++w) shortest = end[w] - w * length < shortest ? end[w] - w * length : shortest;
-  for (int i = 0; i < shortest; ++i) {
-#pragma GCC unroll 4
-    for (int w = 0; w < ways; ++w) {
-      const int g = w * length + i;
-      target[counters[w][gatheredkey[g]]++] = gathered[g];
-    }
+  // Written back into the source: from a copy of it.
+  OBJECT* const* from = source;
+  if (target == source) {
+    std::memcpy(gathered, source, size_t(n) * sizeof source[0]);
+    from = gathered;
   }
-  for (int w = 0; w < ways; ++w)
-    for (int g = w * length + shortest; g < end[w]; ++g) target[counters[w][gatheredkey[g]]++] = gathered[g];
+  for (int i = 0; i < length; ++i) {
+#pragma GCC unroll 4
+    for (int w = 0; w < ways; ++w)
+      if (OBJECT* obj = from[w * length + i]) target[counters[w][keyOf(obj)]++] = obj;
+  }
+  for (int i = ways * length; i < n; ++i)
+    if (OBJECT* obj = from[i]) target[counters[ways - 1][keyOf(obj)]++] = obj;
   target[at] = nullptr;
   for (auto& run : counters) std::memset(run + lo, 0, (hi - lo + 1) * sizeof run[0]);
   return true;

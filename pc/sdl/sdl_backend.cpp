@@ -14,6 +14,8 @@
 #include "pc/sdl/gamepads.h"
 #include "pc/sdl/keys.h"
 #include "pc/sdl/letterbox.h"
+#include "pc/sdl/pacing.h"
+#include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
 #include "pc/picture.h"
 #include "pc/script.h"
@@ -24,9 +26,15 @@ namespace {
 
 constexpr int DEFAULT_SCALE = 3;  // 960 x 720
 
-// Displays this fast or faster show every frame in step with their refresh;
-// slower ones (60 Hz) get one frame a refresh, the newest (see pace()).
-constexpr int VSYNC_MIN_HZ = 70;
+// Displays faster than the machine's 70.09 frames a second show every frame
+// in step with their refresh; slower ones, 70 Hz among them, get one frame a
+// refresh, the newest (see pace()).
+constexpr int UNPACED_MIN_HZ = 71;
+
+// CPU time a present may take before the automatic choice leaves the
+// renderer for the window's surface (seconds): a GPU's presents cost a
+// tenth of this, a software rasteriser's several times it.
+constexpr double RENDERER_BUDGET = 1.0e-3;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -58,6 +66,7 @@ class SdlBackend final : public Backend {
   void key(const SDL_KeyboardEvent& event, InputSink& sink);
   void releaseKeys(InputSink& sink);
   void openRenderer();
+  void useSurface();
   void toggleFullscreen();
   LetterBox box();
   void showSharp(const LetterBox& to);
@@ -68,6 +77,7 @@ class SdlBackend final : public Backend {
   bool changed(const Monitor& m) const;
   void remember(const Monitor& m);
   void show();
+  void presentRenderer(const Monitor& monitor, int w, int h, bool readable);
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -85,13 +95,20 @@ class SdlBackend final : public Backend {
   int sharpw = 0, sharph = 0;
   bool sharpdone = false;  // `sharp` holds the scaled `picture`
 
-  // Presentation in step with the display (refresh below VSYNC_MIN_HZ).
+  // Presentation in step with the display (refresh below UNPACED_MIN_HZ).
   bool paced = false;
   uint64_t refresh = 0;          // the display's refresh period in timer clocks
   uint64_t presentedat = 0;      // host clock when the last present returned
   bool pending = false;          // a shown picture still waits for its present
   bool visible = false;          // the window is shown (after the first picture)
   SDL_Rect windowed{0, 0, 0, 0};  // the window's place before full screen
+
+  // Without a renderer: the picture scaled into the window's surface. With
+  // the automatic choice, the renderer's first presents are measured and the
+  // surface taken over when they are dear (presenter.h).
+  SurfacePresenter surfaces;
+  PresentMeter meter;
+  bool measuring = false;
 
   uint64_t start = 0, frequency = 1;
 
@@ -135,6 +152,8 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (settings.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Alt+Enter gives a window of the usual size, in the middle.
+    windowed = SDL_Rect{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
     // The screen's own size, so that the window covers it even where no
     // window manager makes it full screen.
     SDL_Rect screen;
@@ -155,6 +174,8 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
+  if (settings.presentation == Presentation::surface) useSurface();
+  measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
     gamepadsup = gamepads.open(settings.pads);
@@ -163,9 +184,10 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   return true;
 }
 
-// Vsync where the display keeps up with the machine's 70 frames a second.
-// Slower displays get vsync too, against tearing, but one present a refresh
-// (pace): presenting every frame would hold the machine to the display's rate.
+// Vsync wherever the display's rate is known. A display that keeps up with
+// the machine's 70.09 frames a second presents every frame; slower ones get
+// one present a refresh (pace): presenting every frame would hold the
+// machine to the display's rate.
 void SdlBackend::openRenderer() {
   SDL_DisplayMode mode;
   const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
@@ -177,8 +199,25 @@ void SdlBackend::openRenderer() {
   SDL_RendererInfo info;
   const bool synced = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  paced = synced && hz < VSYNC_MIN_HZ;
+  paced = synced && hz < UNPACED_MIN_HZ;
   refresh = hz > 0 ? TIMER_HZ / uint64_t(hz) : 0;
+}
+
+// The surface instead of the renderer; the renderer stays when the surface
+// cannot be used.
+void SdlBackend::useSurface() {
+  if (sharp) SDL_DestroyTexture(sharp);
+  if (texture) SDL_DestroyTexture(texture);
+  sharp = texture = nullptr;
+  SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (!surfaces.open(window)) {
+    openRenderer();
+    return;
+  }
+  paced = false;
+  shown.valid = false;
+  sharpdone = false;
 }
 
 uint64_t SdlBackend::hostClock() {
@@ -203,7 +242,7 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
       uint64_t now = hostClock();
       if (now >= clock) return;
       // A picture waiting for its present wakes the wait at its time.
-      if (pending) clock = std::min(clock, std::max(presentedat + refresh - refresh / 8, now + 1));
+      if (pending) clock = std::min(clock, presentTime(now, presentedat, refresh));
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
       const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
@@ -355,7 +394,10 @@ void SdlBackend::toggleFullscreen() {
 
 LetterBox SdlBackend::box() {
   int w, h;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (surfaces.active())
+    SDL_GetWindowSize(window, &w, &h);
+  else
+    SDL_GetRendererOutputSize(renderer, &w, &h);
   return pictureBox(settings.scaling, w, h, texturew, textureh);
 }
 
@@ -428,12 +470,46 @@ void SdlBackend::remember(const Monitor& m) {
 }
 
 void SdlBackend::present(const Monitor& monitor) {
-  if (!renderer) return;
+  if (!renderer && !surfaces.active()) return;
   int w, h;
   pictureSize(monitor, &w, &h);
   if (w <= 0 || h <= 0) return;
   const bool readable = monitor.kind == Monitor::Kind::text ? monitor.cells != nullptr
                                                             : monitor.pixels && monitor.dac;
+  if (surfaces.active()) {
+    if (w != texturew || h != textureh) {
+      texturew = w, textureh = h;
+      shown.valid = false;
+      lastpx = lastpy = -1;
+      resendmouse = true;
+    } else if (readable && monitor.nbands == 0 && !changed(monitor)) {
+      return;
+    }
+    updatePointer();
+    picture.resize(size_t(w) * h);
+    drawPicture(monitor, vgafont, picture.data(), w);
+    surfaces.draw(picture.data(), w, h, settings.scaling);
+    if (readable && monitor.nbands == 0) remember(monitor);
+    else shown.valid = false;
+    show();
+    return;
+  }
+  if (measuring) meter.begin();
+  presentRenderer(monitor, w, h, readable);
+  if (measuring) {
+    meter.end();
+    // Dear presents (a software rasteriser): the surface from now on.
+    if (meter.done()) {
+      measuring = false;
+      if (meter.perPresent() > RENDERER_BUDGET) {
+        useSurface();
+        if (surfaces.active()) present(monitor);
+      }
+    }
+  }
+}
+
+void SdlBackend::presentRenderer(const Monitor& monitor, int w, int h, bool readable) {
   if (!texture || w != texturew || h != textureh) {
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -464,6 +540,15 @@ void SdlBackend::present(const Monitor& monitor) {
 }
 
 void SdlBackend::show() {
+  if (surfaces.active()) {
+    surfaces.refresh();
+    if (!visible) {
+      SDL_ShowWindow(window);
+      visible = true;
+    }
+    presentNow();
+    return;
+  }
   if (!renderer) return;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -484,23 +569,27 @@ void SdlBackend::show() {
   if (pace()) presentNow();
 }
 
-// The picture scaled on the processor into a texture of the box's own size,
-// copied without scaling; scaled again only when the picture or the box changes.
+// The picture scaled on the processor into a texture of the box's size, then
+// copied into the box; scaled again only when the picture or the box changes.
+// Along a side the box holds a whole number of times, the renderer's plain
+// nearest-pixel copy gives the same result for less: the texture keeps the
+// picture's own size there (mode 13h in 960 x 720 is scaled here down its
+// columns only, to 320 x 720).
 void SdlBackend::showSharp(const LetterBox& to) {
   if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
-  if (!sharp || sharpw != to.w || sharph != to.h) {
+  const int w = to.w % texturew == 0 ? texturew : to.w, h = to.h % textureh == 0 ? textureh : to.h;
+  if (!sharp || sharpw != w || sharph != h) {
     if (sharp) SDL_DestroyTexture(sharp);
-    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!sharp) return;
-    sharpw = to.w, sharph = to.h;
+    sharpw = w, sharph = h;
     sharpdone = false;
   }
   if (!sharpdone) {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(sharp, nullptr, &pixels, &pitch) != 0) return;
-    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), to.w, to.h,
-                 pitch / 4);
+    scaler.scale(picture.data(), texturew, textureh, texturew, static_cast<uint32_t*>(pixels), w, h, pitch / 4);
     SDL_UnlockTexture(sharp);
     sharpdone = true;
   }
@@ -513,16 +602,26 @@ void SdlBackend::showSharp(const LetterBox& to) {
 // the next one is due, so that the present waits little for it.
 bool SdlBackend::pace() {
   if (!paced) return true;
-  return hostClock() + refresh / 8 >= presentedat + refresh;
+  return presentDue(hostClock(), presentedat, refresh);
 }
 
 void SdlBackend::presentNow() {
-  SDL_RenderPresent(renderer);
+  if (surfaces.active()) {
+    surfaces.present();
+  } else {
+    if (measuring) meter.begin();
+    SDL_RenderPresent(renderer);
+    if (measuring) {
+      meter.end();
+      meter.presented();
+    }
+  }
   pending = false;
   presentedat = hostClock();
 }
 
 void SdlBackend::close() {
+  surfaces.close();
   if (gamepadsup) gamepads.close();
   gamepadsup = false;
   if (sharp) SDL_DestroyTexture(sharp);

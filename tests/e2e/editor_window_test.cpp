@@ -31,7 +31,7 @@ TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   const e2e::Picture want = reference.picture(20);
   ASSERT_TRUE(want.valid());
 
-  std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
+  std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl", "FUSEBRAT_SETTINGS=/dev/null",
                                "FUSEBRAT_SCALE=2",     "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
                                "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
   std::string error;
@@ -79,7 +79,9 @@ TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   EXPECT_TRUE(same) << differing << " pixels differ from the headless picture, within (" << minx << ", " << miny
                     << ") to (" << maxx << ", " << maxy << ")";
 
-  ASSERT_TRUE(xsession::sendKeys(display(), window, {"space"}, 20));
+  // The editor ends on the press, its window with it, so the release may
+  // find no window: it is sent afterwards, to the screen.
+  ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "space"}, nullptr, 10000), 0);
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
   xsession::run(display(), {"xdotool", "keyup", "space"}, nullptr, 10000);
   const std::string out = program->output();

@@ -40,6 +40,8 @@ TEST(Settings, GoodAndBadValues) {
       {{{"FUSEBRAT_SHOTS", "/tmp/x"}, {"FUSEBRAT_SHOT_FRAMES", "3,,a"}}, false, "comma list"},
       {{{"FUSEBRAT_MAX_FRAMES", "0"}}, false, "FUSEBRAT_MAX_FRAMES"},
       {{{"FUSEBRAT_MAX_FRAMES", "99999999999999999999999"}}, false, "FUSEBRAT_MAX_FRAMES"},
+      {{{"FUSEBRAT_PRESENTER", "surface"}}, true, ""},
+      {{{"FUSEBRAT_PRESENTER", "gpu"}}, false, "FUSEBRAT_PRESENTER must be auto, renderer or surface"},
       {{{"FUSEBRAT_IPX", "0"}}, true, ""},
       {{{"FUSEBRAT_IPX", "off"}}, false, "FUSEBRAT_IPX must be 0"},
       {{{"FUSEBRAT_NET_BROADCAST", "192.168.1.255"}}, true, ""},

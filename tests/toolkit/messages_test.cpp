@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/toolkit/toolkit_test.h"
+#include "pc/pc.h"
 #include "toolkit/messages.h"
 
 namespace {
@@ -61,6 +62,20 @@ TEST(MessagesDeathTest, TheFiveHundredthIsFatal) {
         std::fprintf(stderr, "still running\n");
       },
       testing::ExitedWithCode(1), "499 queued\n(.|\n)*addMessage: Message queue full\n$");
+}
+
+}  // namespace
+
+namespace {
+
+// pollKeys takes what the keyboard has waiting into the toolkit's own ring.
+TEST(KeyRing, PollKeysMovesTheWaitingCharacters) {
+  tktest::freshMachine("1 tap A\n3 tap B\n");
+  while (pc::frames() < 6) pc::idle();
+  ASSERT_TRUE(pc::kbhit());
+  pollKeys();
+  EXPECT_FALSE(keyBufferEmpty());
+  EXPECT_FALSE(pc::kbhit()) << "both keys moved";
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class WindowBackend : public XTest {
     if (IsSkipped() || HasFatalFailure()) return;
     pc::WindowSettings settings;
     settings.scaling = scaling;
+    settings.keymap = keymap;
+    settings.presentation = presentation;
     backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
     // The window shows with its first picture.
@@ -99,6 +101,8 @@ class WindowBackend : public XTest {
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
   pc::Scaling scaling = pc::Scaling::nearest;
+  pc::KeyMap keymap = pc::defaultKeyMap();
+  pc::Presentation presentation = pc::Presentation::automatic;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
   Recorder sink;
@@ -244,6 +248,59 @@ TEST_F(WindowBackend, ResizedWindowIsLetterboxed) {
   }
 }
 
+// Without a renderer: the picture scaled on the processor into the window's
+// surface, letterboxed the same way, in every scaling.
+class SurfaceBackend : public WindowBackend, public testing::WithParamInterface<pc::Scaling> {
+ protected:
+  void SetUp() override {
+    presentation = pc::Presentation::surface;
+    scaling = GetParam();
+    WindowBackend::SetUp();
+  }
+};
+
+TEST_P(SurfaceBackend, ShowsTheLetterboxedPictureAndFollowsTheWindowsSize) {
+  xsession::Shot shot = shoot();
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  EXPECT_EQ(shot.at(10, 360), 0xFF0000u);
+  EXPECT_EQ(shot.at(470, 100), 0xFF0000u);
+  EXPECT_EQ(shot.at(490, 620), 0x0000FFu);
+  EXPECT_EQ(shot.at(950, 360), 0x0000FFu);
+
+  ASSERT_EQ(xdotool({"windowmove", "--sync", window, "0", "0"}), 0);
+  ASSERT_EQ(xdotool({"windowsize", "--sync", window, "1000", "500"}), 0);
+  pumpFor(300ms);
+  shot = shoot();
+  ASSERT_EQ(shot.width, 1000);
+  ASSERT_EQ(shot.height, 500);
+  // 666 x 500 from x = 167 (integer scaling: 640 x 400 from 180, 50).
+  const bool whole = GetParam() == pc::Scaling::integer;
+  EXPECT_EQ(shot.at(100, 250), 0x000000u);
+  EXPECT_EQ(shot.at(whole ? 185 : 170, 250), 0xFF0000u);
+  EXPECT_EQ(shot.at(whole ? 815 : 820, 250), 0x0000FFu);
+  EXPECT_EQ(shot.at(900, 250), 0x000000u);
+  if (whole) {
+    EXPECT_EQ(shot.at(500, 20), 0x000000u);
+  }
+
+  // A new picture shows in the new size: blue becomes cyan.
+  dac[2 * 3 + 1] = 63;
+  show(320, 200);
+  pumpFor(100ms);
+  shot = shoot();
+  EXPECT_EQ(shot.at(whole ? 815 : 820, 250), 0x00FFFFu);
+  EXPECT_EQ(shot.at(whole ? 185 : 170, 250), 0xFF0000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, SurfaceBackend,
+                         testing::Values(pc::Scaling::sharp, pc::Scaling::nearest, pc::Scaling::integer),
+                         [](const testing::TestParamInfo<pc::Scaling>& info) {
+                           return std::string(info.param == pc::Scaling::sharp     ? "sharp"
+                                              : info.param == pc::Scaling::nearest ? "nearest"
+                                                                                   : "integer");
+                         });
+
 TEST_F(WindowBackend, CloseButtonQuits) {
   std::string error;
   ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
@@ -306,6 +363,30 @@ TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
     EXPECT_EQ(shot.at(w - 3, h / 2), 0x0000FFu);
     EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0x38, 0xB8})) << "only the Alt reaches the program";
     sink.bytes.clear();
+  }
+}
+
+class RemappedWindow : public WindowBackend {
+ protected:
+  RemappedWindow() {
+    keymap[0x1E] = 0xC8;  // A sends the cursor key Up
+    keymap[0xCB] = 0;     // the cursor key Left sends nothing
+  }
+};
+
+// The settings file's key map: a host key sends the PC key it is given, or nothing.
+TEST_F(RemappedWindow, KeysSendTheirMappedPCKeys) {
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"a", {0xE0, 0x48, 0xE0, 0xC8}},
+      {"Left", {}},
+      {"b", {0x30, 0xB0}},  // not named: as it is
+  };
+  for (const auto& [key, bytes] : cases) {
+    sink.bytes.clear();
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {key}, 10));
+    pumpUntil([&] { return sink.bytes.size() >= bytes.size() && !bytes.empty(); });
+    pumpFor(100ms);
+    EXPECT_EQ(sink.bytes, bytes) << key;
   }
 }
 

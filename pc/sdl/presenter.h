@@ -1,0 +1,79 @@
+// The window's picture without a renderer: scaled on the processor straight
+// into the window's own surface, which the window system shows as it is.
+// Where SDL's renderer runs on a software rasteriser (no GPU), that
+// rasteriser scales the picture up and redraws the whole window every frame
+// on many threads; this costs a small part of that. The presentation is
+// chosen by what a present costs (PresentMeter).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/backend.h"
+#include "pc/sdl/letterbox.h"
+#include "pc/sdl/scaler.h"
+
+namespace pc {
+
+// Seconds of CPU time the process has used, all threads.
+double processCpuSeconds();
+
+// Nearest-neighbour scaling of a sw x sh picture (`spitch` pixels a row) to
+// dw x dh pixels at `dst` (`dpitch` pixels a row): output pixel (x, y) is
+// picture pixel (x sw / dw, y sh / dh), the one pictureAt names. Rows
+// that repeat the row above are copied.
+void scaleNearest(const uint32_t* src, int sw, int sh, int spitch, uint32_t* dst, int dw, int dh, int dpitch);
+
+class SurfacePresenter {
+ public:
+  // Takes the window's surface (the window must have no renderer). False,
+  // and nothing taken, when it is not 32-bit XRGB.
+  bool open(SDL_Window* window);
+  bool active() const { return window != nullptr; }
+  void close();
+
+  // The picture (w x h, 0xAARRGGBB, w pixels a row) into the surface, in the
+  // box `scaling` gives, black around it. Kept for redraw().
+  void draw(const uint32_t* picture, int w, int h, Scaling scaling);
+  // The kept picture again, when the window's surface is no longer the one
+  // it was drawn into (the window changed size).
+  void refresh();
+  // The surface to the screen.
+  void present();
+
+ private:
+  SDL_Surface* surface();
+  void redraw();
+
+  SDL_Window* window = nullptr;
+  std::vector<uint32_t> kept;
+  int keptw = 0, kepth = 0;
+  Scaling keptscaling = Scaling::sharp;
+  SharpScaler sharp;
+  int barsw = -1, barsh = -1;  // the surface size the black bars were drawn for
+  LetterBox barsbox;
+  int drawnw = -1, drawnh = -1;  // the surface size the picture was drawn for
+};
+
+// CPU time of the whole process (a software rasteriser's threads as well)
+// that drawing and presenting the pictures take, per present, over a number
+// of presents after the first few.
+class PresentMeter {
+ public:
+  void begin() { started = processCpuSeconds(); }
+  void end() { spent += processCpuSeconds() - started; }
+  // One picture presented; what was spent since the last one counts for it.
+  void presented();
+  bool done() const { return measured >= MEASURED; }
+  double perPresent() const { return measured ? total / measured : 0; }  // seconds
+
+ private:
+  static constexpr int SKIPPED = 10, MEASURED = 30;
+  int seen = 0, measured = 0;
+  double started = 0, spent = 0, total = 0;
+};
+
+
+}  // namespace pc
