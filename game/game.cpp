@@ -212,8 +212,10 @@ void frameLoop() {
 void printStatistics() {
   pc::printf("\nTotal number of frames: %d\n", int(nrofframes));
   pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
-  if (netplay)
+  if (netplay) {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
+    pc::printf("Network game: %u frames waited for the other stations\n", unsigned(netwaits));
+  }
 }
 }  // namespace
 

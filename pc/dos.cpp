@@ -23,6 +23,17 @@ struct Block {
 std::map<uint16_t, Block> blocks;  // by selector
 uint16_t nextselector = FIRST_SELECTOR;
 
+// Descriptors of 0000h, by selector: a flat base and a limit (the last byte's
+// offset). A new one has base 0 and limit 0, as DPMI hosts give them.
+struct Descriptor {
+  uint32_t base = 0;
+  uint32_t limit = 0;
+};
+std::map<uint16_t, Descriptor> descriptors;
+constexpr uint16_t SELECTOR_STEP = 8;  // what 0003h would answer
+
+bool inUse(uint16_t sel) { return sel < FIRST_SELECTOR || blocks.count(sel) || descriptors.count(sel); }
+
 bool findRoom(uint16_t paragraphs, uint16_t* segment) {
   // first fit over the blocks in address order
   std::map<uint16_t, uint16_t> used;  // segment -> paragraphs
@@ -54,10 +65,23 @@ uint16_t largestFree() {
 uint16_t freeSelector() {
   for (;;) {
     const uint16_t sel = nextselector;
-    nextselector = uint16_t(nextselector + 8);
+    nextselector = uint16_t(nextselector + SELECTOR_STEP);
     if (nextselector < FIRST_SELECTOR) nextselector = FIRST_SELECTOR;
-    if (!blocks.count(sel)) return sel;
+    if (!inUse(sel)) return sel;
   }
+}
+
+// The first of `count` free selectors in a row, SELECTOR_STEP apart, or 0 when
+// no such run is left.
+uint16_t freeSelectorRun(uint16_t count) {
+  const uint32_t span = uint32_t(count) * SELECTOR_STEP;
+  for (uint32_t first = FIRST_SELECTOR; first + span <= 0x10000; first += SELECTOR_STEP) {
+    uint16_t n = 0;
+    while (n < count && !inUse(uint16_t(first + uint32_t(n) * SELECTOR_STEP))) ++n;
+    if (n == count) return uint16_t(first);
+    first += uint32_t(n) * SELECTOR_STEP;  // past the selector in use
+  }
+  return 0;
 }
 
 void toRegs(const RMREGS& rm, REGS& r) {
@@ -157,7 +181,42 @@ namespace dos {
 
 void reset() {
   blocks.clear();
+  descriptors.clear();
   nextselector = FIRST_SELECTOR;
+}
+
+// The descriptor functions through interrupt 31h; false for other functions.
+// A failure sets the carry with AX 8011h (none left) or 8022h (bad selector).
+static bool descriptorCall(uint16_t ax, REGS& r) {
+  const uint16_t bx = uint16_t(r.ebx);
+  const uint32_t cxdx = (r.ecx & 0xFFFF) << 16 | (r.edx & 0xFFFF);
+  bool ok = false;
+  uint16_t error = 0x8022;
+  switch (ax) {
+    case 0x0000: {
+      uint16_t base = 0;
+      ok = dpmiAllocDescriptors(uint16_t(r.ecx), &base);
+      if (ok) r.eax = (r.eax & 0xFFFF0000u) | base;
+      else error = 0x8011;
+      break;
+    }
+    case 0x0001: ok = dpmiFreeDescriptor(bx); break;
+    case 0x0006: {
+      uint32_t base = 0;
+      ok = dpmiGetSegmentBase(bx, &base);
+      if (ok) {
+        r.ecx = (r.ecx & 0xFFFF0000u) | (base >> 16);
+        r.edx = (r.edx & 0xFFFF0000u) | (base & 0xFFFF);
+      }
+      break;
+    }
+    case 0x0007: ok = dpmiSetSegmentBase(bx, cxdx); break;
+    case 0x0008: ok = dpmiSetSegmentLimit(bx, cxdx); break;
+    default: return false;
+  }
+  r.cflag = !ok;
+  if (!ok) r.eax = (r.eax & 0xFFFF0000u) | error;
+  return true;
 }
 
 void interrupt(uint8_t number, REGS& r) {
@@ -178,6 +237,8 @@ void interrupt(uint8_t number, REGS& r) {
       } else if (ax == 0x0101 && blocks.count(uint16_t(r.edx))) {
         dpmiFreeDosMemory(uint16_t(r.edx));
         r.cflag = false;
+      } else if (descriptorCall(ax, r)) {
+        // 0000h, 0001h, 0006h, 0007h, 0008h
       } else if (ax == 0x0100) {
         r.eax = (r.eax & 0xFFFF0000u) | 0x0008;  // insufficient memory
         r.ebx = (r.ebx & 0xFFFF0000u) | largestFree();
@@ -215,6 +276,54 @@ void dpmiFreeDosMemory(uint16_t selector) { blocks.erase(selector); }
 uint8_t* dpmiSelectorBase(uint16_t selector) {
   auto it = blocks.find(selector);
   return it == blocks.end() ? nullptr : lowmem() + uint32_t(it->second.segment) * 16;
+}
+
+bool dpmiAllocDescriptors(uint16_t count, uint16_t* base) {
+  if (count == 0) return false;
+  const uint16_t first = freeSelectorRun(count);
+  if (!first) return false;
+  for (uint16_t i = 0; i < count; ++i) descriptors[uint16_t(first + i * SELECTOR_STEP)] = Descriptor{};
+  *base = first;
+  return true;
+}
+
+bool dpmiFreeDescriptor(uint16_t selector) { return descriptors.erase(selector) != 0; }
+
+bool dpmiGetSegmentBase(uint16_t selector, uint32_t* base) {
+  if (auto it = descriptors.find(selector); it != descriptors.end()) {
+    *base = it->second.base;
+    return true;
+  }
+  if (auto it = blocks.find(selector); it != blocks.end()) {
+    *base = uint32_t(it->second.segment) * 16;
+    return true;
+  }
+  return false;
+}
+
+// The blocks of 0100h keep their base and limit: 0101h frees them by them.
+bool dpmiSetSegmentBase(uint16_t selector, uint32_t base) {
+  auto it = descriptors.find(selector);
+  if (it == descriptors.end()) return false;
+  it->second.base = base;
+  return true;
+}
+
+bool dpmiSetSegmentLimit(uint16_t selector, uint32_t limit) {
+  auto it = descriptors.find(selector);
+  if (it == descriptors.end()) return false;
+  // Past 1 MB a limit counts whole pages: its low 12 bits must be set.
+  if (limit > 0xFFFFF && (limit & 0xFFF) != 0xFFF) return false;
+  it->second.limit = limit;
+  return true;
+}
+
+bool dpmiDescriptor(uint16_t selector, uint32_t* base, uint32_t* limit) {
+  auto it = descriptors.find(selector);
+  if (it == descriptors.end()) return false;
+  *base = it->second.base;
+  *limit = it->second.limit;
+  return true;
 }
 
 void dpmiRealModeInterrupt(uint8_t number, RMREGS* rm) {

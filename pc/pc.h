@@ -150,6 +150,19 @@ bool dpmiAllocDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* select
 void dpmiFreeDosMemory(uint16_t selector);
 // Base address of a selector handed out by dpmiAllocDosMemory (nullptr if unknown).
 uint8_t* dpmiSelectorBase(uint16_t selector);
+// 0000h: `count` new descriptors (base 0, limit 0) with selectors 8 apart;
+// the first one's selector in `base`. False when none are left.
+bool dpmiAllocDescriptors(uint16_t count, uint16_t* base);
+// 0001h: frees a descriptor of 0000h; false for any other selector.
+bool dpmiFreeDescriptor(uint16_t selector);
+// 0006h: the flat base of a selector (of 0000h, or of a 0100h block).
+bool dpmiGetSegmentBase(uint16_t selector, uint32_t* base);
+// 0007h and 0008h on a descriptor of 0000h. A limit above 1 MB must end in
+// FFFh (it counts pages), as a DPMI host requires.
+bool dpmiSetSegmentBase(uint16_t selector, uint32_t base);
+bool dpmiSetSegmentLimit(uint16_t selector, uint32_t limit);
+// What a descriptor of 0000h holds (tests).
+bool dpmiDescriptor(uint16_t selector, uint32_t* base, uint32_t* limit);
 // 0300h: a real-mode interrupt with the registers (and ES, DS) of `rm`.
 void dpmiRealModeInterrupt(uint8_t number, RMREGS* rm);
 // 0800h: maps physical memory (the VBE linear frame buffer) and returns the

@@ -46,6 +46,12 @@ void realModeInt(uint8_t number, pc::RMREGS& regs) {
 
 uint8_t* mapPhysical(uint32_t address, uint32_t size) { return pc::dpmiMapPhysical(address, size); }
 
+bool allocDescriptors(uint16_t count, uint16_t* selector) { return pc::dpmiAllocDescriptors(count, selector); }
+bool freeDescriptor(uint16_t selector) { return pc::dpmiFreeDescriptor(selector); }
+bool getSegmentBase(uint16_t selector, uint32_t* base) { return pc::dpmiGetSegmentBase(selector, base); }
+bool setSegmentBase(uint16_t selector, uint32_t base) { return pc::dpmiSetSegmentBase(selector, base); }
+bool setSegmentLimit(uint16_t selector, uint32_t limit) { return pc::dpmiSetSegmentLimit(selector, limit); }
+
 uint8_t* realToLinear(uint16_t segment, uint16_t offset) { return pc::realPtr(segment, offset); }
 
 void vbeCall(void* buffer, pc::RMREGS& regs, int length) {

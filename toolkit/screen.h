@@ -43,6 +43,12 @@ bool dosAlloc(uint16_t paragraphs, uint16_t* segment, uint16_t* selector);  // 0
 void dosFree(uint16_t selector);                                            // 0101h
 void realModeInt(uint8_t number, pc::RMREGS& regs);                         // 0300h
 uint8_t* mapPhysical(uint32_t address, uint32_t size);                      // 0800h
+// The descriptor functions; the editor calls none of them.
+bool allocDescriptors(uint16_t count, uint16_t* selector);  // 0000h
+bool freeDescriptor(uint16_t selector);                     // 0001h
+bool getSegmentBase(uint16_t selector, uint32_t* base);     // 0006h
+bool setSegmentBase(uint16_t selector, uint32_t base);      // 0007h
+bool setSegmentLimit(uint16_t selector, uint32_t limit);    // 0008h
 // A real-mode segment and offset as a linear address (segment x 16 + offset).
 uint8_t* realToLinear(uint16_t segment, uint16_t offset);
 

@@ -4,10 +4,12 @@
 // the player numbers on whatever the records said. The sanitizers see every
 // access outside the blocks and tables.
 //
-// Input: records of [sender][kind][length][bytes]. Kind bit 0 set: the bytes
-// are a payload behind a header the sender would really send (so that the
-// fuzzer gets past the driver's checks); clear: the bytes are the whole
-// datagram. Bit 1: run the connection's reception after it.
+// Input: a first byte whose bit 0 chooses a connecting station or one
+// playing in lockstep (whose node table holds two of the senders), then
+// records of [sender][kind][length][bytes]. Kind bit 0 set: the bytes are a
+// payload behind a header the sender would really send (so that the fuzzer
+// gets past the driver's checks); clear: the bytes are the whole datagram.
+// Bit 1: run the station's reception after it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +24,7 @@
 
 #include "game/net/connect.h"
 #include "game/net/ipx.h"
+#include "game/net/lockstep.h"
 #include "pc/machine.h"
 #include "pc/script.h"
 
@@ -80,15 +83,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = setUp();
   if (!ready) __builtin_trap();
 
-  // A station that has just started connecting.
+  if (size == 0) return 0;
+  const bool playing = data[0] & 1;
+
+  // A station that has just started connecting, or one whose game of three
+  // has just started.
   MULTI_flushReceived();
   MULTI_clearNodes();
   std::memset(nodeinfo, 0, sizeof nodeinfo);
   MULTI_addNode(localaddress);
   nodeinfo[0] = NODEINFO{MULTI_CONNECTMAGIC, 1, 1, 2};
   multiconnected = 0;
+  netplay = 0;
+  if (playing) {
+    for (uint16_t port : {PORTS[0], PORTS[1]}) {
+      const uint8_t address[10] = {localaddress[0], localaddress[1], localaddress[2], localaddress[3],
+                                   0x7F, 0, 0, 1, uint8_t(port >> 8), uint8_t(port)};
+      MULTI_addNode(address);
+    }
+    for (int k = 0; k < 3; ++k) nodeinfo[k] = NODEINFO{MULTI_CONNECTMAGIC, 1, 3, 3};
+    multiconnected = 1;
+    nrofnodes = nrofplayers = 3;
+    thisnode = 0;
+    netplay = 1;
+    netquit = 0;
+    LOCKSTEP_start();
+  }
 
-  size_t at = 0;
+  size_t at = 1;
   while (at + 3 <= size) {
     const uint8_t sender = data[at], kind = data[at + 1];
     size_t length = data[at + 2];
@@ -111,6 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     pc::ipx::receive(MULTI_SOCKET, datagram, n, ip, port);
 
+    if ((kind & 2) && playing) {
+      // Whatever came in, nothing is played before its time and the game
+      // goes on (a claim of another checksum waits for its tick).
+      LOCKSTEP_frame();
+      check(netticks == 0 && netquit == 0);
+      continue;
+    }
     if (kind & 2) {
       const int16_t r = receiveNodeInfo();
       check(r == 0 || r == 11);

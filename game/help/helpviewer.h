@@ -53,11 +53,18 @@ void HELP_start();
 // byte of an extended key (key 0). False after Escape.
 bool HELP_handleKey(int key, int scan);
 
+// The page whose first line is p from the top row on, `select` (or the first
+// link, for -1) selected.
 void HELP_showPage(const uint8_t* p, int16_t select);
+// Draws the line at p in `row`, records its links; the place after its end byte.
 const uint8_t* HELP_drawLine(const uint8_t* p, int16_t row, int mode);
+// Down and Up: the next or previous link on the screen, else a line of
+// scrolling within the page; the new top line.
 const uint8_t* HELP_lineDown(const uint8_t* top);
 const uint8_t* HELP_lineUp(const uint8_t* top);
+// The line n lines after p, or the page's end byte if it comes first.
 const uint8_t* HELP_skipLines(const uint8_t* p, int n);
+// The line before p, which is not the first line of `currentpage`.
 const uint8_t* HELP_previousLine(const uint8_t* p);
 // Draws link `index` as selected (15 on 3) or not (14 on 1); an index
 // outside the links on the screen draws nothing.

@@ -48,6 +48,7 @@ volatile uint8_t netquit = 0;
 uint32_t netticks = 0;
 uint32_t netchecksum = 0;
 uint8_t netlights = 0;
+uint32_t netwaits = 0;
 
 namespace {
 
@@ -316,6 +317,7 @@ bool LOCKSTEP_frame() {
   for (int16_t k = 0; k < nrofnodes; ++k) {
     const TICKINPUT& e = slot(k, nexttick);
     if (!e.valid || e.tick != nexttick) {
+      ++netwaits;
       sendOwn();  // stalled: the others may need what we sent before
       return false;
     }

@@ -26,6 +26,8 @@ extern volatile uint8_t netquit;
 // Ticks played in lockstep, and the state checksum after the last one.
 extern uint32_t netticks;
 extern uint32_t netchecksum;
+// Frames in which the next tick waited for another station's input.
+extern uint32_t netwaits;
 
 // Reads the setting (at the connection's completion).
 bool LOCKSTEP_wanted();

@@ -73,8 +73,36 @@ void addStartingItems() {
   for (const STARTITEM& s : startitems) addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
 }
 
+namespace {
+// The players of the list being processed, in its order: what the search of
+// the whole list for a player on an item would find, found once a tick
+// rather than once an item. The list is not written while it is processed,
+// and no player comes or goes from it meanwhile.
+OBJECT* listplayers[MAXOBJECTS + 1];
+bool playerswanted = false;  // processObjectList is running
+bool playersfound = false;   // listplayers holds its players
+}  // namespace
+
+void ITEM_beginList() {
+  playerswanted = true;
+  playersfound = false;
+}
+
+void ITEM_endList() { playerswanted = playersfound = false; }
+
 void processItem(OBJECT* item) {
-  OBJECT* p = findPlayerOnItem(item, drawlist[buildlist]);
+  OBJECT* const* list = drawlist[buildlist];
+  if (playerswanted) {
+    if (!playersfound) {
+      int n = 0;
+      for (OBJECT* const* e = list; *e; ++e)
+        if ((*e)->type == OBJTYPE_PLAYER) listplayers[n++] = *e;
+      listplayers[n] = nullptr;
+      playersfound = true;
+    }
+    list = listplayers;
+  }
+  OBJECT* p = findPlayerOnItem(item, list);
   if (!p) return;
   PLAYERDATA* d = playerData(p);
   const int16_t t = itemData(item)->itemtype;

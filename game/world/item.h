@@ -33,6 +33,10 @@ int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype);
 void addStartingItems();
 
 void processItem(OBJECT* item);
+// Around processObjectList: between the two, the items look for players
+// among the building list's players alone, found at the first item.
+void ITEM_beginList();
+void ITEM_endList();
 OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list);
 void processCrumble(OBJECT* obj);
 // The item type a draw r (0 to the sum of itemchances) stands for.

@@ -4,6 +4,7 @@
 
 #include "game/fatal.h"
 #include "game/render/images.h"
+#include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/events.h"
 #include "game/world/item.h"
@@ -116,6 +117,9 @@ void handleObjectRemoveList() {
 }
 
 void processObjectList(OBJECT* const* list) {
+  // Only for the building list itself: that is the list the items search.
+  const bool building = list == drawlist[buildlist];
+  if (building) ITEM_beginList();
   for (; *list; ++list) {
     OBJECT* e = *list;
     if (e->flags == OBJ_SNAPSHOT) snapshotInList("processObjectList");
@@ -137,6 +141,7 @@ void processObjectList(OBJECT* const* list) {
                    unsigned(int(e->type)));
     }
   }
+  if (building) ITEM_endList();
 }
 
 void handleObjectAnimations(OBJECT* const* list) {

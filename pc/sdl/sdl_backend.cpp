@@ -152,6 +152,8 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (settings.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Alt+Enter gives a window of the usual size, in the middle.
+    windowed = SDL_Rect{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
     // The screen's own size, so that the window covers it even where no
     // window manager makes it full screen.
     SDL_Rect screen;
@@ -571,7 +573,8 @@ void SdlBackend::show() {
 // copied into the box; scaled again only when the picture or the box changes.
 // Along a side the box holds a whole number of times, the renderer's plain
 // nearest-pixel copy gives the same result for less: the texture keeps the
-// picture's own size there (mode 13h in 960 x 720 is scaled down only).
+// picture's own size there (mode 13h in 960 x 720 is scaled here down its
+// columns only, to 320 x 720).
 void SdlBackend::showSharp(const LetterBox& to) {
   if (to.w <= 0 || to.h <= 0 || picture.size() != size_t(texturew) * textureh) return;
   const int w = to.w % texturew == 0 ? texturew : to.w, h = to.h % textureh == 0 ? textureh : to.h;

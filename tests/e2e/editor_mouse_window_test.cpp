@@ -25,7 +25,7 @@ class EditorWindow : public XTest {
     ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", std::to_string(px), std::to_string(py)},
                             nullptr, 10000),
               0);
-    std::vector<std::string> env{"DISPLAY=" + display(),    "SDL_VIDEODRIVER=x11",  "FUSEBRAT_DISPLAY=sdl",
+    std::vector<std::string> env{"DISPLAY=" + display(),    "SDL_VIDEODRIVER=x11",  "FUSEBRAT_DISPLAY=sdl", "FUSEBRAT_SETTINGS=/dev/null",
                                  "FUSEBRAT_SCALE=" + scale, "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
                                  "FUSEBRAT_SHOTS=",         "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES=",
                                  "FUSEBRAT_SCALING=" + scaling};

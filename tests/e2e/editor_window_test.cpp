@@ -31,7 +31,7 @@ TEST_F(EditorWindow, ShowsTheHeadlessPictureAndEndsOnAKey) {
   const e2e::Picture want = reference.picture(20);
   ASSERT_TRUE(want.valid());
 
-  std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
+  std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl", "FUSEBRAT_SETTINGS=/dev/null",
                                "FUSEBRAT_SCALE=2",     "FUSEBRAT_FULLSCREEN=", "FUSEBRAT_KEYS=",
                                "FUSEBRAT_SHOTS=",      "FUSEBRAT_SHOT_FRAMES=", "FUSEBRAT_MAX_FRAMES="};
   std::string error;

@@ -77,6 +77,9 @@ void expectInSync(const std::vector<e2e::Result>& results, long minticks) {
     EXPECT_NE(line.find(", state checksum "), std::string::npos) << line;
     EXPECT_EQ(line.size() - line.find(", state checksum ") - 17, 8u) << line;
     lines.insert(line);
+    const size_t waits = r.out.find("Network game: ", r.out.find(line) + line.size());
+    if (waits != std::string::npos)
+      std::printf("station %zu: %s\n", i, r.out.substr(waits, r.out.find('\n', waits) - waits).c_str());
   }
   EXPECT_EQ(lines.size(), 1u) << "every station printed the same line";
   for (const std::string& l : lines) std::printf("%s\n", l.c_str());

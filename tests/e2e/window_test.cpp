@@ -199,6 +199,10 @@ TEST_F(GameWindow, AltEnterTogglesFullScreen) {
   ASSERT_TRUE(screenUntil("game", [&] {
     return count(BLUE, 0, 0, 960, ROW) == 0 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
   })) << "no game picture";
+  // The window's class names the program, as the desktop entry says.
+  std::string classed;
+  xsession::run(display(), {"xdotool", "search", "--onlyvisible", "--class", "fusebrat"}, &classed, 10000);
+  EXPECT_EQ(classed.substr(0, classed.find('\n')), window) << "no window of class fusebrat";
   ASSERT_NO_FATAL_FAILURE(altEnter(display(), window));
   EXPECT_TRUE(screenUntil("fullscreen", [&] {
     // The whole 1024 x 768 screen, the arena filling it (4:3 on a 4:3 screen).

@@ -365,6 +365,68 @@ TEST(DosMemory, SelectorsAreNeverHandedOutTwice) {
   EXPECT_EQ(pc::dpmiSelectorBase(keep), base) << "the block kept is still there";
 }
 
+// 0000h, 0001h, 0006h, 0007h, 0008h through interrupt 31h: runs of
+// selectors 8 apart that no DOS block shares, bases and limits as set, and
+// the carry with the DPMI error codes for what cannot be done.
+TEST(Descriptors, AllocateSetReadFree) {
+  freshMachine();
+  auto dpmi = [](uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    pc::REGS r{};
+    r.eax = ax, r.ebx = bx, r.ecx = cx, r.edx = dx;
+    pc::int386(0x31, r);
+    return r;
+  };
+  uint16_t seg, block;
+  ASSERT_TRUE(pc::dpmiAllocDosMemory(4, &seg, &block));
+  pc::REGS r = dpmi(0x0000, 0, 3, 0);
+  ASSERT_FALSE(r.cflag);
+  const uint16_t first = uint16_t(r.eax);
+  for (uint16_t sel : {first, uint16_t(first + 8), uint16_t(first + 16)}) {
+    EXPECT_NE(sel, block);
+    EXPECT_NE(sel, 0);
+    uint32_t base = 1, limit = 1;
+    ASSERT_TRUE(pc::dpmiDescriptor(sel, &base, &limit)) << sel;
+    EXPECT_EQ(base, 0u);
+    EXPECT_EQ(limit, 0u);
+  }
+  EXPECT_FALSE(dpmi(0x0007, first, 0x0012, 0x3456).cflag);
+  EXPECT_FALSE(dpmi(0x0008, first, 0x000F, 0xFFFF).cflag);
+  r = dpmi(0x0006, first, 0, 0);
+  EXPECT_FALSE(r.cflag);
+  EXPECT_EQ((r.ecx & 0xFFFF) << 16 | (r.edx & 0xFFFF), 0x00123456u);
+  uint32_t base = 0, limit = 0;
+  ASSERT_TRUE(pc::dpmiDescriptor(first, &base, &limit));
+  EXPECT_EQ(limit, 0x000FFFFFu);
+  // A DOS block's base is its segment's linear address; it is not 0000h's to change.
+  r = dpmi(0x0006, block, 0, 0);
+  EXPECT_FALSE(r.cflag);
+  EXPECT_EQ((r.ecx & 0xFFFF) << 16 | (r.edx & 0xFFFF), uint32_t(seg) * 16);
+  r = dpmi(0x0007, block, 0, 0);
+  EXPECT_TRUE(r.cflag);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x8022u);
+  // A limit past 1 MB counts pages.
+  EXPECT_TRUE(dpmi(0x0008, first, 0x0010, 0x0000).cflag);
+  EXPECT_FALSE(dpmi(0x0008, first, 0x0010, 0x0FFF).cflag);
+  // No descriptors at all, or more than there are numbers for.
+  EXPECT_TRUE(dpmi(0x0000, 0, 0, 0).cflag);
+  r = dpmi(0x0000, 0, 0xFFFF, 0);
+  EXPECT_TRUE(r.cflag);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x8011u);
+  // Freed once; a second free, or a free of a DOS block, is refused.
+  EXPECT_FALSE(dpmi(0x0001, first, 0, 0).cflag);
+  EXPECT_TRUE(dpmi(0x0001, first, 0, 0).cflag);
+  EXPECT_TRUE(dpmi(0x0001, block, 0, 0).cflag);
+  EXPECT_FALSE(pc::dpmiDescriptor(first, &base, &limit));
+  // New DOS blocks never take a live descriptor's selector.
+  for (int i = 0; i < 10000; ++i) {
+    uint16_t s, sel;
+    ASSERT_TRUE(pc::dpmiAllocDosMemory(1, &s, &sel));
+    ASSERT_NE(sel, first + 8);
+    ASSERT_NE(sel, first + 16);
+    pc::dpmiFreeDosMemory(sel);
+  }
+}
+
 int staticvalue = 0;
 
 TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {

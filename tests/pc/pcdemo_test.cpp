@@ -47,7 +47,7 @@ struct DemoRun {
 DemoRun runDemo(const fs::path& dir, const std::string& script, const std::string& frames) {
   fs::create_directories(dir);
   std::ofstream(dir / "keys.txt") << script;
-  const std::string command = "FUSEBRAT_DISPLAY=headless FUSEBRAT_KEYS='" + (dir / "keys.txt").string() +
+  const std::string command = "FUSEBRAT_DISPLAY=headless FUSEBRAT_SETTINGS=/dev/null FUSEBRAT_KEYS='" + (dir / "keys.txt").string() +
                               "' FUSEBRAT_SHOTS='" + (dir / "shots").string() +
                               "' FUSEBRAT_SHOT_FRAMES=" + frames + " FUSEBRAT_MAX_FRAMES=2000 " + PCDEMO +
                               " > '" + (dir / "out.txt").string() + "' 2>&1";
@@ -123,7 +123,7 @@ TEST(PcDemo, SameInputSameRun) {
 TEST(PcDemo, FrameBoundStopsARunWithCode3) {
   const fs::path dir = scratch("bound");
   fs::create_directories(dir);
-  const std::string command = std::string("FUSEBRAT_DISPLAY=headless FUSEBRAT_MAX_FRAMES=50 ") + PCDEMO + " > '" +
+  const std::string command = std::string("FUSEBRAT_DISPLAY=headless FUSEBRAT_SETTINGS=/dev/null FUSEBRAT_MAX_FRAMES=50 ") + PCDEMO + " > '" +
                               (dir / "out.txt").string() + "' 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
@@ -135,7 +135,7 @@ TEST(PcDemo, BadSettingsAreRefused) {
   const fs::path dir = scratch("bad");
   fs::create_directories(dir);
   std::ofstream(dir / "keys.txt") << "3 tap NoSuchKey\n";
-  const std::string command = "FUSEBRAT_DISPLAY=headless FUSEBRAT_KEYS='" + (dir / "keys.txt").string() + "' " +
+  const std::string command = "FUSEBRAT_DISPLAY=headless FUSEBRAT_SETTINGS=/dev/null FUSEBRAT_KEYS='" + (dir / "keys.txt").string() + "' " +
                               PCDEMO + " > '" + (dir / "out.txt").string() + "' 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

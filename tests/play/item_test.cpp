@@ -231,5 +231,26 @@ TEST_F(Items, TheCloseupLasts900FramesAndRestarts) {
   EXPECT_EQ(zoomtarget, 320);
 }
 
+TEST_F(Items, ManyItemsInOneTickEachFindTheirOwnPlayer) {
+  // The players of the list are found once a tick for all its items.
+  OBJECT* a = addTestPlayer(150, 31);
+  OBJECT* b = addTestPlayer(100, 30, 1, 1);
+  OBJECT* x = &objects[addItem(96, 35, itemanim, ITEM_EXTRABOMB)];   // under b
+  OBJECT* y = &objects[addItem(150, 35, itemanim, ITEM_EXTRABOMB)];  // under a
+  OBJECT* z = &objects[addItem(120, 35, itemanim, ITEM_EXTRABOMB)];  // under neither
+  const int16_t amax = playerData(a)->maxbombs, bmax = playerData(b)->maxbombs;
+  tick();
+  EXPECT_TRUE(x->flags & OBJF_REMOVED);
+  EXPECT_TRUE(y->flags & OBJF_REMOVED);
+  EXPECT_FALSE(z->flags & OBJF_REMOVED);
+  EXPECT_EQ(playerData(a)->maxbombs, amax + 1);
+  EXPECT_EQ(playerData(b)->maxbombs, bmax + 1);
+  // Outside the tick's processing an item searches the building list itself.
+  b->x = 120;
+  processItem(z);
+  EXPECT_TRUE(z->flags & OBJF_REMOVED);
+  EXPECT_EQ(playerData(b)->maxbombs, bmax + 2);
+}
+
 }  // namespace
 }  // namespace playtest

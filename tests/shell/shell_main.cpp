@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
 
   setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
   for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
     unsetenv(name);
   testing::InitGoogleTest(&argc, argv);

@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
   }
   close(fd);
   setenv("FUSEBRAT_DISPLAY", "headless", 1);
+  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
   setenv("FUSEBRAT_KEYS", path, 1);
   setenv("FUSEBRAT_MAX_FRAMES", std::to_string(frames + 10000).c_str(), 1);
   unsetenv("FUSEBRAT_SHOTS");

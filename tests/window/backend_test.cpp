@@ -44,6 +44,7 @@ class WindowBackend : public XTest {
     if (IsSkipped() || HasFatalFailure()) return;
     pc::WindowSettings settings;
     settings.scaling = scaling;
+    settings.keymap = keymap;
     settings.presentation = presentation;
     backend = pc::makeSdlBackend(TITLE, settings);
     ASSERT_TRUE(backend) << "no window on " << server->display();
@@ -100,6 +101,7 @@ class WindowBackend : public XTest {
 
   static constexpr const char* TITLE = "Fuse-Brat backend test";
   pc::Scaling scaling = pc::Scaling::nearest;
+  pc::KeyMap keymap = pc::defaultKeyMap();
   pc::Presentation presentation = pc::Presentation::automatic;
   std::unique_ptr<pc::Backend> backend;
   std::string window;
@@ -361,6 +363,30 @@ TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
     EXPECT_EQ(shot.at(w - 3, h / 2), 0x0000FFu);
     EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0x38, 0xB8})) << "only the Alt reaches the program";
     sink.bytes.clear();
+  }
+}
+
+class RemappedWindow : public WindowBackend {
+ protected:
+  RemappedWindow() {
+    keymap[0x1E] = 0xC8;  // A sends the cursor key Up
+    keymap[0xCB] = 0;     // the cursor key Left sends nothing
+  }
+};
+
+// The settings file's key map: a host key sends the PC key it is given, or nothing.
+TEST_F(RemappedWindow, KeysSendTheirMappedPCKeys) {
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"a", {0xE0, 0x48, 0xE0, 0xC8}},
+      {"Left", {}},
+      {"b", {0x30, 0xB0}},  // not named: as it is
+  };
+  for (const auto& [key, bytes] : cases) {
+    sink.bytes.clear();
+    ASSERT_TRUE(xsession::sendKeys(display(), window, {key}, 10));
+    pumpUntil([&] { return sink.bytes.size() >= bytes.size() && !bytes.empty(); });
+    pumpFor(100ms);
+    EXPECT_EQ(sink.bytes, bytes) << key;
   }
 }
 

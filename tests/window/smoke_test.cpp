@@ -17,7 +17,7 @@ class SmokeWindow : public XTest {
   // Starts the program with the port's settings cleared but for `settings`.
   void start(std::vector<std::string> settings = {}) {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11",
-                                 "FUSEBRAT_DISPLAY=sdl", "FUSEBRAT_SCALE=", "FUSEBRAT_FULLSCREEN=",
+                                 "FUSEBRAT_DISPLAY=sdl", "FUSEBRAT_SETTINGS=/dev/null", "FUSEBRAT_SCALE=", "FUSEBRAT_FULLSCREEN=",
                                  "FUSEBRAT_KEYS=",       "FUSEBRAT_SHOTS=", "FUSEBRAT_SHOT_FRAMES=",
                                  "FUSEBRAT_MAX_FRAMES="};
     for (const std::string& setting : settings) {
