@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "pc/script.h"
 
@@ -198,6 +200,15 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
     else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
     else {
       error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  if (const char* v = value("FUSEBRAT_DATA")) {
+    // Every data file would be missing; say why once, not as a missing file.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(v, ec)) {
+      error = std::string("FUSEBRAT_DATA must name the folder of the data files, not \"") + v +
+              "\" (no such folder)";
       return false;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "pc/backend.h"
@@ -35,6 +36,13 @@ constexpr int UNPACED_MIN_HZ = 71;
 // renderer for the window's surface (seconds): a GPU's presents cost a
 // tenth of this, a software rasteriser's several times it.
 constexpr double RENDERER_BUDGET = 1.0e-3;
+
+// The shortest click the program is shown (timer clocks): more than two
+// frames of the slowest mode (59.94 Hz). A program that looks at its button
+// flag once a frame, as the toolkit does, would miss a press and release
+// that both come between two looks, and a touchpad's tap or a quick hand
+// sends them so.
+constexpr uint64_t MIN_CLICK = TIMER_HZ / 25;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -65,6 +73,8 @@ class SdlBackend final : public Backend {
   void handle(const SDL_Event& event, InputSink& sink);
   void key(const SDL_KeyboardEvent& event, InputSink& sink);
   void releaseKeys(InputSink& sink);
+  void mouseButton(int button, bool down, InputSink& sink);
+  void sendHeldButtons(InputSink& sink, bool all);
   void openRenderer();
   void useSurface();
   void toggleFullscreen();
@@ -117,6 +127,15 @@ class SdlBackend final : public Backend {
   bool swallowed[SDL_NUM_SCANCODES] = {};  // Enter of Alt+Enter, until it goes up
   int mousex = -1, mousey = -1;       // host pointer in window coordinates
   int lastpx = -1, lastpy = -1;       // its picture pixel, as last sent
+  // Button events held back for MIN_CLICK, in their order; pressedat is when
+  // each button's last press was (or will be) sent.
+  struct ButtonEvent {
+    uint64_t due;
+    int button;
+    bool down;
+  };
+  std::deque<ButtonEvent> buttonqueue;
+  uint64_t pressedat[2] = {};
   // The picture changed size (a mode change, or the first picture): the
   // host pointer's place is sent again in the new picture's pixels, so the
   // driver knows it before the pointer next moves.
@@ -236,13 +255,16 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
   }
   SDL_Event event;
   for (;;) {
+    sendHeldButtons(sink, false);
     bool got = SDL_PollEvent(&event);
     if (!got) {
       if (pending && pace()) presentNow();
       uint64_t now = hostClock();
       if (now >= clock) return;
-      // A picture waiting for its present wakes the wait at its time.
+      // A picture waiting for its present wakes the wait at its time, and so
+      // does a release held back.
       if (pending) clock = std::min(clock, presentTime(now, presentedat, refresh));
+      if (!buttonqueue.empty()) clock = std::min(clock, std::max(now + 1, buttonqueue.front().due));
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
       const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
@@ -276,7 +298,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
       const int button = event.button.button == SDL_BUTTON_LEFT    ? 0
                          : event.button.button == SDL_BUTTON_RIGHT ? 1
                                                                    : -1;
-      if (button >= 0) sink.mouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+      if (button >= 0) mouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, sink);
       break;
     }
     case SDL_WINDOWEVENT:
@@ -290,6 +312,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The keyboard goes elsewhere: the program must not see keys stuck down.
           releaseKeys(sink);
+          sendHeldButtons(sink, true);
           if (gamepadsup) gamepads.releaseAll(sink);
           break;
         case SDL_WINDOWEVENT_LEAVE:
@@ -364,6 +387,32 @@ void SdlBackend::releaseKeys(InputSink& sink) {
       n = keyBytes(SDL_Scancode(code), false, false, bytes);
     }
     for (int i = 0; i < n; i++) sink.keyByte(bytes[i]);
+  }
+}
+
+// A release that comes sooner than MIN_CLICK after its press waits, and the
+// button events after it wait behind it, so that their order stays.
+void SdlBackend::mouseButton(int button, bool down, InputSink& sink) {
+  const uint64_t now = hostClock();
+  uint64_t due = buttonqueue.empty() ? now : std::max(now, buttonqueue.back().due);
+  if (down) pressedat[button] = due;
+  else due = std::max(due, pressedat[button] + MIN_CLICK);
+  if (buttonqueue.empty() && due <= now) {
+    sink.mouseButton(button, down);
+    return;
+  }
+  // A clicking machine must not leave the buttons ever further behind.
+  if (buttonqueue.size() >= 64) sendHeldButtons(sink, true);
+  buttonqueue.push_back({due, button, down});
+}
+
+// Sends the waiting button events whose time has come (all of them with `all`).
+void SdlBackend::sendHeldButtons(InputSink& sink, bool all) {
+  if (buttonqueue.empty()) return;
+  const uint64_t now = hostClock();
+  while (!buttonqueue.empty() && (all || buttonqueue.front().due <= now)) {
+    sink.mouseButton(buttonqueue.front().button, buttonqueue.front().down);
+    buttonqueue.pop_front();
   }
 }
 

@@ -87,9 +87,7 @@ class EditorWindow : public XTest {
     ASSERT_EQ(xdotool({action, "--window", window, "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  // A click as a hand makes it: the button held for some frames. (The event
-  // step looks at the button once a frame, so a press and release within one
-  // frame, as xdotool's click sends them, would pass unseen.)
+  // A click as a hand makes it: the button held for some frames.
   void click() {
     ASSERT_NO_FATAL_FAILURE(button("mousedown"));
     ASSERT_NO_FATAL_FAILURE(button("mouseup"));
@@ -165,6 +163,21 @@ TEST_F(EditorWindow, MouseDrivesTheDialogWithIntegerScaling) {
   EXPECT_TRUE(screenUntil([&] { return at(302 + 3, 161 + 8) != mark; })) << "Autosave still checked";
   ASSERT_NO_FATAL_FAILURE(moveTo(440, 248));  // _Cancel
   ASSERT_NO_FATAL_FAILURE(click());
+  EXPECT_EQ(program->wait(10000), 0) << program->errors();
+}
+
+// xdotool's click sends the press and the release at once, as a touchpad's
+// tap does. The event step looks at the button once a frame, so the window
+// holds the release back until the press has been seen: the click counts.
+TEST_F(EditorWindow, AClickAsQuickAsATapCounts) {
+  ASSERT_NO_FATAL_FAILURE(start("2", 560, 400));
+  const uint32_t mark = at(302 + 3, 161 + 8);  // Autosave's check mark
+  ASSERT_NO_FATAL_FAILURE(moveTo(310, 168));
+  ASSERT_EQ(xdotool({"click", "--window", window, "1"}), 0);
+  EXPECT_TRUE(screenUntil([&] { return at(302 + 3, 161 + 8) != mark; })) << "Autosave still checked";
+  EXPECT_TRUE(program->running());
+  ASSERT_NO_FATAL_FAILURE(moveTo(440, 248));  // _Cancel
+  ASSERT_EQ(xdotool({"click", "--window", window, "1"}), 0);
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
 }
 

@@ -462,4 +462,34 @@ TEST(GameSettingsFile, ABadLineIsRefusedWithItsPlace) {
   EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos) << "the game started: " << r.describe();
 }
 
+// A data folder that does not exist is a bad setting, refused before the
+// game starts, for the game and the editor alike; an empty folder is the
+// game's own missing file.
+TEST(GameSettings, ADataFolderThatIsNotThereIsRefused) {
+  for (const char* program : {"game", "editor"}) {
+    SCOPED_TRACE(program);
+    e2e::Run run;
+    run.program = program;
+    run.script = "10 tap Enter\n20 tap Escape\n";
+    run.env = {{"FUSEBRAT_DATA", "/nonexistent-fusebrat-data"}};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_DATA must name the folder of the data files, not "
+                         "\"/nonexistent-fusebrat-data\" (no such folder)"),
+              std::string::npos)
+        << r.describe();
+    EXPECT_EQ(r.out.find("V0.0"), std::string::npos) << "it started: " << r.describe();
+  }
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("fusebrat-empty-data-" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty);
+  e2e::Run run;
+  run.script = "10 tap Enter\n20 tap Escape\n";
+  run.env = {{"FUSEBRAT_DATA", empty.string()}};
+  e2e::Result r = e2e::run(run);
+  std::filesystem::remove_all(empty);
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find("readTilesGraphics(): Unable to open file TILES1.PCX"), std::string::npos) << r.describe();
+}
+
 }  // namespace

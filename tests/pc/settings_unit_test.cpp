@@ -52,6 +52,10 @@ TEST(Settings, GoodAndBadValues) {
       {{{"FUSEBRAT_NET_PORT", "30000"}}, true, ""},
       {{{"FUSEBRAT_NET_PORT", "80"}}, false, "FUSEBRAT_NET_PORT must be a UDP port from 1024"},
       {{{"FUSEBRAT_NET_PORT", "65536"}}, false, "FUSEBRAT_NET_PORT"},
+      {{{"FUSEBRAT_DATA", "/tmp"}}, true, ""},
+      {{{"FUSEBRAT_DATA", "/nonexistent-fusebrat-data"}}, false,
+       "FUSEBRAT_DATA must name the folder of the data files, not \"/nonexistent-fusebrat-data\""},
+      {{{"FUSEBRAT_DATA", "/dev/null"}}, false, "FUSEBRAT_DATA must name the folder"},
   };
   for (const Case& c : cases) {
     env = c.vars;
