@@ -8,6 +8,7 @@
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
+#include "game/render/tiles.h"
 #include "game/render/weather.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
@@ -212,6 +213,9 @@ void netplayTick() {
     buildExplosionMap(drawlist[buildlist]);
     processObjectList(drawlist[buildlist]);
     handleObjectAnimations(drawlist[buildlist]);
+    // Main turns a crumbled wall's cell to floor when it redraws it, at a
+    // time of its own; the stations must all see it open at one tick.
+    settleCellUpdates();
   }
   LOCKSTEP_tickDone();
   tickdone = 1;

@@ -33,6 +33,7 @@
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/render/storm.h"
+#include "game/render/tiles.h"
 #include "game/render/weather.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
@@ -444,6 +445,9 @@ uint32_t LOCKSTEP_checksum() {
       default: break;
     }
   }
+  // The map: crumbled walls open it.
+  if (levelmap)
+    for (int c = 0; c < MAP_HEIGHT * mapwidth; ++c) h.add(levelmap[c]);
   for (const PLAYERSTATE& p : playerstate) {
     h.add(objectNr(p.object));
     h.add(p.score);

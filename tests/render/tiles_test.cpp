@@ -1,6 +1,9 @@
 // Tile geometry, dark cells, the arena, and cell redraws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game/render/palette.h"
 #include "game/render/tiles.h"
 #include "tests/render/render_test.h"
@@ -222,6 +225,38 @@ TEST_F(Tiles, ClearingAWallRedrawsAboveAndGivesTheWallBelowItsTop) {
   // those of tile 1, dark.
   for (int k = 16; k < 20; ++k)
     EXPECT_EQ(scene(16 * q + 4, 11 * 1 - 9 + k), uint8_t(tilePixel(1, k, 4) | DARKBIT)) << k;
+}
+
+// Settling opens the map at once and leaves the redraw to main: the scene
+// keeps the wall until handleCellUpdates, which then draws the same as
+// without settling.
+TEST_F(Tiles, SettlingOpensTheMapBeforeMainRedraws) {
+  resetLevelMap();
+  darkmode = 1;
+  drawArena();
+  const int q = 3, r = 2;
+  ASSERT_EQ(levelmap[r * 20 + q], TILE_WALL);
+  uint8_t* pos = osb + 11 * r * 320 + 16 * q;
+  std::vector<uint8_t> unsettled;
+  for (bool settle : {false, true}) {
+    resetLevelMap();
+    drawArena();
+    const std::vector<uint8_t> before(osb, osb + 320 * 200);
+    const uint8_t neighbour = levelmap[r * 20 + q + 1];
+    nrofcellupdates = 0;
+    addCellUpdate(CELLUPDATE_CLEAR, &levelmap[r * 20 + q], pos);
+    addCellUpdate(CELLUPDATE_CLEAR + 1, &levelmap[r * 20 + q + 1], pos + 16);  // another kind: not a clear
+    if (settle) {
+      settleCellUpdates();
+      EXPECT_EQ(levelmap[r * 20 + q], TILE_FLOOR);
+      EXPECT_EQ(levelmap[r * 20 + q + 1], neighbour);
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), osb)) << "settling draws nothing";
+    }
+    handleCellUpdates();
+    EXPECT_EQ(levelmap[r * 20 + q], TILE_FLOOR);
+    if (!settle) unsettled.assign(osb, osb + 320 * 200);
+    else EXPECT_TRUE(std::equal(unsettled.begin(), unsettled.end(), osb)) << "main's redraw is the same";
+  }
 }
 
 TEST_F(Tiles, MoreThan50CellUpdatesAreAllRedrawn) {
