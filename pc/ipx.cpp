@@ -103,9 +103,11 @@ std::string dotted(uint32_t ip) {
 void complain(const std::string& why) { std::fprintf(stderr, "fusebrat: IPX over UDP: %s\n", why.c_str()); }
 
 // The host address and netmask that reach the broadcast address: the loopback
-// network for 127.x.x.x, else the interface whose broadcast address it is.
+// network for 127.255.255.255, else the interface whose broadcast address it
+// is. Any other address (127.0.0.1 among them) is no broadcast at all: the
+// stations of one machine would not all hear it.
 bool findInterface(uint32_t broadcast, uint32_t& ip, uint32_t& netmask) {
-  if (broadcast >> 24 == 127) {
+  if (broadcast == 0x7FFFFFFF) {
     ip = 0x7F000001;
     netmask = 0xFF000000;
     return true;

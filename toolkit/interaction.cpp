@@ -323,14 +323,15 @@ void handleCloseGadget(CLOSEGADGET* g) {
 }
 
 void handleStringGadget(STRINGGADGET* s) {
-  // A new press anywhere closes an open list, and does nothing else.
+  // A new press anywhere closes an open list, and does nothing else: with
+  // pressoutside set no gadget takes it. The text area still asks for the
+  // I-beam in this step, so the pointer does not blink to the arrow.
   if (leftbutton && !prevleft && !pressoutside && (s->flags & STR_LISTOPEN)) {
     closePopupList(s);
     s->flags &= uint8_t(~STR_LISTOPEN);
     pressoutside = true;
     activegadget = nullptr;
     tr.popupopen = false;
-    return;
   }
   if (s->flags & STR_POPUP) {
     if (pointerIn(s->popupx1, s->popupy1, s->popupx2, s->popupy2)) {

@@ -138,16 +138,13 @@ bool backgroundsaved = false;  // the save area holds the pixels under the point
 int16_t bgx = 0, bgy = 0;      // where the pointer was drawn (its top-left)
 uint8_t background[1024];      // pointers up to 32 x 32
 
-// The two diagnostics of unbalanced calls: text mode, the message once, and
-// the program carries on.
-void diagnostic(bool& said, const char* message) {
-  if (said) return;
-  said = true;
+// The two diagnostics of unbalanced calls: text mode and the message, on
+// every such call; the program carries on.
+void diagnostic(const char* message) {
   vbeSetMode(3, false, true);
   pc::printf("%s", message);
   pc::flush();
 }
-bool saidalreadysaved = false, saidnotsaved = false;
 
 // Walks the pixels of the current frame at (ox, oy) that lie on the screen, in
 // the order the save area holds them.
@@ -176,14 +173,14 @@ void driverEvent(uint16_t condition, uint16_t, int16_t x, int16_t y) {
 }  // namespace
 
 void mouseSaveBackground() {
-  if (backgroundsaved) diagnostic(saidalreadysaved, "mouseSaveBackground: Background already saved\n");
+  if (backgroundsaved) diagnostic("mouseSaveBackground: Background already saved\n");
   bgx = int16_t(mousex - curpointer->hotx);
   bgy = int16_t(mousey - curpointer->hoty);
   backgroundsaved = true;
 }
 
 void mouseDrawPointer() {
-  if (!backgroundsaved) diagnostic(saidnotsaved, "mouseDrawPointer: Background not saved\n");
+  if (!backgroundsaved) diagnostic("mouseDrawPointer: Background not saved\n");
   walkPointer(bgx, bgy, [](uint8_t* pixel, uint8_t& save, uint8_t image) {
     save = *pixel;
     if (image != 0) *pixel = image == 9 ? COL_DARK : image;

@@ -168,12 +168,7 @@ void drawUnsaved(const OBJECT* s) {
     uint8_t* target = osb + s->y * osbwidth + s->x;
     uint8_t shade = 0;
     for (int row = 0; row < 12; ++row, src += SHEET_WIDTH, target += osbwidth) {
-      for (int i = 0; i < 16; ++i) {
-        if (src[i] == 255)
-          target[i] = uint8_t(greytable[target[i]] | shade);
-        else if (src[i] != 0)
-          target[i] = uint8_t(src[i] | shade);
-      }
+      pixelrows::blockRow<false>(target, src, greytable, shade, nullptr);
       if (darkmode && row > 12 - darkrows) shade = DARKBIT;
     }
     return;

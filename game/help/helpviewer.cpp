@@ -1,8 +1,8 @@
 // The help viewer: the window, the page walker and the key loop.
 //
 // The page text comes from outside (see helpfile.h): its walkers stop at the
-// guard behind the file's bytes; page lines are drawn only into the window's
-// interior, the title only into the top frame between its corners; at most
+// guard behind the file's bytes; page lines are drawn only into the text area
+// (70 columns), the title only into the top frame between its corners; at most
 // MAXHELPLINKS links and MAXHELPHISTORY steps back are kept.
 #include "game/help/helpviewer.h"
 
@@ -55,10 +55,11 @@ void setBrightBackgrounds() {
   pc::int386(0x10, regs);
 }
 
-// The last column page text may use: the window's interior ends there.
-int lastTextColumn() { return winright - 1; }
+// The last column page text may use: 70 characters from the text column.
+// A page clears only up to here, so text beyond it would stay behind.
+int lastTextColumn() { return winright - 2; }
 
-// Text of a page line from `column` on, cut at the window's interior.
+// Text of a page line from `column` on, cut at the text area's end.
 void putText(const char* text, long column, int row) {
   if (column <= lastTextColumn()) HELP_putStringClipped(text, int(column), row, lastTextColumn());
 }

@@ -372,15 +372,16 @@ void LOCKSTEP_tickDone() {
   const uint32_t tick = nexttick;
   const uint32_t sum = LOCKSTEP_checksum();
   ownchecks[tick % RING] = CHECK{tick, 1, sum};
+  netticks = tick + 1;
+  netchecksum = sum;
+  nexttick = tick + 1;
+  // Ours goes out first, so that a station that differs learns it too.
+  sendOwn();
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (claims[k].valid && claims[k].tick == tick) {
       claims[k].valid = 0;
       if (claims[k].sum != sum) outOfSync(k, tick);
     }
-  netticks = tick + 1;
-  netchecksum = sum;
-  nexttick = tick + 1;
-  sendOwn();
 }
 
 bool LOCKSTEP_walkerRight() { return netplay ? (walkerbits & CMD_WALKERRIGHT) != 0 : KEY_isDown(KEY_WALKER_RIGHT); }

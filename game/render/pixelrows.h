@@ -62,6 +62,13 @@ inline void copyRow(uint8_t* dst, const uint8_t* src, int w) {
 
 template <int N, bool SAVE>
 inline void maskedBlocks(uint8_t* dst, const uint8_t* src, int w, uint8_t shade, uint8_t* save) {
+  if (w == N) {
+    // One block, the common 16-pixel row.
+    const Bytes<N> d = load<N>(dst);
+    if (SAVE) store<N>(save, d);
+    store<N>(dst, masked<N>(load<N>(src), d, shade));
+    return;
+  }
   // The last block's target, read before the blocks before it change it.
   const Bytes<N> lastdst = load<N>(dst + w - N), lastsrc = load<N>(src + w - N);
   if (SAVE) store<N>(save + w - N, lastdst);
@@ -97,6 +104,19 @@ inline void maskRow(uint8_t* dst, const uint8_t* src, int w, uint8_t shade) {
 
 inline void maskRowSaving(uint8_t* dst, const uint8_t* src, int w, uint8_t shade, uint8_t* save) {
   maskRow<true>(dst, src, w, shade, save);
+}
+
+// A block's row of 16: source 255 turns the target grey through `grey`, 0
+// leaves it, any other value is copied; `shade` goes into every pixel
+// written. With `save`, the row's 16 target bytes go there first.
+template <bool SAVE>
+inline void blockRow(uint8_t* dst, const uint8_t* src, const uint8_t* grey, uint8_t shade, uint8_t* save) {
+  const Bytes16 d = load<16>(dst), s = load<16>(src);
+  if (SAVE) store<16>(save, d);
+  store<16>(dst, masked<16>(s, d, shade));
+  // The grey pixels from the target as it was.
+  for (int i = 0; i < 16; ++i)
+    if (src[i] == 255) dst[i] = uint8_t(grey[d[i]] | shade);
 }
 
 }  // namespace pixelrows

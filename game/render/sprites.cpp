@@ -77,18 +77,21 @@ void drawBlock(OBJECT* snapshot, uint8_t*& ptr) {
   constexpr int SAVED = 16, ROWS = 12;
   if (2 + SAVED * SAVED > long(bgbuffer + bgbuffersize - ptr))
     backgroundBufferFull("drawBlock", snapshot, SAVED, SAVED);
-  ptr = saveBackground(target, ptr, SAVED, SAVED);
+  // As saveBackground, with the drawn rows saved as they are drawn.
+  uint8_t* const saved = bgptr;
+  bgptr = ptr;
+  addRestoreInfo(target, SAVED, SAVED, "saveBackground");
+  uint8_t* save = bgptr;
+  bgptr = saved;
   snapshot->restore = &restoreinfo[restorenr - 1];
   uint8_t shade = 0;
-  for (int row = 0; row < ROWS; ++row, src += SHEET_WIDTH, target += osbwidth) {
-    for (int i = 0; i < 16; ++i) {
-      if (src[i] == 255)
-        target[i] = uint8_t(greytable[target[i]] | shade);
-      else if (src[i] != 0)
-        target[i] = uint8_t(src[i] | shade);
-    }
+  for (int row = 0; row < ROWS; ++row, src += SHEET_WIDTH, target += osbwidth, save += SAVED) {
+    pixelrows::blockRow<true>(target, src, greytable, shade, save);
     if (darkmode && row > 12 - darkrows) shade = DARKBIT;
   }
+  for (int row = ROWS; row < SAVED; ++row, target += osbwidth, save += SAVED)
+    pixelrows::store<16>(save, pixelrows::load<16>(target));
+  ptr = save;
   ++drawcount;
 }
 

@@ -89,9 +89,12 @@ int16_t panelX(int16_t numlocal, int16_t localindex) {
 }
 
 void drawStatusPanel() {
+  // A one-player game never reads the local count: its one player is the
+  // one at this machine ("game 1 2" has no second panel, "game 1 3" its panel).
+  const int16_t locals = numplayers == 1 ? 1 : numlocal;
   if (firstlocal >= 0)
-    for (int16_t i = 0; i < numlocal; ++i) {
-      const int16_t px = panelX(numlocal, i);
+    for (int16_t i = 0; i < locals; ++i) {
+      const int16_t px = panelX(locals, i);
       const int player = firstlocal + i;
       if (px >= 0 && player < MAXPLAYERS) drawPanel(int16_t(player), px);
     }

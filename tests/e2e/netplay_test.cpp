@@ -143,6 +143,21 @@ TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
   EXPECT_EQ(named(results[0].out), named(results[2].out));
 }
 
+TEST(Netplay, StationsWhoseGamesDifferEndNamingTheTick) {
+  // Two builds that start their players differently: the states differ from
+  // the first tick on, and every station says so.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, script(71, 600, false)),
+                                station({"2"}, port, script(72, 600, false), 0.3)};
+  runs[1].program = "game-standard";
+  const auto results = e2e::runTogether(runs);
+  for (const auto& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick 0: station "), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos);
+  }
+}
+
 // ---- Spoofed packets --------------------------------------------------------
 
 // A state packet: header from 127.0.0.1:`claimedport`, every tick from

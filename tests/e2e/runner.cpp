@@ -195,7 +195,8 @@ void spawn(const Run& run, Child& child) {
     // Only what the run asks for: no settings leak in from the caller's environment.
     for (const char* name : {"FUSEBRAT_DISPLAY", "FUSEBRAT_SCALE", "FUSEBRAT_FULLSCREEN", "FUSEBRAT_KEYS",
                              "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES", "FUSEBRAT_SCALING",
-                             "FUSEBRAT_GAMEPADS", "FUSEBRAT_IPX", "FUSEBRAT_NET_BROADCAST", "FUSEBRAT_NET_PORT"})
+                             "FUSEBRAT_GAMEPADS", "FUSEBRAT_IPX", "FUSEBRAT_NET_BROADCAST", "FUSEBRAT_NET_PORT",
+                             "FUSEBRAT_NETPLAY", "FUSEBRAT_NET_DROP"})
       unsetenv(name);
     setenv("FUSEBRAT_DISPLAY", "headless", 1);
     // Nor from the caller's settings file: an empty one, unless the run names one.

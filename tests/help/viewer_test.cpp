@@ -571,16 +571,35 @@ TEST_F(Viewer, LongTextStaysInsideTheWindow) {
   ASSERT_EQ(nroflinks, 1);
   EXPECT_EQ(std::strlen(helplinks[0].text), size_t(LINKTEXTSIZE - 1));
   EXPECT_EQ(std::string(helplinks[0].text), longtext.substr(0, 79));
-  // Each cut at the interior's last column; the frame and the scroll bar keep theirs.
-  EXPECT_EQ(charAt(RIGHT - 1, FIRSTROW), 'L');
-  EXPECT_EQ(charAt(RIGHT - 1, FIRSTROW + 1), 'w');
-  EXPECT_EQ(charAt(RIGHT - 1, FIRSTROW + 2), 'h');
-  EXPECT_EQ(attrAt(RIGHT - 1, FIRSTROW + 2), 0x1A);
-  EXPECT_EQ(attrAt(RIGHT - 1, FIRSTROW), 0x3F);
+  // Each cut at the text area's last column (70 characters from the text
+  // column); the column before the frame, the frame and the scroll bar keep theirs.
+  EXPECT_EQ(charAt(RIGHT - 2, FIRSTROW), 'L');
+  EXPECT_EQ(charAt(RIGHT - 2, FIRSTROW + 1), 'w');
+  EXPECT_EQ(charAt(RIGHT - 2, FIRSTROW + 2), 'h');
+  EXPECT_EQ(attrAt(RIGHT - 2, FIRSTROW + 2), 0x1A);
+  EXPECT_EQ(attrAt(RIGHT - 2, FIRSTROW), 0x3F);
+  for (int row = FIRSTROW; row <= FIRSTROW + 2; ++row) {
+    EXPECT_EQ(charAt(RIGHT - 1, row), ' ') << "row " << row;
+    EXPECT_EQ(attrAt(RIGHT - 1, row), 0x1F) << "row " << row;
+  }
   EXPECT_EQ(charAt(RIGHT - 1, TOP), 'T');
   expectFrameIntact();
   down();
   up();
+  expectFrameIntact();
+}
+
+// A page clears only the text area; what an over-long line drew must not
+// stay behind when the next page is shown.
+TEST_F(Viewer, AnOverLongLineLeavesNothingOnTheNextPage) {
+  Built t = build({{linkTo("b", "next"), std::string(200, 'w'), highlight(std::string(90, 'h'))}, {"short"}},
+                  {"a", "b"});
+  ASSERT_NO_FATAL_FAILURE(open(t.file));
+  enter();
+  ASSERT_EQ(rowText(FIRSTROW), "short");
+  for (int row = FIRSTROW; row <= LASTROW; ++row)
+    for (int column = TEXTCOLUMN + 5; column < RIGHT; ++column)
+      EXPECT_TRUE(charAt(column, row) == 0 || charAt(column, row) == ' ') << "column " << column << " row " << row;
   expectFrameIntact();
 }
 
@@ -600,7 +619,7 @@ TEST_F(Viewer, PagesThatRunToTheEndOfTheFile) {
       {"a literal as the last byte", Bytes("HTC\x1a") + "x\x07", "x"},
       {"only the header", Bytes("HTC\x1a"), ""},
       {"shorter than the header", Bytes("HT"), ""},
-      {"a line of 100000 characters", Bytes("HTC\x1a") + Bytes(100000, 'x'), std::string(71, 'x')},
+      {"a line of 100000 characters", Bytes("HTC\x1a") + Bytes(100000, 'x'), std::string(70, 'x')},
       {"100000 end bytes of lines", Bytes("HTC\x1a") + Bytes(100000, '\x02'), ""},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "game/net/connect.h"
 #include "game/net/exchange.h"
 #include "game/net/ipx.h"
+#include "game/platform/dpmi.h"
 #include "game/platform/keyboard.h"
 #include "game/settings.h"
 #include "game/tick.h"
@@ -112,6 +113,49 @@ TEST(NetRecords, PayloadFieldsLieWhereTheWireHasThem) {
   std::memcpy(b, &info, sizeof b);
   EXPECT_EQ(bytes(b, 10), (Bytes{0x21, 0x67, 0x76, 0x82, 2, 0, 3, 0, 4, 0}));
   EXPECT_EQ(IPX_swap(0x456A), 0x6A45);
+}
+
+// ---- The real-mode services ------------------------------------------------------
+
+TEST(NetRecords, TheRealModeCallStructureHasTheHostsLayout) {
+  const std::vector<std::pair<size_t, size_t>> fields = {
+      {offsetof(RMREGS, edi), 0},   {offsetof(RMREGS, esi), 4},  {offsetof(RMREGS, ebp), 8},
+      {offsetof(RMREGS, reserved), 12}, {offsetof(RMREGS, ebx), 16}, {offsetof(RMREGS, edx), 20},
+      {offsetof(RMREGS, ecx), 24},  {offsetof(RMREGS, eax), 28}, {offsetof(RMREGS, flags), 32},
+      {offsetof(RMREGS, es), 34},   {offsetof(RMREGS, ds), 36},  {offsetof(RMREGS, fs), 38},
+      {offsetof(RMREGS, gs), 40},   {offsetof(RMREGS, ip), 42},  {offsetof(RMREGS, cs), 44},
+      {offsetof(RMREGS, sp), 46},   {offsetof(RMREGS, ss), 48}};
+  for (const auto& [at, expected] : fields) EXPECT_EQ(at, expected);
+  EXPECT_EQ(sizeof(RMREGS), 50u);
+}
+
+TEST_F(Net, ConventionalBlocksLieBelowOneMegabyteAndTheDriverReachesThemBySegment) {
+  ASSERT_TRUE(IPX_detect());
+  uint16_t segment = 0, selector = 0;
+  ASSERT_TRUE(DPMI_allocDosMemory(10, &segment, &selector));
+  EXPECT_LE(uint32_t(segment) * 16 + 160, 0x100000u);
+  uint8_t* block = DPMI_selectorBase(selector);
+  ASSERT_NE(block, nullptr);
+  // Function 9 through the real-mode call writes at ES:SI, which is the
+  // selector's block; the structure comes back as the driver left it.
+  RMREGS rm;
+  std::memset(&rm, 0, sizeof rm);
+  rm.ebx = 0x09;
+  rm.es = segment;
+  DPMI_realModeInterrupt(0x7A, &rm);
+  EXPECT_EQ(rm.es, segment);
+  const uint16_t sp = pc::ipx::sendPort();
+  EXPECT_EQ(bytes(block, 10), address(sp));
+  // A listen on a socket that is not open: AL comes back non-zero.
+  std::memset(&rm, 0, sizeof rm);
+  rm.ebx = 0x04;
+  rm.es = segment;
+  block[10] = 0x45;
+  block[11] = 0x6A;
+  DPMI_realModeInterrupt(0x7A, &rm);
+  EXPECT_EQ(rm.eax & 0xFF, 0xFFu);
+  DPMI_freeDosMemory(selector);
+  EXPECT_EQ(DPMI_selectorBase(selector), nullptr);
 }
 
 // ---- MULTI_init and the blocks -----------------------------------------------------

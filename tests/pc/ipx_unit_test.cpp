@@ -100,6 +100,25 @@ TEST(Ipx, TheMultiplexQueryFindsTheDriverUnlessItIsSwitchedOff) {
   EXPECT_FALSE(pc::ipx::active());
 }
 
+TEST(Ipx, OnlyABroadcastAddressOfThisMachineGivesADriver) {
+  // A loopback address that is not the loopback network's broadcast reaches
+  // one station at most: no driver, and the reason on standard error.
+  for (const uint32_t address : {0x7F000001u, 0x7F0000FFu, 0x7FFFFFFEu}) {
+    pc::Settings settings;
+    settings.headless = true;
+    settings.netport = udptest::freePort();
+    settings.netbroadcast = address;
+    pc::machine::start(settings, pc::makeHeadlessBackend(), std::vector<pc::ScriptEvent>{});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(detect()) << std::hex << address;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no network interface has the broadcast address"),
+              std::string::npos)
+        << std::hex << address;
+  }
+  freshMachine();
+  EXPECT_TRUE(detect()) << "127.255.255.255, the default";
+}
+
 TEST(Ipx, SocketsOpenOnceAndClose) {
   freshMachine();
   ASSERT_TRUE(detect());

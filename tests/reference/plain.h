@@ -121,6 +121,25 @@ inline uint8_t* blitSolid(const uint8_t* src, uint8_t* dst, int h, uint8_t* save
   return save;
 }
 
+// A block at `target`: the 16 x 16 pixels saved at `save`, then 12 rows
+// drawn: source 255 greys the pixel, 0 leaves it, others are copied, with
+// DARKBIT from the row after 12 - darkrows on in darkmode.
+inline uint8_t* drawBlock(const uint8_t* src, uint8_t* target, uint8_t* save) {
+  for (int row = 0; row < 16; ++row)
+    for (int i = 0; i < 16; ++i) *save++ = target[row * osbwidth + i];
+  uint8_t shade = 0;
+  for (int row = 0; row < 12; ++row, src += SHEET_WIDTH, target += osbwidth) {
+    for (int i = 0; i < 16; ++i) {
+      if (src[i] == 255)
+        target[i] = uint8_t(greytable[target[i]] | shade);
+      else if (src[i] != 0)
+        target[i] = uint8_t(src[i] | shade);
+    }
+    if (darkmode && row > 12 - darkrows) shade = DARKBIT;
+  }
+  return save;
+}
+
 // The raised part of a wall, its first n rows, masked unless solid.
 inline void drawTileUpper(uint8_t* pos, int t, int n) {
   const TILE& tile = tiles[t];

@@ -245,6 +245,22 @@ TEST_F(Panel, OnePlayerShowsIconAndSevenDigitScoreAt122) {
   EXPECT_EQ(panelswap, 0);
 }
 
+// A one-player game has one player at this machine, whatever the second
+// argument said ("game 1 2", "game 1 3", "game 1 0"): one panel, at 122.
+TEST_F(Panel, OnePlayerGameHasOnePanelWhateverTheLocalCount) {
+  numplayers = 1;
+  playerstate[0].score = 42;
+  for (int16_t local : {0, 2, 3, 9}) {
+    SCOPED_TRACE(local);
+    numlocal = local;
+    std::memset(osbview, VIEW, OSB_PLANE);
+    drawStatusPanel();
+    expectPiece(sheetlayout::panelIcon(0), 122);
+    expectDigits("0000042", 145);
+    for (int x : {55, 201}) EXPECT_EQ(osbview[PANEL_ROW * osbwidth + x + 5], VIEW) << x;
+  }
+}
+
 TEST_F(Panel, ScoresPastSevenDigitsShowSevenNines) {
   numplayers = 1;
   numlocal = 1;

@@ -217,6 +217,50 @@ TEST_F(FastBlits, MaskedAndSolidCopiesSaveAndWriteAsThePlainOnes) {
   }
 }
 
+TEST_F(FastBlits, BlocksGreyAndSaveAsThePlainOnes) {
+  std::vector<uint8_t> scene0 = randomPlane(19);
+  std::vector<uint8_t> wantscene(OSB_PLANE), wantsave(256);
+  for (int i = 0; i < 256; ++i) greytable[i] = uint8_t(80 + (i * 7) % 16 + (i & 128));
+  static IMAGE block;
+  OBJECT snap{};
+  for (int trial = 0; trial < 3000; ++trial) {
+    // Sources of grey (255), holes (0) and colours in every mix.
+    const int sx = int(random() % (320 - 16)), sy = int(random() % (200 - 12));
+    for (int k = 0; k < 12; ++k)
+      for (int i = 0; i < 16; ++i) {
+        const uint32_t r = random() % (1 + trial % 5);
+        sheet[size_t(sy + k) * SHEET_WIDTH + sx + i] = r == 0 ? 255 : r == 1 ? 0 : uint8_t(1 + random() % 254);
+      }
+    block = IMAGE{&sheet[size_t(sy) * SHEET_WIDTH + sx], IMGTYPE_MASKED, 16, 16, 12, 0, 0, 15};
+    darkmode = uint8_t(trial % 2);
+    darkrows = int16_t(trial % 3 == 0 ? 6 : 1 + trial % 11);
+    const int x = int(random() % (320 - 16)), y = int(random() % (200 - 16));
+    std::memcpy(osb, scene0.data(), OSB_PLANE);
+    wantscene = scene0;
+    plain::drawBlock(block.gfx, &wantscene[size_t(y) * osbwidth + x], wantsave.data());
+    snap = OBJECT{};
+    snap.type = OBJTYPE_BLOCK;
+    snap.flags = OBJ_SNAPSHOT;
+    snap.x = int16_t(x);
+    snap.y = int16_t(y);
+    snap.image = &block;
+    bgptr = bgbuffer;
+    restorenr = 0;
+    drawcount = 0;
+    drawObject(&snap);
+    ASSERT_EQ(0, std::memcmp(osb, wantscene.data(), OSB_PLANE)) << "trial " << trial;
+    ASSERT_EQ(bgptr, bgbuffer + 2 + 256);
+    ASSERT_EQ(0, std::memcmp(bgbuffer + 2, wantsave.data(), 256)) << "trial " << trial;
+    ASSERT_EQ(restorenr, 1);
+    ASSERT_EQ(drawcount, 1);
+    handleRestoreInfoList();
+    ASSERT_EQ(0, std::memcmp(osb, scene0.data(), OSB_PLANE)) << "trial " << trial;
+  }
+  darkmode = 0;
+  darkrows = 6;
+  makeGreyTable();
+}
+
 TEST_F(FastBlits, TheRestorePassPutsBackWhatThePlainOneDoes) {
   // Overlapping rectangles of every width saved in turn; both passes must
   // leave the scene as it was before the first.

@@ -31,6 +31,21 @@
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in its quarantine and the heap
+// figures are its own: the growth checks are left to its leak check at the
+// end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 constexpr uint32_t START_FRAME = 10;  // the key that starts the game
 constexpr uint64_t WARMUP = 1000;     // frames before the first memory figures
 
@@ -144,6 +159,11 @@ void report() {
                "end; resident %ld kB at the start, %ld kB at the end\n",
                static_cast<unsigned long long>(checked), s, peakobjects, heapstart / 1024, heapend / 1024,
                residentstart, residentend);
+  if (SANITIZED) {
+    std::fprintf(stderr, "soak: memory growth left to the leak check of the sanitizer build\n");
+    std::fflush(stderr);
+    return;
+  }
   if (heapend > heapstart + HEAP_SLACK) fail("the heap in use grew from %zu to %zu bytes", heapstart, heapend);
   if (residentend > residentstart + RESIDENT_SLACK)
     fail("the resident memory grew from %ld to %ld kB", residentstart, residentend);

@@ -322,6 +322,20 @@ TEST_F(Dialog, TextAreaWantsTheIBeam) {
   EXPECT_EQ(currentPointer(), &textpointer);
   step(300, 380, false);
   EXPECT_EQ(currentPointer(), &arrowpointer);
+
+  // The press that closes an open list in the text area keeps the I-beam:
+  // it stays through that step, with no frame of the arrow in between.
+  const int px = (text.popupx1 + text.popupx2) / 2, py = (text.popupy1 + text.popupy2) / 2;
+  click(px, py);
+  ASSERT_TRUE(text.flags & STR_LISTOPEN);
+  const int tx = (text.textx1 + text.textx2) / 2, ty = (text.texty1 + text.texty2) / 2;
+  step(tx, ty, false);
+  ASSERT_EQ(currentPointer(), &textpointer);
+  step(tx, ty, true);
+  EXPECT_FALSE(text.flags & STR_LISTOPEN);
+  EXPECT_EQ(currentPointer(), &textpointer);
+  step(tx, ty, false);
+  EXPECT_EQ(currentPointer(), &textpointer);
 }
 
 TEST_F(Dialog, CloseGadgetSendsGadgetUp) {

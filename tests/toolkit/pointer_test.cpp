@@ -208,19 +208,29 @@ TEST(Pointer, TimerRunsAtDivisor3D00AndRemovesItself) {
 }
 
 // An unbalanced save says so once on the text screen, and the program goes on.
-TEST(Pointer, DiagnosticsPrintOnceAndCarryOn) {
+// Each unbalanced call switches to text mode and prints its line, and the
+// program carries on.
+TEST(Pointer, DiagnosticsPrintOnEveryUnbalancedCallAndCarryOn) {
   TestScreen screen(64, 48);
   freshPointer(5, 5);
   showPointer();
+  testing::internal::CaptureStdout();
   mouseSaveBackground();
   mouseSaveBackground();
+  mouseRestoreBackground();
+  mouseDrawPointer();
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(pc::videoMode(), 3);
+  auto times = [&](const std::string& line) {
+    int n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(times("mouseSaveBackground: Background already saved\n"), 2) << out;
+  EXPECT_EQ(times("mouseDrawPointer: Background not saved\n"), 1) << out;
   std::string text;
   for (int i = 0; i < pc::TEXT_COLUMNS * pc::TEXT_ROWS; i++) text += char(pc::textMemory()[i * 2]);
-  const std::string message = "mouseSaveBackground: Background already saved";
-  const size_t at = text.find(message);
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_EQ(text.find(message, at + 1), std::string::npos) << "printed once";
+  EXPECT_NE(text.find("mouseDrawPointer: Background not saved"), std::string::npos) << "on the text screen";
   hidePointer();
 }
 
