@@ -492,4 +492,20 @@ TEST(GameSettings, ADataFolderThatIsNotThereIsRefused) {
   EXPECT_NE(r.out.find("readTilesGraphics(): Unable to open file TILES1.PCX"), std::string::npos) << r.describe();
 }
 
+// Asked for a window where there is no display, the programs say so and end
+// at once, instead of running in a window nobody sees.
+TEST(GameSettings, AWindowWithoutADisplayIsRefused) {
+  for (const char* program : {"game", "editor"}) {
+    SCOPED_TRACE(program);
+    e2e::Run run;
+    run.program = program;
+    run.env = {{"FUSEBRAT_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    run.timeoutseconds = 30;
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_DISPLAY=headless"), std::string::npos) << r.describe();
+  }
+}
+
 }  // namespace
