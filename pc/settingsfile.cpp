@@ -62,6 +62,8 @@ std::string buttonList() {
 }  // namespace
 
 bool parseSettings(std::string_view text, Settings& s, std::string& error) {
+  // Some editors start a UTF-8 file with a byte order mark; it is no part of the first name.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineno = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
