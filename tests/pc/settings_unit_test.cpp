@@ -103,12 +103,6 @@ TEST(Script, LinesAndErrors) {
   EXPECT_EQ(events[4].action, pc::ScriptEvent::Action::up);
   EXPECT_EQ(events[4].frame, 11u) << "a tap lets go one frame later";
 
-  // Written by an editor that starts with a byte order mark, with Windows line ends.
-  pc::Settings marked;
-  ASSERT_TRUE(pc::parseSettings("\xEF\xBB\xBFscale = 2\r\nscaling = nearest\r\n", marked, error)) << error;
-  EXPECT_EQ(marked.window.scale, 2);
-  EXPECT_EQ(marked.window.scaling, pc::Scaling::nearest);
-
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"x tap A", "line 1: the frame number"},
       {"\n3", "line 2: an action"},
@@ -168,6 +162,12 @@ TEST(SettingsFile, LinesAndErrors) {
   EXPECT_EQ(s.window.pads[1][pc::PAD_START], 0x9C);
   EXPECT_EQ(s.window.pads[0][pc::PAD_A], 0);
   EXPECT_EQ(s.window.pads[1][pc::PAD_A], 0x9D) << "the other pad keeps its set";
+
+  // Written by an editor that starts with a byte order mark, with Windows line ends.
+  pc::Settings marked;
+  ASSERT_TRUE(pc::parseSettings("\xEF\xBB\xBFscale = 2\r\nscaling = nearest\r\n", marked, error)) << error;
+  EXPECT_EQ(marked.window.scale, 2);
+  EXPECT_EQ(marked.window.scaling, pc::Scaling::nearest);
 
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"scale 3", "line 1: expected NAME = VALUE"},
