@@ -160,10 +160,15 @@ bool readSettingsFile(const std::string& path, bool mustexist, Settings& s, std:
     error = "settings file " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // A settings file is a few lines; a device that never ends is none.
+  constexpr size_t LIMIT = size_t(1) << 20;
+  std::string text;
+  if (!readText(in, LIMIT, text)) {
+    error = "settings file " + path + (in.bad() ? ": cannot be read" : ": larger than 1 MB");
+    return false;
+  }
   std::string why;
-  if (!parseSettings(text.str(), s, why)) {
+  if (!parseSettings(text, s, why)) {
     error = "settings file " + path + ", " + why;
     return false;
   }
