@@ -43,6 +43,12 @@ TEST(GameCommandLine, NonDigitIsABadNumberOfPlayers) {
   // Refused before anything is set up.
   EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos);
   EXPECT_EQ(r.out.find("initKeyboard()"), std::string::npos);
+  // The usage, for someone who asked for help.
+  run.args = {"--help"};
+  r = e2e::run(run);
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find("\nBad number of players: -\n"), std::string::npos) << r.describe();
+  EXPECT_NE(r.err.find("usage: game [players [local]]"), std::string::npos) << r.describe();
 }
 
 TEST(GameCommandLine, CountsTheGameCannotPlayAreRefused) {
