@@ -2,6 +2,7 @@
 // the frame loop that draws while the tick plays, and the way out.
 #include "game/game.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/buildoptions.h"
@@ -278,7 +279,13 @@ void gameMain(int argc, char** argv) {
 
   // 1. Command line, before anything is set up. A refused one ends at once,
   // its message on the terminal: no window waits for a key.
-  if (!parseCommandLine(argc, argv)) pc::exit(1);
+  if (!parseCommandLine(argc, argv)) {
+    // The refusal is the game's own; how to start it right is the port's
+    // word to someone who tried `game --help`.
+    std::fputs("usage: game [players [local]]  (game: one player; game 2 2: two at one keyboard; see game(6))\n",
+               stderr);
+    pc::exit(1);
+  }
 
   // 2. Text mode and the banner.
   setTextMode();

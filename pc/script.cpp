@@ -213,6 +213,16 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
   return true;
 }
 
+bool readText(std::istream& in, size_t limit, std::string& text) {
+  text.clear();
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + size_t(in.gcount()) > limit) return false;
+    text.append(buffer, size_t(in.gcount()));
+  }
+  return !in.bad();
+}
+
 bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error) {
   // A folder opens as a stream and reads as nothing at all: no script.
   std::error_code ec;
@@ -225,13 +235,13 @@ bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::
     error = "cannot read the input script " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the input script " + path;
+  std::string text;
+  if (!readText(in, SCRIPT_LIMIT, text)) {
+    error = "cannot read the input script " + path +
+            (in.bad() ? std::string() : ": larger than " + std::to_string(SCRIPT_LIMIT >> 20) + " MB");
     return false;
   }
-  if (!parseScript(text.str(), events, error)) {
+  if (!parseScript(text, events, error)) {
     error = path + ": " + error;
     return false;
   }

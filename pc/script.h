@@ -7,7 +7,9 @@
 // for the key the keyboard sends as E0 4B.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,12 @@ struct ScriptEvent {
 bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error);
 // Reads and parses the script file at `path`; errors name the file.
 bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+// The most a script file may hold: a soak of an hour's play takes a few MB.
+constexpr size_t SCRIPT_LIMIT = size_t(64) << 20;
+
+// Reads `in` to its end into `text`; false when it holds more than `limit`
+// bytes (a device such as /dev/zero never ends) or cannot be read.
+bool readText(std::istream& in, size_t limit, std::string& text);
 
 // The extended scancode (make code, plus 0x80 for keys sent after E0) of a
 // key name such as "Left Ctrl" or "Keypad 4" (case and spacing as in the

@@ -62,6 +62,8 @@ std::string buttonList() {
 }  // namespace
 
 bool parseSettings(std::string_view text, Settings& s, std::string& error) {
+  // Some editors start a UTF-8 file with a byte order mark; it is no part of the first name.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int lineno = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -158,10 +160,15 @@ bool readSettingsFile(const std::string& path, bool mustexist, Settings& s, std:
     error = "settings file " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // A settings file is a few lines; a device that never ends is none.
+  constexpr size_t LIMIT = size_t(1) << 20;
+  std::string text;
+  if (!readText(in, LIMIT, text)) {
+    error = "settings file " + path + (in.bad() ? ": cannot be read" : ": larger than 1 MB");
+    return false;
+  }
   std::string why;
-  if (!parseSettings(text.str(), s, why)) {
+  if (!parseSettings(text, s, why)) {
     error = "settings file " + path + ", " + why;
     return false;
   }

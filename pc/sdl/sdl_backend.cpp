@@ -154,11 +154,24 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
   }
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  const bool nodisplay = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const bool nodisplay = !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
-                           !std::getenv("WAYLAND_DISPLAY");
     std::fprintf(stderr, "cannot open a window: %s%s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetError(), nodisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
+    return false;
+  }
+  // Without a display SDL falls back to a driver without a screen: a window
+  // nobody sees, waiting for keys nobody can press. Only asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!set("SDL_VIDEODRIVER") && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "cannot open a window: no display (video driver %s)%s; set FUSEBRAT_DISPLAY=headless "
+                 "to run without one\n",
+                 driver, nodisplay ? ", neither DISPLAY nor WAYLAND_DISPLAY is set" : "");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   videoup = true;

@@ -43,6 +43,12 @@ TEST(GameCommandLine, NonDigitIsABadNumberOfPlayers) {
   // Refused before anything is set up.
   EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos);
   EXPECT_EQ(r.out.find("initKeyboard()"), std::string::npos);
+  // The usage, for someone who asked for help.
+  run.args = {"--help"};
+  r = e2e::run(run);
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find("\nBad number of players: -\n"), std::string::npos) << r.describe();
+  EXPECT_NE(r.err.find("usage: game [players [local]]"), std::string::npos) << r.describe();
 }
 
 TEST(GameCommandLine, CountsTheGameCannotPlayAreRefused) {
@@ -490,6 +496,22 @@ TEST(GameSettings, ADataFolderThatIsNotThereIsRefused) {
   std::filesystem::remove_all(empty);
   EXPECT_EQ(r.exitcode, 1) << r.describe();
   EXPECT_NE(r.out.find("readTilesGraphics(): Unable to open file TILES1.PCX"), std::string::npos) << r.describe();
+}
+
+// Asked for a window where there is no display, the programs say so and end
+// at once, instead of running in a window nobody sees.
+TEST(GameSettings, AWindowWithoutADisplayIsRefused) {
+  for (const char* program : {"game", "editor"}) {
+    SCOPED_TRACE(program);
+    e2e::Run run;
+    run.program = program;
+    run.env = {{"FUSEBRAT_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    run.timeoutseconds = 30;
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_DISPLAY=headless"), std::string::npos) << r.describe();
+  }
 }
 
 }  // namespace

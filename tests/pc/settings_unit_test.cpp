@@ -163,6 +163,12 @@ TEST(SettingsFile, LinesAndErrors) {
   EXPECT_EQ(s.window.pads[0][pc::PAD_A], 0);
   EXPECT_EQ(s.window.pads[1][pc::PAD_A], 0x9D) << "the other pad keeps its set";
 
+  // Written by an editor that starts with a byte order mark, with Windows line ends.
+  pc::Settings marked;
+  ASSERT_TRUE(pc::parseSettings("\xEF\xBB\xBFscale = 2\r\nscaling = nearest\r\n", marked, error)) << error;
+  EXPECT_EQ(marked.window.scale, 2);
+  EXPECT_EQ(marked.window.scaling, pc::Scaling::nearest);
+
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"scale 3", "line 1: expected NAME = VALUE"},
       {"\nscale = 17", "line 2: scale must be a whole number from 1 to 16"},
@@ -236,6 +242,31 @@ TEST(SettingsFile, PlaceMissingFileAndVariables) {
   EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
   EXPECT_NE(error.find("FUSEBRAT_GAMEPADS must be 0 or 1"), std::string::npos) << error;
   fs::remove_all(dir);
+}
+
+// A file named for the settings or the script that never ends (a device
+// such as /dev/zero) is refused, not read until memory runs out; /dev/null
+// is an empty file, and a long script reads whole.
+TEST(SettingsFile, AFileThatNeverEndsIsRefused) {
+  pc::Settings s;
+  std::string error;
+  EXPECT_FALSE(pc::readSettingsFile("/dev/zero", true, s, error));
+  EXPECT_EQ(error, "settings file /dev/zero: larger than 1 MB");
+  EXPECT_TRUE(pc::readSettingsFile("/dev/null", true, s, error)) << error;
+  std::vector<pc::ScriptEvent> events;
+  EXPECT_FALSE(pc::loadScript("/dev/zero", events, error));
+  EXPECT_EQ(error, "cannot read the input script /dev/zero: larger than 64 MB");
+
+  const std::string path = std::filesystem::temp_directory_path().string() + "/fusebrat-long-script-" +
+                           std::to_string(getpid());
+  {
+    std::ofstream out(path);
+    for (int f = 1; f <= 200000; ++f) out << f << " tap Left Ctrl\n";
+  }
+  EXPECT_TRUE(pc::loadScript(path, events, error)) << error;
+  std::remove(path.c_str());
+  ASSERT_EQ(events.size(), 400000u) << "a down and an up for every tap";
+  EXPECT_EQ(events.back().frame, 200001u);
 }
 
 }  // namespace
