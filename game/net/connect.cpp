@@ -24,6 +24,15 @@ constexpr int MAXDOTS = 5;
 
 int16_t dotcount = 0;  // dots since the last line
 
+// What a station can send: 0 to 2 players of its own (more are refused before
+// its first broadcast) and at most four found (it stops on a fifth before
+// sending again). A record outside that is no station's and is dropped like
+// any other kind of packet, so that no stranger's counts go into the sums.
+bool fromAStation(const NODEINFO& info) {
+  return info.magic == MULTI_CONNECTMAGIC && info.localplayers >= 0 && info.localplayers <= 2 &&
+         info.foundplayers >= 0 && info.foundplayers <= MULTI_MAXPLAYERS;
+}
+
 bool inRetrace() { return pc::inp(INPUT_STATUS) & STATUS_RETRACE; }
 
 // The passes keep the display's pace: wait for the start of a retrace.
@@ -81,7 +90,7 @@ int16_t receiveNodeInfo() {
     const uint8_t* packet = receivebuffers[i].packet;
     NODEINFO info;
     std::memcpy(&info, receivebuffers[i].block + IPX_PAYLOADOFFSET, sizeof info);
-    if (info.magic == MULTI_CONNECTMAGIC) {
+    if (fromAStation(info)) {
       const uint8_t* source = packet + IPXH_SOURCENETWORK;  // network and node
       int16_t node = MULTI_findNode(source);
       if (node < 0) {

@@ -332,6 +332,11 @@ TEST_F(Net, ReceptionCountsNewStationsAndKeepsTheirRecords) {
   nodeinfo[0] = NODEINFO{MULTI_CONNECTMAGIC, 1, 1, 3};
   deliver(nodeInfoPacket(40001, 1, 1, 3), 40001);
   deliver(nodeInfoPacket(40002, 1, 2, 3, 0x12345678), 40002);  // another kind of packet
+  // Counts no station sends: taken as another kind of packet too.
+  deliver(nodeInfoPacket(40005, -1, 1, 3), 40005);
+  deliver(nodeInfoPacket(40006, 3, 3, 3), 40006);
+  deliver(nodeInfoPacket(40007, 1, 5, 3), 40007);
+  deliver(nodeInfoPacket(40008, 1, -32768, 3), 40008);
   deliver(nodeInfoPacket(40001, 1, 2, 3), 40001);              // heard again, now with more found
   int16_t r = -1;
   EXPECT_EQ(captured([&] { r = receiveNodeInfo(); }), "\n                 2 players found");
