@@ -8,6 +8,7 @@
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
+#include "game/render/tiles.h"
 #include "game/render/weather.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
@@ -212,6 +213,10 @@ void netplayTick() {
     buildExplosionMap(drawlist[buildlist]);
     processObjectList(drawlist[buildlist]);
     handleObjectAnimations(drawlist[buildlist]);
+    // Walls this tick crumbled are floor for the next tick on every
+    // station, however late main gets to its cell updates (it may be
+    // held in the pause loop, or slow).
+    settleClearedCells();
   }
   LOCKSTEP_tickDone();
   tickdone = 1;
