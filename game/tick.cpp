@@ -213,9 +213,10 @@ void netplayTick() {
     buildExplosionMap(drawlist[buildlist]);
     processObjectList(drawlist[buildlist]);
     handleObjectAnimations(drawlist[buildlist]);
-    // Main turns a crumbled wall's cell to floor when it redraws it, at a
-    // time of its own; the stations must all see it open at one tick.
-    settleCellUpdates();
+    // Walls this tick crumbled are floor for the next tick on every
+    // station, however late main gets to its cell updates (it may be
+    // held in the pause loop, or slow).
+    settleClearedCells();
   }
   LOCKSTEP_tickDone();
   tickdone = 1;

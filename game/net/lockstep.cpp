@@ -15,7 +15,9 @@
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
 //     the storm's state as the tick sees it; every player's bombo-counter
-//     bookkeeping (score) runs on every station.
+//     bookkeeping (score) runs on every station; the walls a tick crumbles
+//     become floor in the map at the end of that tick (settleClearedCells),
+//     not when main gets to redraw them.
 //   kept local, outside the shared state: the views B, Z, F12 and the zoom
 //     keys, the closeup, the palette keys F10 and F11, Caps Lock and Tab,
 //     the A key's counts, the text effects and counters shown for this
@@ -401,6 +403,12 @@ uint32_t LOCKSTEP_checksum() {
   h.add(int32_t(nrofframes));
   h.add(int32_t(randomstate));
   h.add(getWeather());
+  // What decides the next splash and the storm's next flash, and the arena's
+  // cells (walls crumble).
+  for (int32_t v : {int32_t(splashcountdown), int32_t(raindelay), int32_t(rainon), int32_t(stormstate),
+                    int32_t(stormcounter), int32_t(flashstate), int32_t(flashesleft), int32_t(netlights)})
+    h.add(v);
+  if (levelmap) h.add(levelmap, size_t(MAP_HEIGHT) * size_t(mapwidth));
   for (int n = 0; n < MAXOBJECTS; ++n) {
     const OBJECT& o = objects[n];
     if (o.flags & OBJF_REMOVED) continue;
@@ -445,9 +453,6 @@ uint32_t LOCKSTEP_checksum() {
       default: break;
     }
   }
-  // The map: crumbled walls open it.
-  if (levelmap)
-    for (int c = 0; c < MAP_HEIGHT * mapwidth; ++c) h.add(levelmap[c]);
   for (const PLAYERSTATE& p : playerstate) {
     h.add(objectNr(p.object));
     h.add(p.score);

@@ -117,7 +117,7 @@ void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos) {
   cellupdates[nrofcellupdates++] = CELLUPDATE{kind, cell, pos};
 }
 
-void settleCellUpdates() {
+void settleClearedCells() {
   for (int i = 0; i < nrofcellupdates; ++i)
     if (cellupdates[i].kind == CELLUPDATE_CLEAR) *cellupdates[i].cell = TILE_FLOOR;
 }

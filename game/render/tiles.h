@@ -57,11 +57,10 @@ void drawTile(uint8_t* pos, int t, int dark);
 void drawTileUpper(uint8_t* pos, int t, int n);
 void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos);
 void handleCellUpdates();
-// The map side of the cell updates waiting for main: every cleared cell is
-// floor from now on, before main redraws it. A network game in lockstep calls
-// it at the end of each tick, so that a crumbled wall opens at the same tick
-// on every station, however late each station's main draws.
-void settleCellUpdates();
+// The cleared cells queued so far become floor in levelmap at once, without
+// their redraw (which stays with handleCellUpdates). A network game's tick
+// calls it: there the map is shared state and may not wait for main.
+void settleClearedCells();
 
 // The tile number of map cell (q, r); rows below the map count as floor.
 inline uint8_t mapTile(int q, int r) {

@@ -158,6 +158,26 @@ TEST(Netplay, StationsWhoseGamesDifferEndNamingTheTick) {
   }
 }
 
+TEST(Netplay, AStateThatDiffersMidGameEndsEveryStationNamingATick) {
+  // The builds with and without dark mode play alike until it rains: only
+  // dark mode makes splashes (decor objects), so the states part at the
+  // first splash, well into the game.
+  const uint16_t port = udptest::freePort();
+  const std::string keys = "10 tap Enter\n300 tap R\n1500 tap Escape\n1600 tap Escape\n1700 tap Escape\n";
+  std::vector<e2e::Run> runs = {station({"2"}, port, keys), station({"2"}, port, keys, 0.3)};
+  runs[1].program = "game-nodark";
+  const auto results = e2e::runTogether(runs);
+  for (const auto& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    const size_t at = r.out.find("MULTI_lockstep(): out of sync at tick ");
+    ASSERT_NE(at, std::string::npos) << r.describe();
+    EXPECT_GT(std::strtol(r.out.c_str() + at + std::strlen("MULTI_lockstep(): out of sync at tick "), nullptr, 10), 50)
+        << "after the rain began, not at the start";
+    EXPECT_EQ(r.out.find("nothing heard"), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos);
+  }
+}
+
 // ---- Spoofed packets --------------------------------------------------------
 
 // A state packet: header from 127.0.0.1:`claimedport`, every tick from

@@ -15,6 +15,12 @@
 #include "game/net/ipx.h"
 #include "game/net/lockstep.h"
 #include "game/render/images.h"
+#include "game/world/radix.h"
+#include "game/world/explosion.h"
+#include "game/tick.h"
+#include "game/render/weather.h"
+#include "game/render/storm.h"
+#include "game/render/tiles.h"
 #include "game/world/random.h"
 #include "game/world/object.h"
 #include "game/world/player.h"
@@ -211,6 +217,10 @@ TEST_F(Lockstep, TheChecksumCoversTheSharedStateAndNotTheLocalViews) {
   changes("player data", [&] { ++playerData(&p)->bombsout; }, [&] { --playerData(&p)->bombsout; });
   changes("score", [&] { playerstate[1].score += 10; }, [&] { playerstate[1].score -= 10; });
   changes("random generator", [&] { ++randomstate; }, [&] { --randomstate; });
+  changes("type", [&] { p.type = OBJTYPE_WALKER; }, [&] { p.type = OBJTYPE_PLAYER; });
+  changes("a cell of the arena", [&] { levelmap[40] ^= 1; }, [&] { levelmap[40] ^= 1; });
+  changes("the time to the next splash", [&] { ++splashcountdown; }, [&] { --splashcountdown; });
+  changes("the storm's counter", [&] { ++stormcounter; }, [&] { --stormcounter; });
   // What each station keeps to itself.
   playerData(&p)->control = PLAYER_REMOTE;
   playerData(&p)->keyset = 1;
@@ -219,6 +229,28 @@ TEST_F(Lockstep, TheChecksumCoversTheSharedStateAndNotTheLocalViews) {
   playerData(&p)->control = PLAYER_LOCAL;
   playerData(&p)->keyset = 0;
   p.lightcount = 0;
+}
+
+// The wall a tick crumbles is floor in the map at the end of that tick, on
+// every station alike: main, which clears it while redrawing, may be held in
+// its pause loop (Space) for the next ticks, and the next tick's flames and
+// moves read the map.
+TEST_F(Lockstep, AWallATickCrumblesIsFloorForTheNextTickWithoutMain) {
+  explosion_map = explosion_buffer;
+  RADIX_init();
+  resetLevelMap();
+  const int cell = 3 * mapwidth + 5;
+  levelmap[cell] = TILE_WALL;
+  static uint8_t pixel[16];
+  nrofcellupdates = 0;
+  crumbleWall(&levelmap[cell], pixel, 5 * 16, 3 * 11);
+  ASSERT_EQ(nrofcellupdates, 1);
+  preRetraceTick();  // tick 0, played; main draws nothing in between
+  EXPECT_EQ(netticks, 1u);
+  EXPECT_EQ(levelmap[cell], TILE_FLOOR) << "floor for tick 1 already";
+  EXPECT_EQ(nrofcellupdates, 1) << "the redraw is still main's";
+  nrofcellupdates = 0;
+  resetLevelMap();
 }
 
 }  // namespace

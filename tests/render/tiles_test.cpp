@@ -247,7 +247,7 @@ TEST_F(Tiles, SettlingOpensTheMapBeforeMainRedraws) {
     addCellUpdate(CELLUPDATE_CLEAR, &levelmap[r * 20 + q], pos);
     addCellUpdate(CELLUPDATE_CLEAR + 1, &levelmap[r * 20 + q + 1], pos + 16);  // another kind: not a clear
     if (settle) {
-      settleCellUpdates();
+      settleClearedCells();
       EXPECT_EQ(levelmap[r * 20 + q], TILE_FLOOR);
       EXPECT_EQ(levelmap[r * 20 + q + 1], neighbour);
       EXPECT_TRUE(std::equal(before.begin(), before.end(), osb)) << "settling draws nothing";
