@@ -268,6 +268,11 @@ bool LOCKSTEP_wanted() {
   return v && std::strcmp(v, "1") == 0;
 }
 
+bool LOCKSTEP_settingValid() {
+  const char* v = std::getenv("FUSEBRAT_NETPLAY");
+  return !v || !*v || std::strcmp(v, "0") == 0 || std::strcmp(v, "1") == 0;
+}
+
 void LOCKSTEP_start() {
   if (!netplay || !multiconnected) return;
   std::memset(inputs, 0, sizeof inputs);

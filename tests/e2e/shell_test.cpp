@@ -468,6 +468,31 @@ TEST(GameSettingsFile, ABadLineIsRefusedWithItsPlace) {
   EXPECT_EQ(r.out.find("Fuse-Brat V0.0"), std::string::npos) << "the game started: " << r.describe();
 }
 
+// FUSEBRAT_NETPLAY takes 1 or 0; any other value is refused before the game
+// starts, not taken quietly as "stop after connecting". 0 and 1 play a
+// local game as ever.
+TEST(GameSettings, NetplayTakesOneOrZero) {
+  for (const char* value : {"yes", "2", "on"}) {
+    SCOPED_TRACE(value);
+    e2e::Run run;
+    run.args = {"2"};
+    run.script = "10 tap Enter\n20 tap Escape\n";
+    run.env = {{"FUSEBRAT_NETPLAY", value}};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_NETPLAY must be 1"), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("V0.0"), std::string::npos) << "it started: " << r.describe();
+  }
+  for (const char* value : {"0", "1", ""}) {
+    SCOPED_TRACE(value);
+    e2e::Run run;
+    run.script = "10 tap Enter\n20 tap Escape\n40 tap Escape\n";
+    run.env = {{"FUSEBRAT_NETPLAY", value}};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+  }
+}
+
 // A data folder that does not exist is a bad setting, refused before the
 // game starts, for the game and the editor alike; an empty folder is the
 // game's own missing file.
