@@ -23,30 +23,19 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/common/program.h"
+
 
 namespace {
+
+using benchprogram::MACHINE_FPS;
+using benchprogram::readFile;
+using benchprogram::tempPath;
+using benchprogram::walkAndBomb;
 
 constexpr uint64_t ESCAPE_FRAME = 3000;
 constexpr uint64_t MAX_FRAMES = 2 * ESCAPE_FRAME;  // a run that misses its Escape still ends
 constexpr double TIMEOUT_SECONDS = 120;
-constexpr double MACHINE_FPS = 70.087;
-
-// One player: every 60 frames a bomb with Left Ctrl, then half a second's
-// walk, right, down, left, up in turn, out of the way of the flames.
-std::string walkAndBomb() {
-  std::string s = "10 tap Enter\n";
-  const char* dirs[] = {"Right", "Down", "Left", "Up"};
-  int k = 0;
-  for (uint64_t f = 40; f + 60 <= ESCAPE_FRAME; f += 60, ++k) {
-    s += std::to_string(f) + " tap Left Ctrl\n";
-    s += std::to_string(f + 2) + " down " + dirs[k % 4] + "\n";
-    s += std::to_string(f + 30) + " up " + dirs[k % 4] + "\n";
-  }
-  // More Escapes leave the help viewer that follows the game.
-  return s + std::to_string(ESCAPE_FRAME) + " tap Escape\n" + std::to_string(ESCAPE_FRAME + 60) + " tap Escape\n" +
-         std::to_string(ESCAPE_FRAME + 120) + " tap Escape\n";
-}
 
 // Two players at one keyboard bombing as fast as the one new key per tick
 // lets them: their flames take every object number for a while; then they
@@ -73,17 +62,6 @@ struct Outcome {
   int ticks = -1;            // "Total number of frames" as the game printed it
   std::string error;
 };
-
-std::string tempPath(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fusebrat-bench-" + what + "-XXXXXX";
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back(0);
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return {};
-  close(fd);
-  return name.data();
-}
 
 // Runs the game once with `args` and the script; its output goes to a file.
 Outcome runGame(const std::vector<std::string>& args, const std::string& scriptpath, const std::string& outpath) {
@@ -150,10 +128,7 @@ Outcome runGame(const std::vector<std::string>& args, const std::string& scriptp
           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   o.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
-  std::ifstream in(outpath);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string out = text.str();
+  const std::string out = readFile(outpath);
   const size_t at = out.find("Total number of frames: ");
   if (at != std::string::npos) o.ticks = std::atoi(out.c_str() + at + 24);
   if (o.exitcode != 0) o.error = "the game ended with exit code " + std::to_string(o.exitcode);
@@ -192,7 +167,7 @@ void BM_game(benchmark::State& state, std::vector<std::string> args, std::string
   state.counters["x realtime"] = frames / wall / MACHINE_FPS;
   state.counters["ticks"] = double(ticks) / double(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_game, walk_and_bomb, std::vector<std::string>{}, walkAndBomb())
+BENCHMARK_CAPTURE(BM_game, walk_and_bomb, std::vector<std::string>{}, walkAndBomb(ESCAPE_FRAME))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -27,29 +27,18 @@
 #include "game/net/lockstep.h"
 #include "pc/machine.h"
 #include "pc/script.h"
+#include "tests/pc/udppeer.h"
 
 namespace {
 
 constexpr uint32_t SENDERS[] = {0x7F000001, 0x7F000001, 0x7F000002, 0x0A000001};
 constexpr uint16_t PORTS[] = {40001, 40002, 40003, 40004, 40005};
 
-uint16_t freePort() {
-  for (uint16_t port = uint16_t(20000 + getpid() % 30000);; ++port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    if (free) return port;
-  }
-}
-
 bool setUp() {
   if (!std::freopen("/dev/null", "w", stdout)) return false;  // the station's console lines
   pc::Settings settings;
   settings.headless = true;
-  settings.netport = freePort();
+  settings.netport = udptest::freePort();
   pc::machine::start(settings, pc::makeHeadlessBackend(), std::vector<pc::ScriptEvent>{});
   return MULTI_init(2, 1) == 0;
 }

@@ -63,16 +63,7 @@ class EditorWindow : public XTest {
 
   template <class Seen>
   bool screenUntil(Seen seen) {
-    for (int i = 0; i < 100; i++) {
-      std::string error;
-      if (!xsession::screenshot(display(), window, folder, shot, error)) {
-        ADD_FAILURE() << error;
-        return false;
-      }
-      if (seen()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return XTest::screenUntil(window, shot, seen);
   }
   int xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");

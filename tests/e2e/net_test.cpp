@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/runner.h"
+#include "tests/pc/udppeer.h"
 
 namespace {
 
@@ -30,21 +30,7 @@ const std::string CLOSING =
     "\nSorry! This version of the game contains a bug in the multiplayer-routines.\n"
     "Only single-player or local-multiplayer (GAME 2 2) is available right now.\n";
 
-// A UDP port nothing on this machine uses now.
-uint16_t freePort() {
-  static std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
-                             uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
-  for (;;) {
-    const uint16_t port = uint16_t(20000 + random() % 40000);
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    if (free) return port;
-  }
-}
+using udptest::freePort;
 
 e2e::Run station(std::vector<std::string> args, uint16_t port, double delay = 0, std::string script = "") {
   e2e::Run run;

@@ -53,16 +53,7 @@ class GameWindow : public XTest {
   // working folder, to look at.
   template <class Seen>
   bool screenUntil(const char* name, Seen seen) {
-    bool held = false;
-    for (int i = 0; i < 100 && !held; i++) {
-      std::string error;
-      if (!xsession::screenshot(display(), window, folder, shot, error)) {
-        ADD_FAILURE() << error;
-        return false;
-      }
-      held = seen();
-      if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool held = XTest::screenUntil(window, shot, seen);
     if (std::getenv("FUSEBRAT_E2E_KEEP")) {
       std::error_code ignored;
       std::filesystem::copy_file(folder + "/shot.ppm", std::string(name) + ".ppm",

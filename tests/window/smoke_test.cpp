@@ -38,16 +38,7 @@ class SmokeWindow : public XTest {
   // Screenshots until `seen` holds for one, at most about 10 s.
   template <class Seen>
   bool screenUntil(Seen seen) {
-    for (int i = 0; i < 100; i++) {
-      std::string error;
-      if (!xsession::screenshot(display(), window, folder, shot, error)) {
-        ADD_FAILURE() << error;
-        return false;
-      }
-      if (seen()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return XTest::screenUntil(window, shot, seen);
   }
 
   // Counts the pixels of `colour` in a rectangle of the screenshot.

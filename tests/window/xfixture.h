@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/window/xsession.h"
 
@@ -39,6 +41,22 @@ class XTest : public ::testing::Test {
   }
 
   static const std::string& display() { return server->display(); }
+
+  // Screenshots of `window` into `shot` until `seen` holds for one, at most
+  // about 10 s.
+  template <class Seen>
+  static bool screenUntil(const std::string& window, xsession::Shot& shot, Seen seen) {
+    for (int i = 0; i < 100; i++) {
+      std::string error;
+      if (!xsession::screenshot(display(), window, folder, shot, error)) {
+        ADD_FAILURE() << error;
+        return false;
+      }
+      if (seen()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
 
   static inline xsession::XServer* server = nullptr;
   static inline std::string serverError;
