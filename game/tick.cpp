@@ -162,6 +162,57 @@ void handOverDrawList() {
 }
 
 namespace {
+// Step 11: draw-order keys from the current images; no moves yet this tick.
+void refreshDepths() {
+  for (int n = 0; n <= highestobjnr; ++n) {
+    OBJECT& obj = objects[n];
+    if (obj.flags & OBJF_REMOVED) continue;
+    if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
+    obj.moved = 0;
+  }
+}
+
+// Steps 14 to 20, the game's work of a tick that plays. A network game keeps
+// every station's players' counters, so that the scores agree, sorts the
+// lights by the storm as the tick sees it, and opens the walls it crumbled
+// at once (main, which redraws them, may be late or held in its pause loop).
+void playTick(bool netgame) {
+  // 14.
+  WEATHER_step();
+  EFFECT_step();
+
+  // 15. A finished chain's points go to the score here, once.
+  if (netgame) {
+    for (int16_t i = 0; i < MAXPLAYERS; ++i)
+      if (OBJECT* p = LOCKSTEP_playerObject(i)) updateBomboCounter(p);
+  } else {
+    if (player1) updateBomboCounter(player1);
+    if (player2) updateBomboCounter(player2);
+  }
+
+  // 16. The objects removed during the previous tick are freed.
+  handleObjectRemoveList();
+  removenr = 0;
+
+  // 17. Hand-over, only when main has finished drawing.
+  if (frameready) handOverDrawList();
+
+  // 18. Every object in use, back to front.
+  RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, netgame ? netlights : lightsenabled);
+
+  // 19.
+  drawlistvalid[buildlist] = 1;
+  sortedcount = nrofobjects;
+
+  // 20.
+  buildExplosionMap(drawlist[buildlist]);
+  if (tickobserver) tickobserver->before(drawlist[buildlist]);
+  processObjectList(drawlist[buildlist]);
+  handleObjectAnimations(drawlist[buildlist]);
+  if (tickobserver) tickobserver->after(drawlist[buildlist]);
+  if (netgame) settleClearedCells();
+}
+
 // The tick of a network game in lockstep: the same steps, played only when
 // every station's input of the tick is here; the palette and the timing
 // colours stay this station's own.
@@ -169,7 +220,7 @@ void netplayTick() {
   if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
   if (KEY_isDown(KEY_F10)) clearDarkHalf();
   if (paletterequest && frameready) {
-    sendPalette(curpalette, palstart, palcount);
+    sendChangedPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
   // Waiting for a station, or the game is over: nothing is played.
@@ -193,30 +244,8 @@ void netplayTick() {
   }
   if (!pausedtick) {
     copyallowed = 0;
-    for (int n = 0; n <= highestobjnr; ++n) {
-      OBJECT& obj = objects[n];
-      if (obj.flags & OBJF_REMOVED) continue;
-      if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
-      obj.moved = 0;
-    }
-    WEATHER_step();
-    EFFECT_step();
-    // Every player's counter, so that the scores are the same everywhere.
-    for (int16_t i = 0; i < MAXPLAYERS; ++i)
-      if (OBJECT* p = LOCKSTEP_playerObject(i)) updateBomboCounter(p);
-    handleObjectRemoveList();
-    removenr = 0;
-    if (frameready) handOverDrawList();
-    RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, netlights);
-    drawlistvalid[buildlist] = 1;
-    sortedcount = nrofobjects;
-    buildExplosionMap(drawlist[buildlist]);
-    processObjectList(drawlist[buildlist]);
-    handleObjectAnimations(drawlist[buildlist]);
-    // Walls this tick crumbled are floor for the next tick on every
-    // station, however late main gets to its cell updates (it may be
-    // held in the pause loop, or slow).
-    settleClearedCells();
+    refreshDepths();
+    playTick(true);
   }
   LOCKSTEP_tickDone();
   tickdone = 1;
@@ -284,13 +313,8 @@ void preRetraceTick() {
   // 10. A game of several players tells the network its players' input.
   if (numplayers > 1) MULTI_sendState(player1, player2);
 
-  // 11. Draw-order keys from the current images; no moves yet this tick.
-  for (int n = 0; n <= highestobjnr; ++n) {
-    OBJECT& obj = objects[n];
-    if (obj.flags & OBJF_REMOVED) continue;
-    if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
-    obj.moved = 0;
-  }
+  // 11.
+  refreshDepths();
 
   // 12. The one new key of this tick.
   ticknewkey = KEY_getNewKey();
@@ -299,34 +323,8 @@ void preRetraceTick() {
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
 
-  // 14.
-  WEATHER_step();
-  EFFECT_step();
-
-  // 15. A finished chain's points go to the score here, once.
-  if (player1) updateBomboCounter(player1);
-  if (player2) updateBomboCounter(player2);
-
-  // 16. The objects removed during the previous tick are freed.
-  handleObjectRemoveList();
-  removenr = 0;
-
-  // 17. Hand-over, only when main has finished drawing.
-  if (frameready) handOverDrawList();
-
-  // 18. Every object in use, back to front.
-  RADIX_sort(objlist, drawlist[buildlist], highestobjnr + 1, lightsenabled);
-
-  // 19.
-  drawlistvalid[buildlist] = 1;
-  sortedcount = nrofobjects;
-
-  // 20.
-  buildExplosionMap(drawlist[buildlist]);
-  if (tickobserver) tickobserver->before(drawlist[buildlist]);
-  processObjectList(drawlist[buildlist]);
-  handleObjectAnimations(drawlist[buildlist]);
-  if (tickobserver) tickobserver->after(drawlist[buildlist]);
+  // 14 to 20.
+  playTick(false);
 
   // 21.
   tickdone = 1;
