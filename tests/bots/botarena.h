@@ -1,0 +1,125 @@
+// The play tests' small arena with computer players in it: the tick forms
+// each bot's input before the objects are processed, walls it crumbles open
+// at once (as a network game's tick does), and a player whose cell holds a
+// flame is caught and leaves the round (the match's rule, judged here by the
+// cell the bots themselves use).
+#pragma once
+
+#include <vector>
+
+#include "game/bots/botworld.h"
+#include "game/bots/bots.h"
+#include "tests/play/arena.h"
+
+namespace bottest {
+
+using playtest::CRUMBLY;
+using playtest::PLAINWALL;
+
+// A text picture of an arena: '#' wall, '%' destructible wall, 'B' block,
+// '.' floor; every line 20 cells, at most 18 lines (the rest is wall).
+using PICTURE = std::vector<const char*>;
+
+struct CATCH {
+  int player;
+  int tick;
+  int by;  // player number of the flame's owner, -1 unknown
+};
+
+class BotArena : public playtest::Arena {
+ protected:
+  struct SLOT {
+    OBJECT* obj = nullptr;
+    int16_t level = -1;  // -1: not a bot (stands still or follows `script`)
+    bool caught = false;
+  };
+  SLOT slots[MAXPLAYERS];
+  int nrofslots = 0;
+  std::vector<CATCH> catches;
+  int tickcount = 0;
+
+  void SetUp() override {
+    Arena::SetUp();
+    BOT_reset();
+    BOT_inround = 0xFF;
+  }
+  void TearDown() override {
+    BOT_reset();
+    BOT_inround = 0xFF;
+    Arena::TearDown();
+  }
+
+  void draw(const PICTURE& rows) {
+    for (int r = 0; r < MAP_HEIGHT; ++r)
+      for (int c = 0; c < MAP_WIDTH; ++c) {
+        const char k = r < int(rows.size()) ? rows[r][c] : '#';
+        map[r * MAP_WIDTH + c] = k == '#' ? PLAINWALL : k == '%' ? CRUMBLY : TILE_FLOOR;
+        if (k == 'B') addBlock(int16_t(c * CELL_WIDTH), int16_t(r * CELL_ROWS));
+      }
+  }
+
+  // The game's own arena, its blocks as objects.
+  void builtinArena() {
+    for (int i = 0; i < MAP_CELLS; ++i) {
+      map[i] = sheetlayout::builtinlevelmap[i];
+      if (map[i] == TILE_BLOCK) {
+        map[i] = TILE_FLOOR;
+        addBlock(int16_t((i % MAP_WIDTH) * CELL_WIDTH), int16_t((i / MAP_WIDTH) * CELL_ROWS));
+      }
+    }
+  }
+
+  // A player centred on cell (row, column); level -1 for one the test steers.
+  OBJECT* addSlot(int row, int column, int16_t level, int range = 1, int bombs = 1) {
+    const int nr = nrofslots++;
+    OBJECT* p = addTestPlayer(botCentreX(botCell(row, column)), botCentreY(botCell(row, column)), int16_t(nr),
+                              int16_t(nr & 1));
+    playerData(p)->flamerange = int16_t(range);
+    playerData(p)->maxbombs = int16_t(bombs);
+    playerData(p)->canpush = 0;
+    slots[nr].obj = p;
+    slots[nr].level = level;
+    return p;
+  }
+
+  bool inRound(int nr) const { return !slots[nr].caught; }
+
+  // One tick of a match: the bots' input, the objects, walls opened, catches.
+  void matchTick() {
+    for (int i = 0; i < nrofslots; ++i) {
+      SLOT& s = slots[i];
+      if (s.caught || s.level < 0) continue;
+      playerstate[i].playerinput = BOT_think(s.obj, s.level);
+    }
+    tick();
+    settleClearedCells();
+    nrofcellupdates = 0;
+    ++tickcount;
+    for (int i = 0; i < nrofslots; ++i) {
+      SLOT& s = slots[i];
+      if (s.caught) continue;
+      const int cell = botPlayerCell(s.obj);
+      for (int n = 0; n <= highestobjnr; ++n) {
+        const OBJECT* f = objlist[n];
+        if (!f || f->type != OBJTYPE_FLAME || (f->flags & OBJF_REMOVED)) continue;
+        if (botCell((f->y + 9) / CELL_ROWS, f->x / CELL_WIDTH) != cell) continue;
+        s.caught = true;
+        catches.push_back({i, tickcount, f->owner && f->owner->data ? playerData(f->owner)->playernr : -1});
+        // Gone for the round: no input, not seen by the bots, out of the way.
+        playerstate[i].playerinput = 0;
+        BOT_inround &= uint8_t(~(1 << i));
+        break;
+      }
+    }
+  }
+  void matchTicks(int n) {
+    for (int i = 0; i < n; ++i) matchTick();
+  }
+  int caughtBy(int nr) const {
+    for (const CATCH& c : catches)
+      if (c.player == nr) return c.by;
+    return -2;
+  }
+};
+
+}  // namespace bottest
