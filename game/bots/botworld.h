@@ -62,7 +62,8 @@ struct BOTBOMB {
 struct BOTSTOPPER {
   const OBJECT* obj;
   int16_t type;
-  int16_t bomb;  // index into the bombs, -1 when not a bomb
+  int16_t bomb;    // index into the bombs, -1 when not a bomb
+  int16_t itemat;  // a crumbling wall: the tick its item takes its place
 };
 
 // The first stopper each arm direction meets on a cell, in the list order

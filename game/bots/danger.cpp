@@ -25,6 +25,11 @@ namespace {
 constexpr int hitfirst[4] = {-2, -6, -4, -4};
 constexpr int hitlast[4] = {6, 1, 6, 6};
 
+// A wall crumbled in tick c: its crumbling (an object from the next tick's
+// list on) ends arms up to tick c + 21; in tick c + 22 it has ended and its
+// item is not yet in the list; from c + 23 the item is.
+constexpr int CRUMBLE_TICKS = 22;
+
 constexpr int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 constexpr int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
 
@@ -52,8 +57,8 @@ int footCell(const OBJECT* o) {
   return botCell(row, column);
 }
 
-// Ticks until a flame's animation removes it, from its frame and count.
-int16_t flameLeft(const OBJECT* f) {
+// Ticks until an animation ends (a flame's removes it), from its frame and count.
+int16_t animLeft(const OBJECT* f) {
   const ANIM* a = f->anim;
   if (!a) return 0;
   int left = (a->delay ? a->delay : f->animdelay) - f->animcount;
@@ -122,6 +127,7 @@ void addStopper(BOTWORLD& w, const OBJECT* o, int16_t bomb) {
   s.obj = o;
   s.type = o->type;
   s.bomb = bomb;
+  s.itemat = BOT_NEVER;
   const IMAGE* im = o->image;
   STOPGEOM& g = stopgeom[k];
   g.band = bandOf(o->x, o->y, im->width, im->height, o->footdepth);
@@ -219,6 +225,8 @@ void BOT_readWorld(BOTWORLD& w) {
           if (const int cell = footCell(o); cell >= 0)
             w.cell[cell] |= o->type == OBJTYPE_BLOCK ? BCELL_BLOCK : BCELL_CRUMBLE;
           addStopper(w, o, -1);
+          // A crumbling wall leaves an item where it stood.
+          if (o->type == OBJTYPE_CRUMBLE && w.nrofstoppers > 0) w.stoppers[w.nrofstoppers - 1].itemat = animLeft(o);
           break;
       }
     }
@@ -237,63 +245,108 @@ void BOT_readWorld(BOTWORLD& w) {
 
 namespace {
 
-// The state of one play-through of the explosions.
+// The state of one play-through of the explosions. Times are ranges: a bomb
+// a flame reaches goes off 7 or 8 ticks later, and two things due in one
+// tick may come in either order, so what a flame meets may or may not still
+// be there. What may be gone does not end an arm (the arm runs on, "maybe",
+// and burns on), what may be set off goes off as early as it may, and only
+// what surely happens makes anything later.
 struct SIM {
   int16_t early[BOT_MAXBOMBS + 8], late[BOT_MAXBOMBS + 8];
   uint8_t done[BOT_MAXBOMBS + 8], soft[BOT_MAXBOMBS + 8];
   int16_t cell[BOT_MAXBOMBS + 8], range[BOT_MAXBOMBS + 8];
-  int16_t gone[BOT_MAXSTOPPERS + 8];     // tick the stopper stops stopping, BOT_NEVER never
-  int16_t hitsleft[BOT_MAXSTOPPERS + 8]; // blocks: hits until passable
+  int16_t stopper[BOT_MAXBOMBS + 8];       // the bomb's own stopper, -1 none
+  // A stopper may be gone from this tick on, by what bomb's flame; and the
+  // earliest by any other bomb's (a flame never lets itself through).
+  int16_t gonemaybe[BOT_MAXSTOPPERS + 8], gonecause[BOT_MAXSTOPPERS + 8], gonemaybe2[BOT_MAXSTOPPERS + 8];
+  int16_t gonesure[BOT_MAXSTOPPERS + 8];   // it is surely gone from this tick on
+  int16_t hitsmaybe[BOT_MAXSTOPPERS + 8];  // blocks: hits it may have had
+  int16_t hitssure[BOT_MAXSTOPPERS + 8];   // hits it surely had
+  int16_t hitsneeded[BOT_MAXSTOPPERS + 8];
+  int16_t crumbledat[MAP_CELLS];           // destructible walls: the tick a flame crumbled it
   int nrofbombs;
 };
 SIM sim;
 
-// Extra stoppers for the virtual bombs, after the world's.
-int16_t virtualstopper[8];
 BAND virtualband[8];
-
-// The first stopper of arm `dir` on `cell` still there at tick t, skipping
-// `self` (the exploding bomb).
-int stopperAt(const BOTWORLD& w, int dir, int cell, int t, int self, int nrofextra) {
-  int first = w.stopper[dir][cell];
-  const auto live = [&](int k) {
-    return sim.gone[k] > t && !(k < w.nrofstoppers && w.stoppers[k].bomb >= 0 && w.stoppers[k].bomb == self);
-  };
-  if (first >= 0 && !live(first)) {
-    // Rare: the first one is gone; look for the next in the flames' order.
-    first = -1;
-    uint32_t best = UINT32_MAX;
-    const int row = botRow(cell), column = botColumn(cell);
-    for (int k = 0; k < w.nrofstoppers; ++k)
-      if (live(k) && stopgeom[k].order < best && segmentHits(stopgeom[k].band, dir, row, column)) {
-        best = stopgeom[k].order;
-        first = k;
-      }
-  }
-  if (first >= 0) return first;
-  // Virtual bombs come after every object in the list (their numbers are new).
-  const int row = botRow(cell), column = botColumn(cell);
-  for (int e = 0; e < nrofextra; ++e) {
-    const int k = w.nrofstoppers + e;
-    if (sim.gone[k] > t && w.nrofbombs + e != self && segmentHits(virtualband[e], dir, row, column))
-      return k;
-  }
-  return -1;
-}
 
 constexpr int drow[4] = {-1, 1, 0, 0};
 constexpr int dcol[4] = {0, 0, -1, 1};
+
+// Is stopper k there for an arm that comes between ticks e and l?
+constexpr int THERE_NOT = 0, THERE_MAYBE = 1, THERE_SURELY = 2;
+int thereFor(const BOTWORLD& w, int k, int e, int l, int self) {
+  // A bomb is in the list up to the tick it goes off, whenever that is.
+  const int bomb = k < w.nrofstoppers ? w.stoppers[k].bomb : w.nrofbombs + (k - w.nrofstoppers);
+  if (bomb >= 0) {
+    if (e >= int(sim.late[bomb]) + 1 && sim.late[bomb] < BOT_NEVER) return THERE_NOT;
+    return l < int(sim.early[bomb]) + 1 || sim.early[bomb] >= BOT_NEVER ? THERE_SURELY : THERE_MAYBE;
+  }
+  if (e >= sim.gonesure[k]) return THERE_NOT;
+  int from = sim.gonecause[k] == self ? sim.gonemaybe2[k] : sim.gonemaybe[k];
+  // A crumbling wall's object ends, and its item comes a tick later.
+  if (k < w.nrofstoppers && w.stoppers[k].itemat < BOT_NEVER) from = std::min<int>(from, w.stoppers[k].itemat);
+  return l < from ? THERE_SURELY : THERE_MAYBE;
+}
+
+// Stopper k may be gone from tick t on, by bomb `cause`'s flame.
+void mayGo(int k, int t, int cause) {
+  if (cause == sim.gonecause[k]) {
+    sim.gonemaybe[k] = int16_t(std::min<int>(sim.gonemaybe[k], t));
+  } else if (t < sim.gonemaybe[k]) {
+    sim.gonemaybe2[k] = sim.gonemaybe[k];
+    sim.gonemaybe[k] = int16_t(t);
+    sim.gonecause[k] = int16_t(cause);
+  } else {
+    sim.gonemaybe2[k] = int16_t(std::min<int>(sim.gonemaybe2[k], t));
+  }
+}
+
+// The band of stopper k (a world object's, or a virtual bomb's).
+const BAND& bandOfStopper(const BOTWORLD& w, int k) {
+  return k < w.nrofstoppers ? stopgeom[k].band : virtualband[k - w.nrofstoppers];
+}
+uint32_t orderOf(const BOTWORLD& w, int k) {
+  if (k < w.nrofstoppers) return stopgeom[k].order;
+  const BAND& b = virtualband[k - w.nrofstoppers];
+  return uint32_t(uint16_t(b.bottom - 1)) << 16 | 0xFFFFu;
+}
+
+// The list order of bomb i (a virtual one comes after what lies at its depth).
+uint32_t bombOrder(const BOTWORLD& w, int i) {
+  return sim.stopper[i] >= 0 ? orderOf(w, sim.stopper[i]) : 0xFFFFFFFFu;
+}
+
+// The stoppers a segment of arm `dir` on `cell` meets, in the flames' order,
+// skipping `self`. Returns how many (room for 16).
+int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, int16_t* out) {
+  const int row = botRow(cell), column = botColumn(cell);
+  int n = 0;
+  const int total = w.nrofstoppers + nrofextra;
+  for (int k = 0; k < total && n < 16; ++k) {
+    if (k == self) continue;
+    if (!segmentHits(bandOfStopper(w, k), dir, row, column)) continue;
+    int at = n++;
+    while (at > 0 && orderOf(w, out[at - 1]) > orderOf(w, k)) {
+      out[at] = out[at - 1];
+      --at;
+    }
+    out[at] = int16_t(k);
+  }
+  return n;
+}
 
 }  // namespace
 
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
                      int nrofextra, int ignite) {
-  nrofextra = std::min(nrofextra, 8);
+  nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
     d.from[i] = BOT_NEVER;
     d.to[i] = -1;
     d.soft[i] = 0;
     d.opens[i] = BOT_NEVER;
+    sim.crumbledat[i] = BOT_NEVER;
   }
   // Flames burning now.
   for (int n = 0; n <= highestobjnr; ++n) {
@@ -303,102 +356,179 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
     if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) continue;
     const int c = botCell(row, column);
     d.from[c] = 0;
-    d.to[c] = std::max(d.to[c], flameLeft(o));
+    d.to[c] = std::max(d.to[c], animLeft(o));
   }
 
   const int nb = w.nrofbombs;
   sim.nrofbombs = nb + nrofextra;
-  for (int i = 0; i < nb; ++i) {
-    const BOTBOMB& b = w.bombs[i];
-    sim.cell[i] = b.cell;
-    sim.range[i] = b.range;
-    sim.done[i] = 0;
-    sim.late[i] = b.fuseat;
-    // Somebody else's remote-control bomb (or an unarmed watch bomb) may go
-    // off in any tick from now.
-    const bool anytime = (b.remote && b.ownernr != viewer) || b.watch;
-    sim.soft[i] = anytime;
-    sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
-    if (i == ignite) sim.late[i] = 0;
-  }
-  for (int e = 0; e < nrofextra; ++e) {
-    const int i = nb + e;
-    const BOTVIRTUALBOMB& v = extra[e];
-    sim.cell[i] = v.cell;
-    sim.range[i] = v.range;
-    sim.done[i] = 0;
-    const bool anytime = v.remote && v.ownernr != viewer;
-    sim.soft[i] = anytime;
-    sim.late[i] = v.fuseat;
-    sim.early[i] = anytime ? 0 : v.fuseat;
-    // It lies as a laid bomb lies: x 16c, y 11r - 6, 16 by 14, band 10.
-    virtualband[e] = bandOf(botColumn(v.cell) * CELL_WIDTH, botRow(v.cell) * CELL_ROWS - 6, 16, 14, 10);
-    virtualstopper[e] = int16_t(i);
-  }
-  for (int k = 0; k < w.nrofstoppers + nrofextra; ++k) {
-    sim.gone[k] = BOT_NEVER;
-    sim.hitsleft[k] = 1;
-    if (k < w.nrofstoppers && w.stoppers[k].type == OBJTYPE_BLOCK && w.stoppers[k].obj->data)
-      sim.hitsleft[k] = int16_t(BLOCK_BROKEN - blockData(w.stoppers[k].obj)->state);
-  }
-
-  for (;;) {
-    int b = -1;
-    for (int i = 0; i < sim.nrofbombs; ++i)
-      if (!sim.done[i] && sim.early[i] < BOT_NEVER && (b < 0 || sim.early[i] < sim.early[b])) b = i;
-    if (b < 0) break;
-    sim.done[b] = 1;
-    const int e = sim.early[b];
-    const int l = std::max<int>(e, sim.late[b]);
-    const int16_t until = int16_t(std::min(int(BOT_NEVER) - 1, l + BOT_FLAMETICKS));
-    const uint8_t soft = sim.soft[b];
-    // The bomb is gone from the list from the tick after it went off.
-    if (b < nb) {
-      if (w.bombs[b].stopper >= 0) sim.gone[w.bombs[b].stopper] = int16_t(e + 1);
-    } else {
-      sim.gone[w.nrofstoppers + (b - nb)] = int16_t(e + 1);
+  const int nstoppers = w.nrofstoppers + nrofextra;
+  auto setUp = [&]() {
+    for (int i = 0; i < nb; ++i) {
+      const BOTBOMB& b = w.bombs[i];
+      sim.cell[i] = b.cell;
+      sim.range[i] = b.range;
+      sim.done[i] = 0;
+      sim.stopper[i] = b.stopper;
+      sim.late[i] = b.fuseat;
+      // Somebody else's remote-control bomb (or an unarmed watch bomb) may go
+      // off in any tick from now.
+      const bool anytime = (b.remote && b.ownernr != viewer) || b.watch;
+      sim.soft[i] = anytime;
+      sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
+      if (i == ignite) sim.late[i] = 0;
     }
-    auto burn = [&](int c) {
-      d.from[c] = std::min<int16_t>(d.from[c], int16_t(e));
-      d.to[c] = std::max<int16_t>(d.to[c], until);
-      d.soft[c] |= soft;
-    };
-    const int centre = sim.cell[b];
-    burn(centre);
-    const int row0 = botRow(centre), column0 = botColumn(centre);
-    for (int dir = 0; dir < 4; ++dir) {
-      for (int i = 1; i <= sim.range[b]; ++i) {
-        const int row = row0 + drow[dir] * i, column = column0 + dcol[dir] * i;
-        if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) break;
-        const int c = botCell(row, column);
-        if ((w.cell[c] & BCELL_WALL) && d.opens[c] > e) {
-          // It crumbles; later flames find it open (the conservative guess:
-          // the item it leaves might be gone by then).
-          d.opens[c] = std::min<int16_t>(d.opens[c], int16_t(e + 1));
-          break;
-        }
-        if ((w.cell[c] & BCELL_RAISED) && !(w.cell[c] & BCELL_WALL)) break;
-        const int s = stopperAt(w, dir, c, e, b, nrofextra);
-        if (s >= 0) {
-          const int hitbomb = s < w.nrofstoppers ? w.stoppers[s].bomb : nb + (s - w.nrofstoppers);
-          const int16_t type = s < w.nrofstoppers ? w.stoppers[s].type : OBJTYPE_BOMB;
-          if (type == OBJTYPE_BOMB && hitbomb >= 0 && !sim.done[hitbomb]) {
-            // A bomb with more than 8 ticks to go goes off 7 or 8 ticks later.
-            if (sim.early[hitbomb] > e + BOT_CHAINLATE) {
-              sim.early[hitbomb] = int16_t(e + BOT_CHAINEARLY);
-              sim.late[hitbomb] = int16_t(std::min<int>(sim.late[hitbomb], l + BOT_CHAINLATE));
-              sim.soft[hitbomb] |= soft;
-            }
-          } else if (type == OBJTYPE_ITEM) {
-            sim.gone[s] = std::min<int16_t>(sim.gone[s], int16_t(e + 1));
-          } else if (type == OBJTYPE_BLOCK) {
-            if (--sim.hitsleft[s] <= 0) sim.gone[s] = std::min<int16_t>(sim.gone[s], int16_t(e + 1));
-          }
-          break;
-        }
-        burn(c);
+    for (int e = 0; e < nrofextra; ++e) {
+      const int i = nb + e;
+      const BOTVIRTUALBOMB& v = extra[e];
+      sim.cell[i] = v.cell;
+      sim.range[i] = v.range;
+      sim.done[i] = 0;
+      sim.stopper[i] = int16_t(w.nrofstoppers + e);
+      const bool anytime = v.remote && v.ownernr != viewer;
+      sim.soft[i] = anytime;
+      sim.late[i] = v.fuseat;
+      sim.early[i] = anytime ? 0 : v.fuseat;
+      // It lies as a laid bomb lies: x 16c, y 11r - 6, 16 by 14, band 10.
+      virtualband[e] = bandOf(botColumn(v.cell) * CELL_WIDTH, botRow(v.cell) * CELL_ROWS - 6, 16, 14, 10);
+    }
+    for (int k = 0; k < nstoppers; ++k) {
+      sim.gonemaybe[k] = sim.gonemaybe2[k] = sim.gonesure[k] = BOT_NEVER;
+      sim.gonecause[k] = -1;
+      sim.hitsmaybe[k] = sim.hitssure[k] = 0;
+      sim.hitsneeded[k] = 1;
+      if (k < w.nrofstoppers && w.stoppers[k].type == OBJTYPE_BLOCK && w.stoppers[k].obj->data)
+        sim.hitsneeded[k] = int16_t(BLOCK_BROKEN - blockData(w.stoppers[k].obj)->state);
+    }
+    for (int i = 0; i < MAP_CELLS; ++i) sim.crumbledat[i] = BOT_NEVER;
+  };
+  setUp();
+  // Which bomb a stopper is, and what kind of thing.
+  auto bombOf = [&](int k) { return k < w.nrofstoppers ? int(w.stoppers[k].bomb) : nb + (k - w.nrofstoppers); };
+  auto typeOf = [&](int k) { return k < w.nrofstoppers ? w.stoppers[k].type : OBJTYPE_BOMB; };
+
+  // What one play-through finds may be gone, or may go off, early, is what
+  // the others may find too: played again with that until nothing changes.
+  static int16_t seedmaybe[BOT_MAXSTOPPERS + 8], seedmaybe2[BOT_MAXSTOPPERS + 8], seedcause[BOT_MAXSTOPPERS + 8];
+  static int16_t seedearly[BOT_MAXBOMBS + 8];
+  static uint8_t seedsoft[BOT_MAXBOMBS + 8];
+  for (int pass = 0; pass < 4; ++pass) {
+    setUp();
+    if (pass > 0) {
+      for (int k = 0; k < nstoppers; ++k) {
+        sim.gonemaybe[k] = seedmaybe[k];
+        sim.gonemaybe2[k] = seedmaybe2[k];
+        sim.gonecause[k] = seedcause[k];
+      }
+      for (int i = 0; i < sim.nrofbombs; ++i) {
+        sim.early[i] = std::min(sim.early[i], seedearly[i]);
+        sim.soft[i] |= seedsoft[i];
       }
     }
+    for (;;) {
+      int b = -1;
+      for (int i = 0; i < sim.nrofbombs; ++i)
+        if (!sim.done[i] && sim.early[i] < BOT_NEVER &&
+            (b < 0 || sim.early[i] < sim.early[b] || (sim.early[i] == sim.early[b] && sim.late[i] < sim.late[b])))
+          b = i;
+      if (b < 0) break;
+      sim.done[b] = 1;
+      const int e = sim.early[b];
+      const int l = std::max<int>(e, sim.late[b]);
+      const int16_t until = int16_t(std::min(int(BOT_NEVER) - 1, l + BOT_FLAMETICKS));
+      const uint8_t soft = sim.soft[b];
+      auto burn = [&](int c) {
+        d.from[c] = std::min<int16_t>(d.from[c], int16_t(e));
+        d.to[c] = std::max<int16_t>(d.to[c], until);
+        d.soft[c] |= soft;
+      };
+      const int centre = sim.cell[b];
+      burn(centre);
+      const int row0 = botRow(centre), column0 = botColumn(centre);
+      for (int dir = 0; dir < 4; ++dir) {
+        bool sure = true;  // the arm surely gets this far
+        for (int i = 1; i <= sim.range[b]; ++i) {
+          const int row = row0 + drow[dir] * i, column = column0 + dcol[dir] * i;
+          if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) break;
+          const int c = botCell(row, column);
+          // A crumbled wall's crumbling (and then its item) is one more thing
+          // on the cell, in the list after a bomb standing above it.
+          int crumbling = THERE_NOT;
+          if (w.cell[c] & BCELL_WALL) {
+            // A wall crumbles and ends the arm; the crumbling ends later arms
+            // for 21 ticks, then the item it leaves may; after that flames pass.
+            if (sim.crumbledat[c] >= BOT_NEVER) {
+              sim.crumbledat[c] = int16_t(e);
+              d.opens[c] = int16_t(e + 1);
+              break;
+            }
+            crumbling = e >= sim.crumbledat[c] && l <= sim.crumbledat[c] + CRUMBLE_TICKS - 1 ? THERE_SURELY : THERE_MAYBE;
+          } else if (w.cell[c] & BCELL_RAISED) {
+            break;
+          }
+          const uint32_t crumbleorder = uint32_t(row * CELL_ROWS + 5) << 16 | 0xFFFFu;
+          int16_t on[16];
+          const int non = stoppersOn(w, dir, c, sim.stopper[b], nrofextra, on);
+          bool stopped = false;
+          for (int j = 0; j <= non && !stopped; ++j) {
+            if (crumbling != THERE_NOT && (j == non || orderOf(w, on[j]) > crumbleorder)) {
+              if (crumbling == THERE_SURELY) {
+                stopped = true;
+                break;
+              }
+              sure = false;
+              crumbling = THERE_NOT;
+            }
+            if (j == non) break;
+            const int k = on[j];
+            const int there = thereFor(w, k, e, l, b);
+            if (there == THERE_NOT) continue;
+            const bool surely = sure && there == THERE_SURELY;
+            const int16_t type = typeOf(k);
+            const int hb = type == OBJTYPE_BOMB ? bombOf(k) : -1;
+            if (hb >= 0 && !sim.done[hb]) {
+              // A bomb with more than 8 ticks to go gets 8: it goes off 7
+              // ticks later when it comes after this one in the list (it
+              // counts one in this tick), else 8.
+              const int delay = orderOf(w, k) > bombOrder(w, b) ? BOT_CHAINEARLY : BOT_CHAINLATE;
+              if (sim.early[hb] > e + delay) {
+                sim.early[hb] = int16_t(e + delay);
+                sim.soft[hb] |= soft;
+              }
+              if (surely && sim.late[hb] > l + delay) sim.late[hb] = int16_t(l + delay);
+            } else if (type == OBJTYPE_ITEM || (type == OBJTYPE_CRUMBLE && e > w.stoppers[k].itemat)) {
+              mayGo(k, e + 1, b);
+              if (surely) sim.gonesure[k] = std::min<int16_t>(sim.gonesure[k], int16_t(l + 1));
+            } else if (type == OBJTYPE_BLOCK) {
+              // Broken, it is passable from the same tick (when it comes later
+              // in the list) or the next.
+              if (++sim.hitsmaybe[k] >= sim.hitsneeded[k])
+                mayGo(k, e, b);
+              if (surely && ++sim.hitssure[k] >= sim.hitsneeded[k])
+                sim.gonesure[k] = std::min<int16_t>(sim.gonesure[k], int16_t(l + 1));
+            }
+            if (there == THERE_SURELY)
+              stopped = true;
+            else
+              sure = false;
+          }
+          if (stopped) break;
+          burn(c);
+        }
+      }
+    }
+    bool changed = false;
+    for (int k = 0; k < nstoppers; ++k) {
+      if (pass == 0 || sim.gonemaybe[k] < seedmaybe[k] || sim.gonemaybe2[k] < seedmaybe2[k]) changed = true;
+      seedmaybe[k] = sim.gonemaybe[k];
+      seedmaybe2[k] = sim.gonemaybe2[k];
+      seedcause[k] = sim.gonecause[k];
+    }
+    for (int i = 0; i < sim.nrofbombs; ++i) {
+      if (pass == 0 || sim.early[i] < seedearly[i] || sim.soft[i] != seedsoft[i]) changed = true;
+      seedearly[i] = sim.early[i];
+      seedsoft[i] = sim.soft[i];
+    }
+    if (pass > 0 && !changed) break;
   }
 }
 
