@@ -37,6 +37,10 @@ extern uint8_t BOT_inround;
 // hold `count` entries; a count of 0 says none are coming.
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count);
 
+// What bot `nr` (a player number) is up to, as a line of text: a debugging
+// aid the game does not call.
+const char* BOT_describe(int nr);
+
 // Time spent in BOT_think, for the benchmarks and the tournament (measured
 // only while `BOT_timing` is set; it never changes what a bot does).
 extern uint8_t BOT_timing;

@@ -67,11 +67,20 @@ struct HEAP {
 };
 HEAP heap;
 
+// The windows of every state, worked out once a search.
+WINDOW windows[BOT_STATES];
+void fillWindows(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules) {
+  for (int c = 0; c < MAP_CELLS; ++c) {
+    windows[c * BOT_WINDOWS] = windowOf(w, d, c, 0, rules);
+    windows[c * BOT_WINDOWS + 1] = windowOf(w, d, c, 1, rules);
+  }
+}
+
 constexpr uint32_t keyOf(int tick, int state) { return uint32_t(tick) << 12 | uint32_t(state); }
 
 // The search proper. `forced`: a start state whose cell is not safe; it is
 // left at once, whatever burns there.
-void search(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REACH& r, int forced) {
+void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
   while (heap.n > 0) {
     const uint32_t k = heap.pop();
     const int a = int(k >> 12), s = int(k & 0xFFF);
@@ -79,7 +88,7 @@ void search(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REAC
     r.order[r.nroforder++] = int16_t(s);
     const int u = s / BOT_WINDOWS;
     const bool isforced = s == forced;
-    const int endu = isforced ? BOT_NEVER : windowOf(w, d, u, s % BOT_WINDOWS, rules).end;
+    const int endu = isforced ? BOT_NEVER : windows[s].end;
     const int row = botRow(u), column = botColumn(u);
     for (int dir = 0; dir < 4; ++dir) {
       const int nr = row + drow[dir], nc = column + dcol[dir];
@@ -88,7 +97,7 @@ void search(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REAC
       if (w.cell[v] & BCELL_SOLID) continue;
       const int step = dir < 2 ? BOT_VSTEP : BOT_HSTEP;
       for (int win = 0; win < BOT_WINDOWS; ++win) {
-        const WINDOW wv = windowOf(w, d, v, win, rules);
+        const WINDOW wv = windows[v * BOT_WINDOWS + win];
         if (wv.start > wv.end) continue;
         int dep = std::max(a, int(wv.start));
         if (isforced && dep != a) continue;
@@ -107,7 +116,8 @@ void search(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REAC
   }
 }
 
-void clear(REACH& r) {
+void clear(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REACH& r) {
+  fillWindows(w, d, rules);
   std::fill(std::begin(r.arrive), std::end(r.arrive), BOT_NEVER);
   std::fill(std::begin(r.parent), std::end(r.parent), int16_t(-1));
   r.nroforder = 0;
@@ -115,10 +125,9 @@ void clear(REACH& r) {
 }
 
 // A start on `cell` at tick `t`: in the window that holds [0, t], else forced.
-int startOn(const BOTWORLD& w, const DANGERMAP& d, int cell, int t, const REACHRULES& rules, REACH& r,
-            bool mayforce) {
+int startOn(int cell, int t, REACH& r, bool mayforce) {
   for (int win = 0; win < BOT_WINDOWS; ++win) {
-    const WINDOW s = windowOf(w, d, cell, win, rules);
+    const WINDOW s = windows[cell * BOT_WINDOWS + win];
     if (s.start <= 0 && t <= s.end) {
       const int st = cell * BOT_WINDOWS + win;
       if (t < r.arrive[st]) {
@@ -143,32 +152,32 @@ int startOn(const BOTWORLD& w, const DANGERMAP& d, int cell, int t, const REACHR
 
 void BOT_reach(const BOTWORLD& w, const DANGERMAP& d, const OBJECT* player, const REACHRULES& rules,
                REACH& r) {
-  clear(r);
+  clear(w, d, rules, r);
   const int a = botPlayerCell(player);
   r.startcell = int16_t(a);
   const int dx = player->x - botCentreX(a), dy = player->y - botCentreY(a);
-  const int forced = startOn(w, d, a, std::abs(dx) + std::abs(dy), rules, r, true);
+  const int forced = startOn(a, std::abs(dx) + std::abs(dy), r, true);
   // Half-way to a neighbour: going on is a start of its own.
   const int row = botRow(a), column = botColumn(a);
   if (dx != 0) {
     const int nc = column + (dx > 0 ? 1 : -1);
     if (nc >= 0 && nc < MAP_WIDTH && !(w.cell[botCell(row, nc)] & BCELL_SOLID))
-      startOn(w, d, botCell(row, nc), BOT_HSTEP - std::abs(dx) + std::abs(dy), rules, r, false);
+      startOn(botCell(row, nc), BOT_HSTEP - std::abs(dx) + std::abs(dy), r, false);
   }
   if (dy != 0) {
     const int nr = row + (dy > 0 ? 1 : -1);
     if (nr >= 0 && nr < MAP_HEIGHT && !(w.cell[botCell(nr, column)] & BCELL_SOLID))
-      startOn(w, d, botCell(nr, column), BOT_VSTEP - std::abs(dy) + std::abs(dx), rules, r, false);
+      startOn(botCell(nr, column), BOT_VSTEP - std::abs(dy) + std::abs(dx), r, false);
   }
-  search(w, d, rules, r, forced);
+  search(w, rules, r, forced);
 }
 
 void BOT_reachFrom(const BOTWORLD& w, const DANGERMAP& d, int cell, int16_t t0, const REACHRULES& rules,
                    REACH& r) {
-  clear(r);
+  clear(w, d, rules, r);
   r.startcell = int16_t(cell);
-  const int forced = startOn(w, d, cell, t0, rules, r, true);
-  search(w, d, rules, r, forced);
+  const int forced = startOn(cell, t0, r, true);
+  search(w, rules, r, forced);
 }
 
 bool BOT_staysSafe(const DANGERMAP& d, const BOTWORLD& w, int state, const REACHRULES& rules) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "game/bots/bots.h"
@@ -16,6 +17,7 @@
 #include "game/world/bomb.h"
 #include "game/world/item.h"
 #include "game/world/player.h"
+#include "game/world/setup.h"
 
 uint8_t BOT_timing = 0;
 uint8_t BOT_inround = 0xFF;
@@ -69,12 +71,7 @@ BOTSTATE bots[MAXPLAYERS];
 uint32_t bottick = 0;
 uint32_t seenframes = 0xFFFFFFFF;
 BOTWORLD world;
-DANGERMAP shareddanger;  // every remote-control bomb counts as going off any moment
-uint32_t sharedhash = 0;
-bool shareddone = false;
-DANGERMAP owndanger;  // for a bot with remote-control bombs of its own
-uint32_t ownhash = 0;
-int ownfor = -1;
+uint64_t sharedkey = 0;  // of the map where every remote-control bomb may go off any moment
 
 int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
 int nrofclosing = 0;
@@ -97,15 +94,63 @@ uint32_t stateRandom(const BOTSTATE& b, const OBJECT* me, uint32_t salt) {
                                                               uint32_t(nrofobjects) << 8);
 }
 
-uint32_t hashDanger(const DANGERMAP& d) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < MAP_CELLS; ++i) {
-    const uint32_t from = d.from[i] >= BOT_NEVER ? 0xFFFFu : uint32_t(d.from[i]) + bottick;
-    const uint32_t to = d.from[i] >= BOT_NEVER ? 0xFFFFu : uint32_t(d.to[i]) + bottick;
-    h = (h ^ from) * 16777619u;
-    h = (h ^ to ^ uint32_t(d.soft[i]) << 20) * 16777619u;
+// What the danger map is made of, with every time counted from the bot
+// ticks' start: while it stays the same, so does the map (only `now` moves).
+uint64_t dangerKey(int viewer) {
+  uint64_t h = 1469598103934665603ull ^ uint64_t(viewer + 7);
+  auto mixin = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    mixin(uint64_t(uint16_t(b.cell)) | uint64_t(uint16_t(b.range)) << 16 | uint64_t(b.remote) << 32 |
+          uint64_t(b.watch) << 33 | uint64_t(uint8_t(b.ownernr)) << 40);
+    mixin(b.fuseat >= BOT_NEVER ? ~0ull : uint64_t(b.fuseat) + bottick);
+    mixin(uint64_t(uint16_t(b.obj->x)) | uint64_t(uint16_t(b.obj->y)) << 16);
   }
+  for (int k = 0; k < world.nrofstoppers; ++k) {
+    const BOTSTOPPER& s = world.stoppers[k];
+    const int16_t state = s.type == OBJTYPE_BLOCK && s.obj->data ? blockData(s.obj)->state : 0;
+    mixin(uint64_t(uint16_t(s.obj->x)) | uint64_t(uint16_t(s.obj->y)) << 16 | uint64_t(uint16_t(s.type)) << 32 |
+          uint64_t(uint16_t(state)) << 48);
+    if (s.itemat < BOT_NEVER) mixin(uint64_t(s.itemat) + bottick);
+  }
+  const uint64_t* cells = reinterpret_cast<const uint64_t*>(world.cell);
+  for (size_t i = 0; i < sizeof world.cell / 8; ++i) mixin(cells[i]);
+  for (int i = 0; i < nrofclosing; ++i) mixin(uint64_t(uint16_t(closingcells[i])) << 32 | uint32_t(closingticks[i]));
+  mixin(closingtick);
   return h;
+}
+
+// A danger map kept from one tick to the next.
+struct KEPTDANGER {
+  DANGERMAP map;
+  uint64_t key = 0;
+  uint32_t at = 0;  // the bot tick it holds
+  bool valid = false;
+};
+KEPTDANGER kept[MAXPLAYERS + 1];  // one for each player's own remote bombs, and the shared one
+
+// The map as `now` sees it: made anew when what it is made of changed, else
+// moved on by the ticks gone by.
+const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
+  if (!k.valid || k.key != key) {
+    BOT_buildDanger(world, k.map, viewer, nullptr, 0);
+    k.key = key;
+    k.at = bottick;
+    k.valid = true;
+    return k.map;
+  }
+  const int gone = int(bottick - k.at);
+  if (gone > 0) {
+    for (int i = 0; i < MAP_CELLS; ++i) {
+      if (k.map.from[i] < BOT_NEVER) {
+        k.map.from[i] = int16_t(std::max(0, k.map.from[i] - gone));
+        k.map.to[i] = int16_t(std::max(-1, k.map.to[i] - gone));
+      }
+      if (k.map.opens[i] < BOT_NEVER) k.map.opens[i] = int16_t(std::max(0, k.map.opens[i] - gone));
+    }
+    k.at = bottick;
+  }
+  return k.map;
 }
 
 void newTick() {
@@ -115,30 +160,21 @@ void newTick() {
     const int16_t left = int16_t(closingticks[i] - int32_t(bottick - closingtick));
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
-  shareddone = false;
-  ownfor = -1;
+  sharedkey = dangerKey(-1);
 }
 
-const DANGERMAP& dangerFor(int nr, uint32_t& hash) {
+// The danger map as player `nr` sees it; `key` tells one map from another.
+const DANGERMAP& dangerFor(int nr, uint32_t& key) {
   bool ownremote = false;
   for (int i = 0; i < world.nrofbombs; ++i)
     if (world.bombs[i].remote && world.bombs[i].ownernr == nr) ownremote = true;
   if (ownremote) {
-    if (ownfor != nr) {
-      BOT_buildDanger(world, owndanger, nr, nullptr, 0);
-      ownhash = hashDanger(owndanger);
-      ownfor = nr;
-    }
-    hash = ownhash;
-    return owndanger;
+    const uint64_t k = dangerKey(nr);
+    key = uint32_t(k ^ k >> 32);
+    return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, k);
   }
-  if (!shareddone) {
-    BOT_buildDanger(world, shareddanger, -1, nullptr, 0);
-    sharedhash = hashDanger(shareddanger);
-    shareddone = true;
-  }
-  hash = sharedhash;
-  return shareddanger;
+  key = uint32_t(sharedkey ^ sharedkey >> 32);
+  return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
 }
 
 const BOTPLAYER* playerOf(int nr) {
@@ -398,9 +434,8 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   CAND cands[8];
   int ncands = 0;
   auto offer = [&](int state, int score, int kind) {
-    if (score <= 0) return;
-    int at = ncands < 8 ? ncands++ : 7;
-    if (at == 7 && ncands == 8 && cands[7].score >= score) return;
+    if (score <= 0 || (ncands == 8 && cands[7].score >= score)) return;
+    const int at = ncands < 8 ? ncands++ : 7;
     cands[at] = {state, score, kind};
     for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
   };
@@ -516,13 +551,23 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   for (int i = b.plani; i < b.plann; ++i)
     if (!safeOver(trial, b.cells[i], 0, BOT_FLAMETICKS + 10, margin)) return false;
   const BOTBOMB& bb = world.bombs[idx];
-  const BOMBVALUE v = valueOfBomb(shareddanger, bb.cell, bb.range, b.nr);
+  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
   if (v.threats > 0 || v.walls > 0 || v.blocks > 0) return true;
   // Nothing to gain: free the bomb for another use when all are out.
   return me.bombsout >= me.maxbombs;
 }
 
 }  // namespace
+
+const char* BOT_describe(int nr) {
+  static char text[1024];
+  const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  int n = std::snprintf(text, sizeof text, "bot %d tick %u goal %d kind %d plan", nr + 1, bottick, b.goal, b.goalkind);
+  for (int i = 0; i < b.plann && n < int(sizeof text) - 40; ++i)
+    n += std::snprintf(text + n, sizeof text - size_t(n), "%s%d,%d@%d", i == b.plani ? " [" : " ", botRow(b.cells[i]),
+                       botColumn(b.cells[i]), b.departs[i] == INT32_MAX ? -1 : int(b.departs[i] - int32_t(bottick)));
+  return text;
+}
 
 int16_t BOT_levelOf(const char* name) {
   if (!name) return -1;
@@ -542,6 +587,7 @@ const char* BOT_levelName(int16_t level) {
 
 void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
+  for (KEPTDANGER& k : kept) k.valid = false;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
 }

@@ -5,6 +5,10 @@
 // cell the bots themselves use).
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "game/bots/botworld.h"
@@ -40,6 +44,10 @@ class BotArena : public playtest::Arena {
 
   void SetUp() override {
     Arena::SetUp();
+    for (SLOT& s : slots) s = SLOT{};
+    nrofslots = 0;
+    catches.clear();
+    tickcount = 0;
     BOT_reset();
     BOT_inround = 0xFF;
   }
@@ -104,6 +112,11 @@ class BotArena : public playtest::Arena {
         if (!f || f->type != OBJTYPE_FLAME || (f->flags & OBJF_REMOVED)) continue;
         if (botCell((f->y + 9) / CELL_ROWS, f->x / CELL_WIDTH) != cell) continue;
         s.caught = true;
+        if (std::getenv("BOTCATCH"))
+          std::printf("tick %d: player %d caught at %d,%d (x %d y %d) by %d's flame\n%s\n%s", tickcount, i + 1,
+                      botRow(cell), botColumn(cell), s.obj->x, s.obj->y,
+                      f->owner && f->owner->data ? playerData(f->owner)->playernr + 1 : 0, BOT_describe(i),
+                      picture().c_str());
         catches.push_back({i, tickcount, f->owner && f->owner->data ? playerData(f->owner)->playernr : -1});
         // Gone for the round: no input, not seen by the bots, out of the way.
         playerstate[i].playerinput = 0;
@@ -112,6 +125,34 @@ class BotArena : public playtest::Arena {
       }
     }
   }
+  // The arena as text: walls, blocks, items, bombs (their fuse's tens),
+  // flames and the players (1 to 4), for looking at a match.
+  std::string picture() const {
+    std::string out;
+    char grid[MAP_HEIGHT][MAP_WIDTH + 1];
+    for (int r = 0; r < MAP_HEIGHT; ++r) {
+      for (int c = 0; c < MAP_WIDTH; ++c) {
+        const uint8_t t = map[r * MAP_WIDTH + c];
+        grid[r][c] = t == CRUMBLY ? '%' : tiles[t].upperrows > 0 ? '#' : '.';
+      }
+      grid[r][MAP_WIDTH] = 0;
+    }
+    for (int n = 0; n <= highestobjnr; ++n) {
+      const OBJECT* o = objlist[n];
+      if (!o || (o->flags & OBJF_REMOVED) || !o->image) continue;
+      const int r = (o->y + o->image->height - o->footdepth / 2) / CELL_ROWS, c = (o->x + 8) / CELL_WIDTH;
+      if (r < 0 || r >= MAP_HEIGHT || c < 0 || c >= MAP_WIDTH) continue;
+      if (o->type == OBJTYPE_BLOCK && !(o->flags & OBJF_PASSABLE)) grid[r][c] = 'B';
+      if (o->type == OBJTYPE_ITEM) grid[r][c] = 'i';
+      if (o->type == OBJTYPE_FLAME) grid[(o->y + 9) / CELL_ROWS][o->x / CELL_WIDTH] = '*';
+      if (o->type == OBJTYPE_BOMB) grid[r][c] = char('0' + std::min(9, bombData(o)->fuse / 10));
+    }
+    for (int i = 0; i < nrofslots; ++i)
+      if (!slots[i].caught) grid[botPlayerRow(slots[i].obj)][botPlayerColumn(slots[i].obj)] = char('A' + i);
+    for (int r = 1; r < MAP_HEIGHT; ++r) out += std::string(grid[r]) + "\n";
+    return out;
+  }
+
   void matchTicks(int n) {
     for (int i = 0; i < n; ++i) matchTick();
   }

@@ -184,6 +184,8 @@ struct RandomCase {
   bool walls;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << "seed " << c.seed << (c.walls ? " with walls" : ""); }
+
 class DangerRandom : public Danger, public testing::WithParamInterface<RandomCase> {};
 
 TEST_P(DangerRandom, EveryFlameIsForeseenAndFewFalseOnes) {
