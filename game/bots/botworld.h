@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/render/images.h"
 #include "game/render/tiles.h"
 #include "game/world/object.h"
 #include "game/world/player.h"
@@ -37,10 +38,13 @@ inline constexpr int botCell(int row, int column) { return row * MAP_WIDTH + col
 inline constexpr int botRow(int cell) { return cell / MAP_WIDTH; }
 inline constexpr int botColumn(int cell) { return cell % MAP_WIDTH; }
 
-// A player's place on the grid: the cell the middle of its foot band is in.
+// A player's place on the grid: the cell the middle of its foot band is in
+// (where the match catches it).
 // Standing centred on cell (r, c) is x = 16c, y = 11r - 17 (the moves' own
 // alignment in a corridor).
-inline int botPlayerRow(const OBJECT* p) { return (p->y + 22) / CELL_ROWS; }
+inline int botPlayerRow(const OBJECT* p) {
+  return (p->y + (p->image ? p->image->height : 25) - p->footdepth / 2) / CELL_ROWS;
+}
 inline int botPlayerColumn(const OBJECT* p) { return (p->x + 8) / CELL_WIDTH; }
 inline int botPlayerCell(const OBJECT* p) { return botCell(botPlayerRow(p), botPlayerColumn(p)); }
 inline constexpr int16_t botCentreX(int cell) { return int16_t(botColumn(cell) * CELL_WIDTH); }
@@ -111,6 +115,9 @@ struct BOTVIRTUALBOMB {
   int16_t ownernr;
   uint8_t remote;
 };
+
+// The level map is read again in full by the next BOT_readWorld (a new arena).
+void BOT_forgetMap();
 
 // The picture of the world now, from the object table (every object in use
 // and not removed) and the level map.

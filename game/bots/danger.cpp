@@ -148,17 +148,35 @@ void addStopper(BOTWORLD& w, const OBJECT* o, int16_t bomb) {
 
 }  // namespace
 
-void BOT_readWorld(BOTWORLD& w) {
+namespace {
+// The map's part of the cells, worked out again only when the map changed.
+uint8_t seenmap[MAP_CELLS];
+int16_t seenwidth = -1;
+uint8_t mapcells[MAP_CELLS];
+
+void readMap() {
+  const int cells = levelmap ? mapwidth * MAP_HEIGHT : 0;
+  if (levelmap && seenwidth == mapwidth && std::memcmp(seenmap, levelmap, size_t(cells)) == 0) return;
   for (int i = 0; i < MAP_CELLS; ++i) {
     const int row = botRow(i), column = botColumn(i);
     uint8_t f = 0;
     if (cellRaised(row, column)) f |= BCELL_RAISED;
-    if (levelmap && levelmap[row * mapwidth + column] == TILE_WALL) f |= BCELL_WALL;
-    w.cell[i] = f;
-    w.itemtype[i] = 0;
-    w.bombat[i] = -1;
-    w.closingat[i] = BOT_NEVER;
+    if (levelmap && column < mapwidth && levelmap[row * mapwidth + column] == TILE_WALL) f |= BCELL_WALL;
+    mapcells[i] = f;
   }
+  if (levelmap) std::memcpy(seenmap, levelmap, size_t(std::min(cells, MAP_CELLS)));
+  seenwidth = levelmap ? mapwidth : -1;
+}
+}  // namespace
+
+void BOT_forgetMap() { seenwidth = -1; }
+
+void BOT_readWorld(BOTWORLD& w) {
+  readMap();
+  std::memcpy(w.cell, mapcells, sizeof w.cell);
+  std::fill(std::begin(w.itemtype), std::end(w.itemtype), int16_t(0));
+  std::fill(std::begin(w.bombat), std::end(w.bombat), int16_t(-1));
+  std::fill(std::begin(w.closingat), std::end(w.closingat), BOT_NEVER);
   for (auto& dir : w.stopper) std::fill(std::begin(dir), std::end(dir), int16_t(-1));
   w.nrofbombs = 0;
   w.nrofstoppers = 0;
@@ -338,8 +356,10 @@ int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, in
 
 }  // namespace
 
+uint64_t BOT_nbuild = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
                      int nrofextra, int ignite) {
+  ++BOT_nbuild;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
     d.from[i] = BOT_NEVER;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
+uint64_t BOT_nsearch = 0, BOT_npops = 0;
 namespace {
 
 constexpr int drow[4] = {-1, 1, 0, 0};
@@ -67,13 +68,33 @@ struct HEAP {
 };
 HEAP heap;
 
-// The windows of every state, worked out once a search.
+// The windows of the states, worked out when a search first looks at a
+// cell (once a search).
 WINDOW windows[BOT_STATES];
+uint32_t windowsgen[MAP_CELLS];
+uint32_t currentgen = 0;
+const BOTWORLD* windowworld = nullptr;
+const DANGERMAP* windowdanger = nullptr;
+REACHRULES windowrules;
+
 void fillWindows(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules) {
-  for (int c = 0; c < MAP_CELLS; ++c) {
-    windows[c * BOT_WINDOWS] = windowOf(w, d, c, 0, rules);
-    windows[c * BOT_WINDOWS + 1] = windowOf(w, d, c, 1, rules);
+  if (++currentgen == 0) {
+    std::fill(std::begin(windowsgen), std::end(windowsgen), 0u);
+    currentgen = 1;
   }
+  windowworld = &w;
+  windowdanger = &d;
+  windowrules = rules;
+}
+
+// The two windows of `cell`, from windows[cell * 2].
+const WINDOW* windowsOf(int cell) {
+  if (windowsgen[cell] != currentgen) {
+    windowsgen[cell] = currentgen;
+    windows[cell * BOT_WINDOWS] = windowOf(*windowworld, *windowdanger, cell, 0, windowrules);
+    windows[cell * BOT_WINDOWS + 1] = windowOf(*windowworld, *windowdanger, cell, 1, windowrules);
+  }
+  return &windows[cell * BOT_WINDOWS];
 }
 
 constexpr uint32_t keyOf(int tick, int state) { return uint32_t(tick) << 12 | uint32_t(state); }
@@ -81,14 +102,19 @@ constexpr uint32_t keyOf(int tick, int state) { return uint32_t(tick) << 12 | ui
 // The search proper. `forced`: a start state whose cell is not safe; it is
 // left at once, whatever burns there.
 void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
-  while (heap.n > 0) {
+  int safe = 0;
+  ++BOT_nsearch;
+  while (heap.n > 0 && r.nroforder < rules.maxstates && safe < rules.maxsafe) {
     const uint32_t k = heap.pop();
     const int a = int(k >> 12), s = int(k & 0xFFF);
     if (a > r.arrive[s]) continue;
     r.order[r.nroforder++] = int16_t(s);
+    ++BOT_npops;
+    const WINDOW& ws = windowsOf(s / BOT_WINDOWS)[s % BOT_WINDOWS];
+    if (ws.end >= BOT_NEVER && ws.start <= ws.end) ++safe;
     const int u = s / BOT_WINDOWS;
     const bool isforced = s == forced;
-    const int endu = isforced ? BOT_NEVER : windows[s].end;
+    const int endu = isforced ? BOT_NEVER : windowsOf(u)[s % BOT_WINDOWS].end;
     const int row = botRow(u), column = botColumn(u);
     for (int dir = 0; dir < 4; ++dir) {
       const int nr = row + drow[dir], nc = column + dcol[dir];
@@ -96,8 +122,9 @@ void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
       const int v = botCell(nr, nc);
       if (w.cell[v] & BCELL_SOLID) continue;
       const int step = dir < 2 ? BOT_VSTEP : BOT_HSTEP;
+      const WINDOW* wvs = windowsOf(v);
       for (int win = 0; win < BOT_WINDOWS; ++win) {
-        const WINDOW wv = windows[v * BOT_WINDOWS + win];
+        const WINDOW wv = wvs[win];
         if (wv.start > wv.end) continue;
         int dep = std::max(a, int(wv.start));
         if (isforced && dep != a) continue;
@@ -127,7 +154,7 @@ void clear(const BOTWORLD& w, const DANGERMAP& d, const REACHRULES& rules, REACH
 // A start on `cell` at tick `t`: in the window that holds [0, t], else forced.
 int startOn(int cell, int t, REACH& r, bool mayforce) {
   for (int win = 0; win < BOT_WINDOWS; ++win) {
-    const WINDOW s = windows[cell * BOT_WINDOWS + win];
+    const WINDOW s = windowsOf(cell)[win];
     if (s.start <= 0 && t <= s.end) {
       const int st = cell * BOT_WINDOWS + win;
       if (t < r.arrive[st]) {

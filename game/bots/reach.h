@@ -20,13 +20,15 @@ struct REACHRULES {
   int16_t margin = 3;     // ticks kept clear of a flame on either side
   int16_t horizon = 700;  // nothing planned later than this
   uint8_t avoidsoft = 1;  // a cell a bomb may reach at any moment is never safe
+  int16_t maxstates = BOT_STATES;  // the search stops once it has this many states
+  int16_t maxsafe = BOT_STATES;    // or this many that stay safe for good
 };
 
 struct REACH {
   int16_t arrive[BOT_STATES];  // earliest tick centred on the cell, BOT_NEVER: not reachable
   int16_t depart[BOT_STATES];  // when it leaves the state it came from
   int16_t parent[BOT_STATES];  // the state it came from, -1: a start
-  int16_t order[BOT_STATES];   // the states reached, earliest first
+  int16_t order[BOT_STATES];   // the states reached, earliest first (their arrival is final)
   int16_t nroforder;
   int16_t startcell;           // the player's own cell
 };

@@ -142,11 +142,10 @@ const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
   const int gone = int(bottick - k.at);
   if (gone > 0) {
     for (int i = 0; i < MAP_CELLS; ++i) {
-      if (k.map.from[i] < BOT_NEVER) {
-        k.map.from[i] = int16_t(std::max(0, k.map.from[i] - gone));
-        k.map.to[i] = int16_t(std::max(-1, k.map.to[i] - gone));
-      }
-      if (k.map.opens[i] < BOT_NEVER) k.map.opens[i] = int16_t(std::max(0, k.map.opens[i] - gone));
+      const int16_t from = k.map.from[i], opens = k.map.opens[i];
+      k.map.from[i] = from >= BOT_NEVER ? from : int16_t(std::max(0, from - gone));
+      k.map.to[i] = int16_t(std::max(-1, k.map.to[i] - gone));
+      k.map.opens[i] = opens >= BOT_NEVER ? opens : int16_t(std::max(0, opens - gone));
     }
     k.at = bottick;
   }
@@ -163,18 +162,80 @@ void newTick() {
   sharedkey = dangerKey(-1);
 }
 
-// The danger map as player `nr` sees it; `key` tells one map from another.
-const DANGERMAP& dangerFor(int nr, uint32_t& key) {
-  bool ownremote = false;
+// Whose danger map player `nr` plays by: its own when it has remote-control
+// bombs out (they go off when it says so), else the shared one.
+int viewerOf(int nr) {
   for (int i = 0; i < world.nrofbombs; ++i)
-    if (world.bombs[i].remote && world.bombs[i].ownernr == nr) ownremote = true;
-  if (ownremote) {
-    const uint64_t k = dangerKey(nr);
-    key = uint32_t(k ^ k >> 32);
-    return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, k);
+    if (world.bombs[i].remote && world.bombs[i].ownernr == nr) return nr;
+  return -1;
+}
+
+// What tells player `nr`'s danger map from another.
+uint32_t dangerKeyFor(int nr) {
+  const int viewer = viewerOf(nr);
+  const uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  return uint32_t(k ^ k >> 32);
+}
+
+// The danger map as player `nr` sees it now.
+const DANGERMAP& dangerFor(int nr) {
+  const int viewer = viewerOf(nr);
+  if (viewer < 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, dangerKey(nr));
+}
+
+// How soon each player could stand on each cell, walking (ticks; BOT_NEVER
+// not at all), worked out once a tick for each player that asks.
+int16_t walkdist[MAXPLAYERS][MAP_CELLS];
+uint32_t walkdistat[MAXPLAYERS];
+
+const int16_t* walkDistance(const BOTPLAYER& p) {
+  const int k = p.nr & (MAXPLAYERS - 1);
+  int16_t* dist = walkdist[k];
+  if (walkdistat[k] == bottick) return dist;
+  walkdistat[k] = bottick;
+  std::fill(dist, dist + MAP_CELLS, BOT_NEVER);
+  int16_t queue[MAP_CELLS];
+  int head = 0, tail = 0;
+  dist[p.cell] = 0;
+  queue[tail++] = p.cell;
+  // Steps cost 16 or 11 ticks: two queues would be exact; one in order of
+  // reaching is close enough for "who gets there first".
+  while (head < tail) {
+    const int c = queue[head++];
+    const int row = botRow(c), column = botColumn(c);
+    constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+    for (int dir = 0; dir < 4; ++dir) {
+      const int nr = row + dr[dir], nc = column + dc[dir];
+      if (nr < 0 || nr >= MAP_HEIGHT || nc < 0 || nc >= MAP_WIDTH) continue;
+      const int n = botCell(nr, nc);
+      if (world.cell[n] & BCELL_SOLID) continue;
+      const int t = dist[c] + (dir < 2 ? BOT_VSTEP : BOT_HSTEP);
+      if (t < dist[n]) {
+        if (dist[n] == BOT_NEVER) queue[tail++] = int16_t(n);
+        dist[n] = int16_t(t);
+      }
+    }
   }
-  key = uint32_t(sharedkey ^ sharedkey >> 32);
-  return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  return dist;
+}
+
+// The earliest another player with a bomb in hand could stand on `cell`.
+int contestOf(int me, int cell) {
+  int best = BOT_NEVER;
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == me || o.bombsout >= o.maxbombs) continue;
+    best = std::min<int>(best, walkDistance(o)[cell]);
+  }
+  return best;
+}
+
+// Could another player lay a bomb on the way to `state` before I am past it?
+bool pathContested(const REACH& r, int state, int me) {
+  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
+    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
+  return false;
 }
 
 const BOTPLAYER* playerOf(int nr) {
@@ -282,6 +343,7 @@ int waysOut(const DANGERMAP& d, const OBJECT* p, int enough) {
   REACHRULES rules;
   rules.margin = 0;
   rules.horizon = 400;
+  rules.maxsafe = int16_t(enough);
   BOT_reach(world, d, p, rules, other);
   int n = 0;
   for (int i = 0; i < other.nroforder && n < enough; ++i)
@@ -308,10 +370,16 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
   dangerWithBomb(b, me, cell, at, out);
   REACHRULES rules;
   rules.margin = levels[b.level].margin;
+  rules.maxsafe = 25;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
-  for (int i = 0; i < escape.nroforder; ++i) {
+  // A way out somebody could cut off with a bomb of theirs is no way out,
+  // except to an easy bot.
+  int looked = 0;
+  for (int i = 0; i < escape.nroforder && looked < 24; ++i) {
     const int s = escape.order[i];
-    if (s / BOT_WINDOWS != cell && BOT_staysSafe(out, world, s, rules)) return s;
+    if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
+    ++looked;
+    if (b.level == BOT_EASY || !pathContested(escape, s, b.nr)) return s;
   }
   return -1;
 }
@@ -331,15 +399,23 @@ int itemValue(const BOTPLAYER& me, int16_t type) {
 }
 
 // Plan to the nearest cell that stays safe. False when there is none.
+// Of the first cells that stay safe, the nearest whose way there nobody
+// can cut with a bomb first; else the nearest.
 bool planEscape(BOTSTATE& b, const DANGERMAP& d, uint32_t hash, const REACHRULES& rules) {
-  for (int i = 0; i < reach.nroforder; ++i) {
+  int first = -1, looked = 0;
+  for (int i = 0; i < reach.nroforder && looked < 24; ++i) {
     const int s = reach.order[i];
-    if (BOT_staysSafe(d, world, s, rules)) {
+    if (!BOT_staysSafe(d, world, s, rules)) continue;
+    ++looked;
+    if (first < 0) first = s;
+    if (!pathContested(reach, s, b.nr)) {
       setPlan(b, reach, s, GOAL_ESCAPE, hash);
       return true;
     }
   }
-  return false;
+  if (first < 0) return false;
+  setPlan(b, reach, first, GOAL_ESCAPE, hash);
+  return true;
 }
 
 // No cell stays safe by the rules: go where the flames come latest.
@@ -381,7 +457,11 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
   return false;
 }
 
+}
+uint64_t BOT_ndecide = 0;
+namespace {
 void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
+  ++BOT_ndecide;
   const BOTPLAYER* mep = playerOf(b.nr);
   if (!mep) {
     clearPlan(b);
@@ -390,6 +470,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   const BOTPLAYER& me = *mep;
   const LEVEL& lv = levels[b.level];
   REACHRULES rules = rulesFor(b);
+  rules.maxstates = int16_t(std::min<int>(BOT_STATES, lv.lookahead + 40));
   BOT_reach(world, d, obj, rules, reach);
 
   // Is where I stand safe for good?
@@ -409,6 +490,14 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     loose.margin = 0;
     BOT_reach(world, d, obj, loose, reach);
     if (planEscape(b, d, hash, loose)) return;
+    if (getenv("BOTCATCH")) {
+      std::printf("least bad for %d at %d,%d x %d y %d: order %d\n", b.nr + 1, botRow(me.cell), botColumn(me.cell), obj->x, obj->y, reach.nroforder);
+      for (int i = 0; i < reach.nroforder; ++i) {
+        const int s = reach.order[i];
+        std::printf("  state %d,%d w%d arrive %d from %d to %d cell %x\n", botRow(s / 2), botColumn(s / 2), s % 2, reach.arrive[s], d.from[s / 2], d.to[s / 2], world.cell[s / 2]);
+      }
+      for (int dd = 0; dd < 4; ++dd) { int c = me.cell + (dd == 0 ? -20 : dd == 1 ? 20 : dd == 2 ? -1 : 1); std::printf("  nb %d,%d cell %x from %d to %d soft %d\n", botRow(c), botColumn(c), world.cell[c], d.from[c], d.to[c], d.soft[c]); }
+    }
     planLeastBad(b, d, hash);
     return;
   }
@@ -484,10 +573,12 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     }
   }
 
+  int checks = 0;  // ways out looked for, each a danger map and a search
   for (int k = 0; k < ncands; ++k) {
     const CAND& cd = cands[k];
     if (cd.kind == GOAL_BOMB) {
       const int c = cd.state / BOT_WINDOWS;
+      if (++checks > 3) continue;
       if (escapeAfterBomb(b, me, c, reach.arrive[cd.state], trial) < 0) continue;
       if (c == me.cell && reach.parent[cd.state] == -1) {
         const int esc = layHere(b, obj, me);
@@ -562,7 +653,12 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
 const char* BOT_describe(int nr) {
   static char text[1024];
   const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
-  int n = std::snprintf(text, sizeof text, "bot %d tick %u goal %d kind %d plan", nr + 1, bottick, b.goal, b.goalkind);
+  const DANGERMAP& d = kept[MAXPLAYERS].map;
+  const OBJECT* o = playerstate[nr & (MAXPLAYERS - 1)].object;
+  const int c = o ? botPlayerCell(o) : 0;
+  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d plan", nr + 1,
+                        bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
+                        d.soft[c] ? " soft" : "", b.goal, b.goalkind);
   for (int i = 0; i < b.plann && n < int(sizeof text) - 40; ++i)
     n += std::snprintf(text + n, sizeof text - size_t(n), "%s%d,%d@%d", i == b.plani ? " [" : " ", botRow(b.cells[i]),
                        botColumn(b.cells[i]), b.departs[i] == INT32_MAX ? -1 : int(b.departs[i] - int32_t(bottick)));
@@ -588,6 +684,8 @@ const char* BOT_levelName(int16_t level) {
 void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
+  BOT_forgetMap();
+  for (uint32_t& t : walkdistat) t = 0;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
 }
@@ -622,8 +720,13 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     b.lasty = player->y;
   }
   const LEVEL& lv = levels[level];
-  uint32_t hash = 0;
-  const DANGERMAP& d = dangerFor(nr, hash);
+  const uint32_t hash = dangerKeyFor(nr);
+  // The map is brought up to date only when something reads it.
+  const DANGERMAP* map = nullptr;
+  auto danger = [&]() -> const DANGERMAP& {
+    if (!map) map = &dangerFor(nr);
+    return *map;
+  };
 
   uint8_t action = 0;
   const bool atgoal = b.plann > 0 && b.plani == b.plann - 1 && player->x == botCentreX(b.cells[b.plani]) &&
@@ -647,10 +750,10 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
         b.noticeat = bottick + uint32_t(lv.reactmin) + stateRandom(b, player, 3) % uint32_t(lv.reactspread);
       if (bottick >= b.noticeat) {
         b.noticeat = 0;
-        if (!planHolds(b, d, lv.margin)) replan = true;
+        if (!planHolds(b, danger(), lv.margin)) replan = true;
         b.dangerhash = hash;
       }
-    } else if (!planHolds(b, d, lv.margin)) {
+    } else if (!planHolds(b, danger(), lv.margin)) {
       replan = true;
     } else {
       b.dangerhash = hash;
@@ -661,9 +764,9 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
 
   if (replan) {
     b.stuck = 0;
-    decide(b, player, d, hash, action);
-    // Nothing worth doing: look again a little later.
-    if (b.plann == 0 && !action) b.idleuntil = bottick + 6;
+    decide(b, player, danger(), hash, action);
+    // Nothing worth doing but stay: look again a little later.
+    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
   }
   if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 3) == uint32_t(nr & 3)) {
     if (const BOTPLAYER* me = playerOf(nr))

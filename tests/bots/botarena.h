@@ -40,6 +40,7 @@ class BotArena : public playtest::Arena {
   SLOT slots[MAXPLAYERS];
   int nrofslots = 0;
   std::vector<CATCH> catches;
+  std::string history[MAXPLAYERS][160];
   int tickcount = 0;
 
   void SetUp() override {
@@ -98,6 +99,10 @@ class BotArena : public playtest::Arena {
       SLOT& s = slots[i];
       if (s.caught || s.level < 0) continue;
       playerstate[i].playerinput = BOT_think(s.obj, s.level);
+      if (std::getenv("BOTCATCH")) {
+        history[i][tickcount % 160] = BOT_describe(i);
+        history[i][tickcount % 160] += " input " + std::to_string(playerstate[i].playerinput);
+      }
     }
     tick();
     settleClearedCells();
@@ -117,6 +122,9 @@ class BotArena : public playtest::Arena {
                       botRow(cell), botColumn(cell), s.obj->x, s.obj->y,
                       f->owner && f->owner->data ? playerData(f->owner)->playernr + 1 : 0, BOT_describe(i),
                       picture().c_str());
+        if (std::getenv("BOTCATCH") && catches.size() < 1000)
+          for (int k = tickcount - 159; k <= tickcount; ++k)
+            if (k >= 0) std::printf("  %s\n", history[i][k % 160].c_str());
         catches.push_back({i, tickcount, f->owner && f->owner->data ? playerData(f->owner)->playernr : -1});
         // Gone for the round: no input, not seen by the bots, out of the way.
         playerstate[i].playerinput = 0;

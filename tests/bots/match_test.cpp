@@ -7,6 +7,7 @@
 #include "game/world/random.h"
 #include "tests/bots/botarena.h"
 
+extern uint64_t BOT_nsearch, BOT_npops, BOT_nbuild, BOT_ndecide;
 namespace bottest {
 namespace {
 
@@ -86,6 +87,8 @@ TEST_F(BotRounds, FourNormalBotsPlayRounds) {
               rounds, own, other, draws, unfinished, all4, double(ticks) / rounds,
               double(BOT_thinkns) / double(std::max<uint64_t>(1, BOT_thinkcalls)));
   BOT_timing = 0;
+  std::printf("per bot tick: decide %.3f search %.3f pops/search %.0f builds %.3f\n", double(BOT_ndecide) / BOT_thinkcalls,
+              double(BOT_nsearch) / BOT_thinkcalls, double(BOT_npops) / BOT_nsearch, double(BOT_nbuild) / BOT_thinkcalls);
 }
 
 }  // namespace
