@@ -143,8 +143,10 @@ const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
   if (gone > 0) {
     for (int i = 0; i < MAP_CELLS; ++i) {
       const int16_t from = k.map.from[i], opens = k.map.opens[i];
-      k.map.from[i] = from >= BOT_NEVER ? from : int16_t(std::max(0, from - gone));
-      k.map.to[i] = int16_t(std::max(-1, k.map.to[i] - gone));
+      const int to = k.map.to[i] - gone;
+      // A flame that has gone out is no danger any more.
+      k.map.from[i] = from >= BOT_NEVER || to < 0 ? BOT_NEVER : int16_t(std::max(0, from - gone));
+      k.map.to[i] = int16_t(std::max(-1, to));
       k.map.opens[i] = opens >= BOT_NEVER ? opens : int16_t(std::max(0, opens - gone));
     }
     k.at = bottick;
@@ -507,8 +509,10 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   if (canlay && lv.traps) {
     const BOMBVALUE here = valueOfBomb(d, me.cell, me.range, b.nr);
     if (here.threats > 0 || lv.traps > 1) {
+      // Somebody in its reach: lay it, if I get away (they may not); with
+      // nobody in reach, a hard bot lays it when it leaves somebody no way out.
       const int esc = layHere(b, obj, me);
-      if (esc >= 0 && trapsSomebody(b, me)) {
+      if (esc >= 0 && (here.threats > 0 || trapsSomebody(b, me))) {
         setPlan(b, escape, esc, GOAL_ESCAPE, hash);
         action |= INPUT_BOMB;
         return;

@@ -34,9 +34,29 @@ class BotArena : public playtest::Arena {
  protected:
   struct SLOT {
     OBJECT* obj = nullptr;
-    int16_t level = -1;  // -1: not a bot (stands still or follows `script`)
+    int16_t level = -1;  // -1: not a bot (stands still); WALKER: walks `loop` for ever
     bool caught = false;
+    int16_t loop[8] = {};  // cells the walker goes round, in order
+    int nrofloop = 0, next = 0;
   };
+  static constexpr int16_t WALKER = -2;
+
+  // The input bits that walk a slot round its loop of cells, centre to centre.
+  static uint8_t walkLoop(SLOT& s) {
+    if (s.nrofloop == 0) return 0;
+    const int target = s.loop[s.next];
+    const int tx = botCentreX(target), ty = botCentreY(target);
+    if (s.obj->x == tx && s.obj->y == ty) {
+      s.next = (s.next + 1) % s.nrofloop;
+      return walkLoop(s);
+    }
+    uint8_t bits = 0;
+    if (s.obj->x < tx) bits |= DIR_RIGHT;
+    if (s.obj->x > tx) bits |= DIR_LEFT;
+    if (s.obj->y < ty) bits |= DIR_DOWN;
+    if (s.obj->y > ty) bits |= DIR_UP;
+    return bits;
+  }
   SLOT slots[MAXPLAYERS];
   int nrofslots = 0;
   std::vector<CATCH> catches;
@@ -97,7 +117,9 @@ class BotArena : public playtest::Arena {
   void matchTick() {
     for (int i = 0; i < nrofslots; ++i) {
       SLOT& s = slots[i];
-      if (s.caught || s.level < 0) continue;
+      if (s.caught) continue;
+      if (s.level == WALKER) playerstate[i].playerinput = walkLoop(s);
+      if (s.level < 0) continue;
       playerstate[i].playerinput = BOT_think(s.obj, s.level);
       if (std::getenv("BOTCATCH")) {
         history[i][tickcount % 160] = BOT_describe(i);

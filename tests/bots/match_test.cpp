@@ -67,6 +67,40 @@ class BotRounds : public BotMatch {
   }
 };
 
+TEST_F(BotRounds, ANormalBotCatchesAPlayerWhoWalksInCircles) {
+  const char* env = std::getenv("BOTROUNDS");
+  const int rounds = env ? std::atoi(env) : 1;
+  int wins = 0, own = 0, ticks = 0;
+  for (int k = 0; k < rounds; ++k) {
+    const int16_t levels[4] = {BOT_NORMAL, WALKER, -1, -1};
+    TearDown();
+    SetUp();
+    nrofframes = uint32_t(k) * 7919u;
+    builtinArena();
+    fourPlayers(levels[0], levels[1], levels[2], levels[3]);
+    // Only two play: the other two stand out of the way, caught already.
+    for (int i = 2; i < 4; ++i) {
+      slots[i].caught = true;
+      BOT_inround &= uint8_t(~(1 << i));
+    }
+    const int16_t loop[4] = {int16_t(botCell(4, 16)), int16_t(botCell(4, 18)), int16_t(botCell(6, 18)),
+                             int16_t(botCell(6, 16))};
+    std::copy(std::begin(loop), std::end(loop), slots[1].loop);
+    slots[1].nrofloop = 4;
+    int t = 0;
+    const char* dump = std::getenv("BOTDUMP");
+    for (; t < 10500 && left() > 1; ++t) {
+      matchTick();
+      if (k == 0 && dump && t % std::atoi(dump) == 0) std::printf("tick %d\n%s%s\nwalker %d %d input %d\n", t, picture().c_str(), BOT_describe(0), slots[1].obj->x, slots[1].obj->y, playerstate[1].playerinput);
+    }
+    wins += !slots[0].caught && slots[1].caught;
+    own += slots[0].caught && caughtBy(0) == 0;
+    ticks += t;
+  }
+  std::printf("circles: %d rounds, bot wins %d, bot caught by its own %d, %.0f ticks a round\n", rounds, wins, own,
+              double(ticks) / rounds);
+}
+
 TEST_F(BotRounds, FourNormalBotsPlayRounds) {
   const char* env = std::getenv("BOTROUNDS");
   const int rounds = env ? std::atoi(env) : 1;
