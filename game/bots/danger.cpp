@@ -356,10 +356,10 @@ int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, in
 
 }  // namespace
 
-uint64_t BOT_nbuild = 0;
+uint64_t BOT_dangerbuilds = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
                      int nrofextra, int ignite) {
-  ++BOT_nbuild;
+  ++BOT_dangerbuilds;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
     d.from[i] = BOT_NEVER;

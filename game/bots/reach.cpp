@@ -4,11 +4,13 @@
 // safe for the whole walk between their centres.
 #include "game/bots/reach.h"
 
+#include "game/bots/bots.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
-uint64_t BOT_nsearch = 0, BOT_npops = 0;
+uint64_t BOT_searches = 0, BOT_searchstates = 0;
 namespace {
 
 constexpr int drow[4] = {-1, 1, 0, 0};
@@ -103,13 +105,13 @@ constexpr uint32_t keyOf(int tick, int state) { return uint32_t(tick) << 12 | ui
 // left at once, whatever burns there.
 void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
   int safe = 0;
-  ++BOT_nsearch;
+  ++BOT_searches;
   while (heap.n > 0 && r.nroforder < rules.maxstates && safe < rules.maxsafe) {
     const uint32_t k = heap.pop();
     const int a = int(k >> 12), s = int(k & 0xFFF);
     if (a > r.arrive[s]) continue;
     r.order[r.nroforder++] = int16_t(s);
-    ++BOT_npops;
+    ++BOT_searchstates;
     const WINDOW& ws = windowsOf(s / BOT_WINDOWS)[s % BOT_WINDOWS];
     if (ws.end >= BOT_NEVER && ws.start <= ws.end) ++safe;
     const int u = s / BOT_WINDOWS;

@@ -20,6 +20,7 @@
 #include "game/world/setup.h"
 
 uint8_t BOT_timing = 0;
+uint64_t BOT_decisions = 0;
 uint8_t BOT_inround = 0xFF;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
@@ -459,11 +460,8 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
   return false;
 }
 
-}
-uint64_t BOT_ndecide = 0;
-namespace {
 void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
-  ++BOT_ndecide;
+  ++BOT_decisions;
   const BOTPLAYER* mep = playerOf(b.nr);
   if (!mep) {
     clearPlan(b);
@@ -492,14 +490,6 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     loose.margin = 0;
     BOT_reach(world, d, obj, loose, reach);
     if (planEscape(b, d, hash, loose)) return;
-    if (getenv("BOTCATCH")) {
-      std::printf("least bad for %d at %d,%d x %d y %d: order %d\n", b.nr + 1, botRow(me.cell), botColumn(me.cell), obj->x, obj->y, reach.nroforder);
-      for (int i = 0; i < reach.nroforder; ++i) {
-        const int s = reach.order[i];
-        std::printf("  state %d,%d w%d arrive %d from %d to %d cell %x\n", botRow(s / 2), botColumn(s / 2), s % 2, reach.arrive[s], d.from[s / 2], d.to[s / 2], world.cell[s / 2]);
-      }
-      for (int dd = 0; dd < 4; ++dd) { int c = me.cell + (dd == 0 ? -20 : dd == 1 ? 20 : dd == 2 ? -1 : 1); std::printf("  nb %d,%d cell %x from %d to %d soft %d\n", botRow(c), botColumn(c), world.cell[c], d.from[c], d.to[c], d.soft[c]); }
-    }
     planLeastBad(b, d, hash);
     return;
   }

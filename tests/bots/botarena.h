@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ using playtest::CRUMBLY;
 using playtest::PLAINWALL;
 
 // A text picture of an arena: '#' wall, '%' destructible wall, 'B' block,
-// '.' floor; every line 20 cells, at most 18 lines (the rest is wall).
+// '.' floor; up to 20 cells a line and 18 lines (the rest is wall).
 using PICTURE = std::vector<const char*>;
 
 struct CATCH {
@@ -81,7 +82,7 @@ class BotArena : public playtest::Arena {
   void draw(const PICTURE& rows) {
     for (int r = 0; r < MAP_HEIGHT; ++r)
       for (int c = 0; c < MAP_WIDTH; ++c) {
-        const char k = r < int(rows.size()) ? rows[r][c] : '#';
+        const char k = r < int(rows.size()) && c < int(std::strlen(rows[r])) ? rows[r][c] : '#';
         map[r * MAP_WIDTH + c] = k == '#' ? PLAINWALL : k == '%' ? CRUMBLY : TILE_FLOOR;
         if (k == 'B') addBlock(int16_t(c * CELL_WIDTH), int16_t(r * CELL_ROWS));
       }

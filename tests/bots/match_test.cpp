@@ -7,7 +7,7 @@
 #include "game/world/random.h"
 #include "tests/bots/botarena.h"
 
-extern uint64_t BOT_nsearch, BOT_npops, BOT_nbuild, BOT_ndecide;
+
 namespace bottest {
 namespace {
 
@@ -69,7 +69,7 @@ class BotRounds : public BotMatch {
 
 TEST_F(BotRounds, ANormalBotCatchesAPlayerWhoWalksInCircles) {
   const char* env = std::getenv("BOTROUNDS");
-  const int rounds = env ? std::atoi(env) : 1;
+  const int rounds = env ? std::atoi(env) : 3;
   int wins = 0, own = 0, ticks = 0;
   for (int k = 0; k < rounds; ++k) {
     const int16_t levels[4] = {BOT_NORMAL, WALKER, -1, -1};
@@ -99,11 +99,14 @@ TEST_F(BotRounds, ANormalBotCatchesAPlayerWhoWalksInCircles) {
   }
   std::printf("circles: %d rounds, bot wins %d, bot caught by its own %d, %.0f ticks a round\n", rounds, wins, own,
               double(ticks) / rounds);
+  EXPECT_EQ(wins, rounds);
+  EXPECT_EQ(own, 0);
 }
 
+// BOTROUNDS=n plays n rounds instead (and prints what happened).
 TEST_F(BotRounds, FourNormalBotsPlayRounds) {
   const char* env = std::getenv("BOTROUNDS");
-  const int rounds = env ? std::atoi(env) : 1;
+  const int rounds = env ? std::atoi(env) : 4;
   BOT_timing = 1;
   BOT_thinkns = BOT_thinkcalls = 0;
   int own = 0, other = 0, draws = 0, unfinished = 0, ticks = 0, all4 = 0;
@@ -121,8 +124,12 @@ TEST_F(BotRounds, FourNormalBotsPlayRounds) {
               rounds, own, other, draws, unfinished, all4, double(ticks) / rounds,
               double(BOT_thinkns) / double(std::max<uint64_t>(1, BOT_thinkcalls)));
   BOT_timing = 0;
-  std::printf("per bot tick: decide %.3f search %.3f pops/search %.0f builds %.3f\n", double(BOT_ndecide) / BOT_thinkcalls,
-              double(BOT_nsearch) / BOT_thinkcalls, double(BOT_npops) / BOT_nsearch, double(BOT_nbuild) / BOT_thinkcalls);
+  std::printf("per bot tick: decide %.3f search %.3f pops/search %.0f builds %.3f\n", double(BOT_decisions) / BOT_thinkcalls,
+              double(BOT_searches) / BOT_thinkcalls, double(BOT_searchstates) / BOT_searches, double(BOT_dangerbuilds) / BOT_thinkcalls);
+  // They hunt (somebody is caught in every round), and their own flames
+  // catch them seldom.
+  EXPECT_GE(other, rounds);
+  EXPECT_LE(own * 8, own + other);
 }
 
 }  // namespace
