@@ -12,8 +12,10 @@
 #include "game/render/weather.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
+#include "game/world/bomb.h"
 #include "game/world/radix.h"
 #include "game/world/player.h"
+#include "game/world/setup.h"
 
 uint16_t tickperiod = 0;
 uint16_t tickphase = 1;  // the first interrupt after installation is the pre-retrace one
@@ -237,6 +239,9 @@ void netplayTick() {
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
   const bool pausedtick = LOCKSTEP_exchange();
+  // What the world reads besides the players' bits, the same on every station.
+  walkerinput = LOCKSTEP_walkerInput();
+  watchtrigger = LOCKSTEP_playerObject(0);
   if (netquit) {
     tickdone = 1;
     tickbusy = 0;
@@ -319,9 +324,13 @@ void preRetraceTick() {
   // 12. The one new key of this tick.
   ticknewkey = KEY_getNewKey();
 
-  // 13. Player input of the local players.
+  // 13. Player input of the local players, and what else the world reads
+  //     this tick: the walker's keys, and player 1 whose place arms the
+  //     watch bombs.
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
+  walkerinput = uint8_t((KEY_isDown(KEY_WALKER_RIGHT) ? DIR_RIGHT : 0) | (KEY_isDown(KEY_WALKER_LEFT) ? DIR_LEFT : 0));
+  watchtrigger = player1;
 
   // 14 to 20.
   playTick(false);

@@ -10,7 +10,7 @@
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
 //   made the same on every station: the watch bombs' trigger, player 1's
-//     place, is the master's first player's;
+//     place, is the master's first player's (the tick hands it down);
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -392,14 +392,14 @@ void LOCKSTEP_tickDone() {
     }
 }
 
-bool LOCKSTEP_walkerRight() { return netplay ? (walkerbits & CMD_WALKERRIGHT) != 0 : KEY_isDown(KEY_WALKER_RIGHT); }
-bool LOCKSTEP_walkerLeft() { return netplay ? (walkerbits & CMD_WALKERLEFT) != 0 : KEY_isDown(KEY_WALKER_LEFT); }
+uint8_t LOCKSTEP_walkerInput() {
+  return uint8_t(((walkerbits & CMD_WALKERRIGHT) ? DIR_RIGHT : 0) | ((walkerbits & CMD_WALKERLEFT) ? DIR_LEFT : 0));
+}
 
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
 }
 
-OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 
 uint32_t LOCKSTEP_checksum() {
   Hash h;
