@@ -288,6 +288,16 @@ void LOCKSTEP_start() {
     const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
     for (int16_t n = 0; n < count && p < MULTI_MAXPLAYERS; ++n) stationplayer[k][n] = p++;
   }
+  LOCKSTEP_findPlayers();
+  nexttick = 0;
+  newest = LOCKSTEP_DELAY - 1;
+  netticks = 0;
+  netchecksum = LOCKSTEP_checksum();
+  for (uint64_t& t : lastheard) t = pc::frames();
+  started = 1;
+}
+
+void LOCKSTEP_findPlayers() {
   for (OBJECT*& o : playerobject) o = nullptr;
   for (int n = 0; n < MAXOBJECTS; ++n) {
     OBJECT& o = objects[n];
@@ -296,12 +306,6 @@ void LOCKSTEP_start() {
       if (nr >= 0 && nr < MULTI_MAXPLAYERS) playerobject[nr] = &o;
     }
   }
-  nexttick = 0;
-  newest = LOCKSTEP_DELAY - 1;
-  netticks = 0;
-  netchecksum = LOCKSTEP_checksum();
-  for (uint64_t& t : lastheard) t = pc::frames();
-  started = 1;
 }
 
 void LOCKSTEP_requestQuit() { quitrequest = 1; }
@@ -434,6 +438,8 @@ uint32_t LOCKSTEP_checksum() {
     addAnim(h, o.animstart);
     h.add(o.animcount);
     h.add(o.animdelay);
+    // fusebrat's figure colours: only when set, so that a game's sum is as it was.
+    if (o.colourset) h.add(o.colourset);
     if (!o.data) continue;
     switch (o.type) {
       case OBJTYPE_PLAYER: {
@@ -443,6 +449,7 @@ uint32_t LOCKSTEP_checksum() {
                           objectNr(p.remotefirst), objectNr(p.remotelast), int32_t(p.chain),
                           int32_t(p.chainshown), int32_t(p.chaintimer), int32_t(p.showtimer)})
           h.add(v);
+        if (p.caught) h.add(p.caught);  // a match's rules only
         break;
       }
       case OBJTYPE_BOMB: {

@@ -65,6 +65,8 @@ uint8_t LOCKSTEP_walkerInput();
 struct OBJECT;
 // The object of a player number (set when the game starts), or nullptr.
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
+// The player objects found again (a match's next round makes them anew).
+void LOCKSTEP_findPlayers();
 
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.

@@ -22,17 +22,14 @@ uint8_t curinput = 0;
 
 IMAGE* const playerrefimages[4] = {&images[120], &images[100], &images[116], &images[135]};
 IMAGE* const walkerrefimages[4] = {&images[94], &images[96], &images[92], &images[90]};
+const PLAYERSTART multistart[MAXPLAYERS] = {{32, 28}, {272, 28}, {32, 160}, {272, 160}};
 
 namespace {
 
 // The moves look for obstacles in the list being built in this tick.
 OBJECT* const* buildingList() { return drawlist[buildlist]; }
 
-struct STARTPOS {
-  int16_t x, y;
-};
-constexpr STARTPOS singlestart = {32, 26};
-constexpr STARTPOS multistart[MAXPLAYERS] = {{32, 28}, {272, 28}, {32, 160}, {272, 160}};
+constexpr PLAYERSTART singlestart = {32, 26};
 
 // The obstacle tests skip the mover, flames, items and whatever is passable;
 // an object without an image has no footprint to meet.
@@ -150,16 +147,20 @@ void readPlayerInput(OBJECT* obj) {
 void processPlayer(OBJECT* obj) {
   PLAYERDATA* p = playerData(obj);
   obj->pushing = nullptr;
-  const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
-  p->direction = dir;
-  if (dir != 0) obj->facing = dir;
+  // A caught player (a match's rules) only plays its caught animation; its
+  // chain still ends in time.
+  if (!p->caught) {
+    const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
+    p->direction = dir;
+    if (dir != 0) obj->facing = dir;
 
-  // A diagonal move, or standing after one, keeps the animation it has.
-  const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
-                                             playerstandanims[2], playerstandanims[3])
-                           : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
-                                             playerwalkanims[2], playerwalkanims[3]);
-  if (a) setAnimation(obj, a, 0);
+    // A diagonal move, or standing after one, keeps the animation it has.
+    const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
+                                               playerstandanims[2], playerstandanims[3])
+                             : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
+                                               playerwalkanims[2], playerwalkanims[3]);
+    if (a) setAnimation(obj, a, 0);
+  }
 
   if (p->chaintimer > 0 && --p->chaintimer == 0) {
     if (p->chain >= 2 && p->showtimer == 0) p->showtimer = 100;
@@ -273,6 +274,7 @@ int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t 
   obj->animcount = 0;
   obj->lightcount = 0;
   obj->pushing = nullptr;
+  obj->colourset = 0;
   obj->data = nullptr;
 
   auto* p = static_cast<PLAYERDATA*>(std::calloc(1, sizeof(PLAYERDATA)));

@@ -37,6 +37,7 @@ struct PLAYERDATA {
   int16_t chainshown;   // chain length the bombo-counter shows
   int16_t chaintimer;   // ticks before the running chain ends
   int16_t showtimer;    // ticks left to show a finished chain
+  int16_t caught;       // a match's rules: 1 once a flame or a wall caught it; 0 in play
 };
 
 struct PLAYERSTATE {
@@ -98,6 +99,13 @@ T* pickByDirection(int dir, T* left, T* right, T* up, T* down) {
     default: return nullptr;
   }
 }
+
+// Where the players of a game of several players start, by player number
+// (top left of the image).
+struct PLAYERSTART {
+  int16_t x, y;
+};
+extern const PLAYERSTART multistart[MAXPLAYERS];
 
 // Start-up step: creates the players (and player1, player2).
 void initAllPlayers();
