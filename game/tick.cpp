@@ -230,8 +230,10 @@ void playTick(bool netgame) {
   }
 }
 
-// Every slot's input bits of this tick, for the recording.
+// Every slot's input bits of this tick, for the recording; once the match
+// is over nothing more counts.
 void recordTick(uint8_t command) {
+  if (matchphase == PHASE_OVER) return;
   uint8_t inputs[MATCH_MAXSLOTS] = {};
   for (int16_t i = 0; i < matchoptions.nrofslots && i < MATCH_MAXSLOTS; ++i)
     if (OBJECT* p = matchplayer[i]) inputs[i] = playerstate[playerData(p)->playernr].playerinput;
@@ -270,8 +272,12 @@ void matchTick() {
     command = MATCH_keyCommand();
   }
   ++nrofframes;
-  MATCH_formLocalInput();
-  MATCH_formSharedInput();
+  // A paused tick plays nothing: the players' presses wait for the next
+  // tick that plays.
+  if (!(command & MCMD_PAUSE)) {
+    MATCH_formLocalInput();
+    MATCH_formSharedInput();
+  }
   recordTick(command);
   MATCH_applyCommand(command);
   watchtrigger = player1;

@@ -149,6 +149,11 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
       }
     return true;
   }
+  if (c.net > 0 && !(c.given & (1u << findRow("players")))) {
+    // A station of a network game plays with the first control set unless told otherwise.
+    c.options.nrofslots = 1;
+    c.options.slots[1] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
+  }
   const int16_t players = MATCH_playerCount(c.options);
   if (c.net > 0) {
     int16_t here = 0;

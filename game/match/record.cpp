@@ -263,6 +263,7 @@ bool REPLAY_parse(const std::string& text, const std::string& name, MATCHOPTIONS
     entries.push_back(e);
     lasttick = e.tick;
   }
+  ++lineno;  // what is missing would come after the last line
   if (!header) return fail("the file is empty");
   if (!options) return fail("the file ends before the options line");
   if (!ended) return fail("the file ends without its end line (a recording cut short?)");
