@@ -264,15 +264,7 @@ void addAnim(Hash& h, const ANIM* a) {
 
 }  // namespace
 
-bool LOCKSTEP_wanted() {
-  const char* v = std::getenv("FUSEBRAT_NETPLAY");
-  return v && std::strcmp(v, "1") == 0;
-}
-
-bool LOCKSTEP_settingValid() {
-  const char* v = std::getenv("FUSEBRAT_NETPLAY");
-  return !v || !*v || std::strcmp(v, "0") == 0 || std::strcmp(v, "1") == 0;
-}
+bool LOCKSTEP_wanted() { return pc::settingNumber("netplay") == 1; }
 
 void LOCKSTEP_start() {
   if (!netplay || !multiconnected) return;
