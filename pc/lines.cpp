@@ -31,7 +31,44 @@ std::string_view word(std::string_view& s) {
   return w;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+namespace {
+// The length of the UTF-8 sequence of a printable character at the start of
+// `s`, or 0 (a control character, a C1 control, a broken sequence).
+size_t printable(std::string_view s) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || s.size() < length || lead > 0xF4) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  constexpr uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0xA0 ? length : 0;
+}
+}  // namespace
+
+std::string quoted(std::string_view s) {
+  // What cannot be shown (a NUL would even end the message) shows as \xNN.
+  std::string out = "\"";
+  while (!s.empty()) {
+    const size_t n = printable(s);
+    if (n == 0) {
+      constexpr char hex[] = "0123456789abcdef";
+      const unsigned char c = static_cast<unsigned char>(s[0]);
+      out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      s.remove_prefix(1);
+      continue;
+    }
+    if (s[0] == '"' || s[0] == '\\') out += '\\';
+    out.append(s.substr(0, n));
+    s.remove_prefix(n);
+  }
+  return out + "\"";
+}
 
 Number parseNumber(std::string_view s, uint64_t max, uint64_t& value) {
   if (s.empty()) return Number::bad;

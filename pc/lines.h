@@ -19,7 +19,9 @@ bool same(std::string_view a, std::string_view b);
 // Splits the first word off `s` (both trimmed).
 std::string_view word(std::string_view& s);
 
-// `s` in double quotes, for a message.
+// `s` in double quotes, for a message: a byte that cannot be shown (a
+// control character, a broken UTF-8 sequence) as \xNN, a quote or a
+// backslash after a backslash.
 std::string quoted(std::string_view s);
 
 // A whole number in decimal digits, at most `max`.

@@ -64,13 +64,17 @@ std::string collapse(std::string_view s) {
   return out;
 }
 
-bool parseInt(std::string_view s, int& value) {
+// The frames a script can name: every frame but the last that counts.
+constexpr uint64_t MAX_FRAME = UINT64_MAX - 1;
+
+// A pointer coordinate, -32767 to 32767.
+lines::Number parseInt(std::string_view s, int& value) {
   bool negative = !s.empty() && s.front() == '-';
   if (negative) s.remove_prefix(1);
   uint64_t v;
-  if (lines::parseNumber(s, 32767, v) != lines::Number::ok) return false;
-  value = negative ? -int(v) : int(v);
-  return true;
+  const lines::Number read = lines::parseNumber(s, 32767, v);
+  if (read == lines::Number::ok) value = negative ? -int(v) : int(v);
+  return read;
 }
 
 // KEY: a name or 0xNN.
@@ -130,8 +134,13 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
     std::string_view action = word(line);
     ScriptEvent ev;
     ev.line = lineno;
-    if (lines::parseNumber(frametext, UINT64_MAX - 1, ev.frame) != lines::Number::ok)
-      return fail("the frame number " + quoted(frametext) + " is not a number of 0 or more");
+    switch (lines::parseNumber(frametext, MAX_FRAME, ev.frame)) {
+      case lines::Number::ok: break;
+      case lines::Number::bad: return fail("the frame number " + quoted(frametext) + " is not a number of 0 or more");
+      case lines::Number::tooLarge:
+        return fail("the frame number " + quoted(frametext) + " is too large (at most " + std::to_string(MAX_FRAME) +
+                    ")");
+    }
     if (action.empty()) return fail("an action (down, up, tap, move, press, release) is missing");
 
     if (same(action, "down") || same(action, "up") || same(action, "tap")) {
@@ -153,8 +162,15 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
       }
     } else if (same(action, "move")) {
       std::string_view xs = word(line), ys = word(line);
-      if (xs.empty() || ys.empty() || !line.empty() || !parseInt(xs, ev.x) || !parseInt(ys, ev.y))
-        return fail("move needs two whole numbers X Y");
+      if (xs.empty() || ys.empty() || !line.empty()) return fail("move needs two whole numbers X Y");
+      for (auto [text, to] : {std::pair{xs, &ev.x}, std::pair{ys, &ev.y}}) {
+        switch (parseInt(text, *to)) {
+          case lines::Number::ok: break;
+          case lines::Number::bad: return fail("move needs two whole numbers X Y, not " + quoted(text));
+          case lines::Number::tooLarge:
+            return fail("move: " + quoted(text) + " is too large (from -32767 to 32767)");
+        }
+      }
       ev.action = ScriptEvent::Action::move;
       events.push_back(ev);
     } else if (same(action, "press") || same(action, "release")) {

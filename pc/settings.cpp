@@ -171,7 +171,8 @@ std::string buttonList() {
 
 // The value of `row` in `text`, which is trimmed and not empty; the keyed
 // rows of the file have done their key part already.
-bool parseValue(const SettingRow& row, std::string_view text, SettingValue& v) {
+// `why` may say more of a refusal.
+bool parseValue(const SettingRow& row, std::string_view text, SettingValue& v, const char** why) {
   v.text = std::string(text);
   switch (row.kind) {
     case K::flag:
@@ -191,14 +192,21 @@ bool parseValue(const SettingRow& row, std::string_view text, SettingValue& v) {
       return false;
     }
     case K::number:
-      return lines::parseNumber(text, row.max, v.number) == lines::Number::ok && v.number >= row.min;
+      switch (lines::parseNumber(text, row.max, v.number)) {
+        case lines::Number::ok: return v.number >= row.min;
+        case lines::Number::bad: return false;
+        case lines::Number::tooLarge: *why = "too large"; return false;
+      }
+      return false;
     case K::text: return true;
     case K::frames:
       v.frames.clear();
       for (std::string_view list = text;;) {
         const size_t comma = list.find(',');
         uint64_t n;
-        if (lines::parseNumber(trim(list.substr(0, comma)), ANY, n) != lines::Number::ok) return false;
+        const lines::Number read = lines::parseNumber(trim(list.substr(0, comma)), ANY, n);
+        if (read == lines::Number::tooLarge) *why = "too large";
+        if (read != lines::Number::ok) return false;
         v.frames.push_back(n);
         if (comma == std::string_view::npos) break;
         list = list.substr(comma + 1);
@@ -221,7 +229,8 @@ bool parseValue(const SettingRow& row, std::string_view text, SettingValue& v) {
 // file's name or the variable).
 bool take(const SettingRow& row, std::string_view name, std::string_view text, SettingValue v, Settings& s,
           std::string& error) {
-  const char* why = parseValue(row, text, v) ? (row.check ? row.check(v) : nullptr) : "";
+  const char* more = "";
+  const char* why = parseValue(row, text, v, &more) ? (row.check ? row.check(v) : nullptr) : more;
   if (why) {
     if (row.kind == K::key || row.kind == K::pad) {
       error = "unknown PC key " + quoted(text);
@@ -242,7 +251,8 @@ void startValues(Settings& s) {
   s.values.resize(std::size(rows));
   for (const SettingRow& row : rows) {
     SettingValue& v = s.values[size_t(&row - rows)];
-    if (*row.fallback && parseValue(row, row.fallback, v) && row.check) row.check(v);
+    const char* why = "";
+    if (*row.fallback && parseValue(row, row.fallback, v, &why) && row.check) row.check(v);
   }
 }
 

@@ -113,6 +113,12 @@ TEST(Script, LinesAndErrors) {
       {"3 tap 0x80", "unknown key"},
       {"3 move 1", "move needs two whole numbers"},
       {"3 press middle", "press needs left or right"},
+      {"3 move 1 2x", "move needs two whole numbers X Y, not \"2x\""},
+      {"99999999999999999999 tap Space",
+       "line 1: the frame number \"99999999999999999999\" is too large (at most 18446744073709551614)"},
+      {"18446744073709551615 tap Space", "is too large"},
+      {"3 move 40000 2", "line 1: move: \"40000\" is too large (from -32767 to 32767)"},
+      {"3 tap \x1b[2J", "line 1: unknown key \"\\x1b[2J\""},
   };
   for (const auto& [text, message] : bad) {
     EXPECT_FALSE(pc::parseScript(text, events, error)) << text;
@@ -190,6 +196,35 @@ TEST(SettingsFile, LinesAndErrors) {
     EXPECT_FALSE(pc::parseSettings(text, t, error)) << text;
     EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
   }
+}
+
+// A value that cannot be shown as it is (a NUL ends a C string, an escape
+// sequence moves the terminal's cursor, a broken UTF-8 sequence prints as
+// garbage) is quoted back with escapes; the rest of the message stays.
+TEST(SettingsFile, UnprintableBytesAreQuotedAsEscapes) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {std::string("\0scale = 3", 10), "line 1: unknown setting \"\\x00scale\" (settings: "},
+      {std::string("scale = \0", 9), "line 1: scale must be a whole number from 1 to 16, not \"\\x00\""},
+      {"scaling = \x1b[2Jsharp", "scaling must be sharp, nearest or integer, not \"\\x1b[2Jsharp\""},
+      {"scaling = sh\xff" "arp\x7f", "not \"sh\\xffarp\\x7f\""},
+      {"scaling = \xc2\x9b" "1m", "not \"\\xc2\\x9b1m\""},                  // the C1 control CSI
+      {"scaling = sch\xc3\xa4rf", "not \"sch\xc3\xa4rf\""},              // UTF-8 as it is
+      {"scaling = \xe2\x82", "not \"\\xe2\\x82\""},                      // cut short
+      {"scaling = \xc0\xaf", "not \"\\xc0\\xaf\""},                      // an overlong slash
+      {"key Hyper\\\" = Up", "unknown host key \"Hyper\\\\\\\"\""},  // a quote and a backslash
+  };
+  for (const auto& [line, message] : lines) {
+    pc::Settings s;
+    std::string error;
+    EXPECT_FALSE(pc::parseSettings(line, s, error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+  }
+  env = {{"FUSEBRAT_SETTINGS", "/dev/null"}, {"FUSEBRAT_DISPLAY", "\x1b]0;title\x07sdl"}};
+  pc::Settings s;
+  std::string error;
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_EQ(error, "FUSEBRAT_DISPLAY must be sdl or headless, not \"\\x1b]0;title\\x07sdl\"");
 }
 
 // Where the file is, what a missing one means, and the variables winning over it.
@@ -296,7 +331,8 @@ TEST(SettingsTable, FileAndEnvironmentTakeAndRefuseAlike) {
   };
   const Bad bad[] = {
       {"scale", "0", " must be a whole number from 1 to 16, not \"0\""},
-      {"scale", "17", " must be a whole number from 1 to 16, not \"17\""},
+      {"scale", "17", " must be a whole number from 1 to 16, not \"17\" (too large)"},
+      {"max_frames", "99999999999999999999", " must be a whole number of 1 or more, not \"99999999999999999999\" (too large)"},
       {"scale", "3x", " must be a whole number from 1 to 16, not \"3x\""},
       {"scale", "-2", " must be a whole number from 1 to 16, not \"-2\""},
       {"fullscreen", "yes", " must be 0 or 1, not \"yes\""},
