@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "pc/script.h"
+#include "pc/soundcard.h"
 
 namespace pc {
 namespace {
@@ -82,8 +83,13 @@ void biosTimer() {
 }
 
 uint64_t nextEvent() {
-  return std::min({timer::next(), vga::next(), keyboard::next()});
+  return std::min({timer::next(), vga::next(), keyboard::next(), dsp::next(), audio::next()});
 }
+
+// The sound card's ports, and the DMA controller's. The card answers at
+// once: a read of them is a delivery point that takes no machine time.
+bool dspPort(uint16_t port) { return port >= 0x220 && port <= 0x22F; }
+bool fmPort(uint16_t port) { return port >= 0x388 && port <= 0x389; }
 
 void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
@@ -281,6 +287,26 @@ bool readSettings(Settings& s, std::string& error, GetEnv get) {
     }
     s.netdrop = uint16_t(n);
   }
+  if (const char* v = value("FUSEBRAT_SOUND")) {
+    if (std::strcmp(v, "1") == 0) s.sound = true;
+    else if (std::strcmp(v, "0") == 0) s.sound = false;
+    else {
+      error = std::string("FUSEBRAT_SOUND must be 0 (no sound card) or 1, not \"") + v + "\"";
+      return false;
+    }
+  }
+  for (auto [name, to] : {std::pair{"FUSEBRAT_EFFECTS_VOLUME", &s.effectsvolume},
+                          std::pair{"FUSEBRAT_MUSIC_VOLUME", &s.musicvolume}}) {
+    if (const char* v = value(name)) {
+      uint64_t n;
+      if (!parseNumber(v, 1000, n) || n > 10) {
+        error = std::string(name) + " must be a whole number from 0 to 10, not \"" + v + "\"";
+        return false;
+      }
+      *to = int(n);
+    }
+  }
+  if (const char* v = value("FUSEBRAT_AUDIO_OUT")) s.audioout = v;
   if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
   return true;
 }
@@ -294,6 +320,7 @@ void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vect
   m.backend = std::move(backend);
   m.script = std::move(script);
   resetDevices();
+  audio::reset();
   vga::int10mode(3);
   applyScript();
 }
@@ -303,7 +330,7 @@ bool start(const Settings& settings, std::unique_ptr<Backend> backend, std::stri
   if (!settings.keys.empty() && !loadScript(settings.keys, script, error)) return false;
   if (!settings.shots.empty() && !shots::prepare(settings.shots, error)) return false;
   start(settings, std::move(backend), std::move(script));
-  return true;
+  return settings.audioout.empty() || audio::openWav(settings.audioout, error);
 }
 
 uint64_t now() { return m.now; }
@@ -314,7 +341,9 @@ void service() {
     if (t > m.now) return;
     if (t == timer::next()) timer::event();
     else if (t == vga::next()) vga::event();
-    else keyboard::event();
+    else if (t == keyboard::next()) keyboard::event();
+    else if (t == dsp::next()) dsp::event();
+    else audio::event();
   }
 }
 
@@ -372,6 +401,7 @@ void retraceStarted() {
   if (!m.paced) ++m.countedframes;
   if (m.settings.maxframes && m.countedframes >= m.settings.maxframes && m.settings.headless) {
     console::flushOutput();
+    audio::finish();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
                  static_cast<unsigned long long>(m.countedframes));
     takeLastShot();
@@ -381,6 +411,8 @@ void retraceStarted() {
 }
 
 const Settings& settings() { return m.settings; }
+
+Backend* backend() { return m.backend.get(); }
 
 }  // namespace machine
 
@@ -413,6 +445,7 @@ bool boot(const char* title, int scale) {
 
 void exit(int code) {
   console::flushOutput();
+  audio::finish();
   takeLastShot();
   if (m.backend) m.backend->close();
   std::exit(code);
@@ -423,6 +456,15 @@ bool windowed() { return m.backend && m.backend->realtime(); }
 void setCloseCode(int code) { m.closecode = code; }
 
 uint8_t inp(uint16_t port) {
+  if (dma::isPort(port)) {
+    machine::pass(0);
+    return dma::read(port);
+  }
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    machine::pass(0);
+    if (port == 0x228 || port == 0x229) return fm::read(port);
+    return dspPort(port) ? dsp::read(port) : fm::read(port);
+  }
   machine::pass(PORT_CLOCKS);
   switch (port) {
     case 0x20: case 0x21: return pic::read(port);
@@ -435,6 +477,11 @@ uint8_t inp(uint16_t port) {
 }
 
 void outp(uint16_t port, uint8_t value) {
+  if (dma::isPort(port)) return dma::write(port, value);
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    if (port == 0x228 || port == 0x229 || fmPort(port)) return fm::write(port, value);
+    return dsp::write(port, value);
+  }
   switch (port) {
     case 0x20: case 0x21: pic::write(port, value); break;
     case 0x40: case 0x41: case 0x42: case 0x43: timer::write(port, value); break;
@@ -522,6 +569,16 @@ void idle() {
 }
 
 uint64_t clock() { return m.now; }
+
+const char* getenv(const char* name) {
+  if (name && m.settings.sound && std::strcmp(name, "BLASTER") == 0) return "A220 I7 D1 T3";
+  return nullptr;
+}
+
+void setSoundVolumes(int dsp, int fm) { audio::setVolumes(dsp, fm); }
+int dspVolume() { return audio::dspVolume(); }
+int fmVolume() { return audio::fmVolume(); }
+uint64_t soundUnderruns() { return m.backend ? m.backend->audioUnderruns() : 0; }
 uint64_t frames() { return m.frames; }
 
 uint8_t* lowmem() { return lowmemory; }

@@ -2,6 +2,7 @@
 //   scale = 1..16            fullscreen = 0|1
 //   scaling = sharp|nearest|integer
 //   gamepads = 0|1
+//   sound = 0|1              effects-volume = 0..10     music-volume = 0..10
 //   key HOSTKEY = PCKEY      the host key at HOSTKEY's place sends PCKEY (or none)
 //   pad1 BUTTON = PCKEY      a button of the first pad (pad2: the second)
 // Keys are named as in the input scripts (or 0xNN); buttons as in padButtonNames.
@@ -104,6 +105,13 @@ bool parseSettings(std::string_view text, Settings& s, std::string& error) {
       if (!flag(s.window.fullscreen)) return false;
     } else if (same(name, "gamepads")) {
       if (!flag(s.window.gamepads)) return false;
+    } else if (same(name, "sound")) {
+      if (!flag(s.sound)) return false;
+    } else if (same(name, "effects-volume") || same(name, "music-volume")) {
+      int n = 0;
+      for (char c : value) n = (c >= '0' && c <= '9' && n < 100) ? n * 10 + (c - '0') : 1000;
+      if (n > 10) return fail(std::string(name) + " must be a whole number from 0 to 10, not " + quoted(value));
+      (same(name, "effects-volume") ? s.effectsvolume : s.musicvolume) = n;
     } else if (same(name, "scaling")) {
       if (same(value, "sharp")) s.window.scaling = Scaling::sharp;
       else if (same(value, "nearest")) s.window.scaling = Scaling::nearest;
@@ -125,7 +133,7 @@ bool parseSettings(std::string_view text, Settings& s, std::string& error) {
       s.window.pads[name[3] - '1'][button] = uint8_t(to);
     } else {
       return fail("unknown setting " + quoted(name) +
-                  " (settings: scale, fullscreen, scaling, gamepads, key, pad1, pad2)");
+                  " (settings: scale, fullscreen, scaling, gamepads, sound, effects-volume, music-volume, key, pad1, pad2)");
     }
   }
   return true;
