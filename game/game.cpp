@@ -276,10 +276,6 @@ void showCredits() {
 
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
-  if (!LOCKSTEP_settingValid()) {
-    std::fputs("fusebrat: FUSEBRAT_NETPLAY must be 1 (a connected network game plays) or 0 (it stops)\n", stderr);
-    pc::exit(1);
-  }
 
   // 1. Command line, before anything is set up. A refused one ends at once,
   // its message on the terminal: no window waits for a key.

@@ -45,27 +45,12 @@ void showForPlayer1(OBJECT* player, const char* text) {
 }  // namespace
 
 int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
-  const int16_t n = tryAllocNewObject();
+  const int16_t n = tryAddAnimObject(x, y, anim, OBJTYPE_ITEM, 0);
   if (n < 0) return -1;
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  obj->flags = 0;
-  obj->x = x;
-  obj->y = y;
-  obj->image = anim ? anim->image : nullptr;
-  obj->type = OBJTYPE_ITEM;
-  obj->footdepth = 8;
-  obj->blockdepth = 6;
-  obj->data = nullptr;
   auto* d = static_cast<ITEMDATA*>(std::calloc(1, sizeof(ITEMDATA)));
   if (!d) fatalError("addItem(): Out of memory\n");
-  obj->data = d;
+  objects[n].data = d;
   d->itemtype = itemtype;
-  obj->anim = anim;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
   return n;
 }
 

@@ -255,25 +255,11 @@ void pushBomb(OBJECT* player, OBJECT* bomb, int16_t dir) {
 
 int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t control,
                   int16_t keyset) {
-  const int16_t n = allocNewObject();
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  obj->flags = OBJF_PASSABLE | OBJF_DRAWLAST | OBJF_FIREPROOF;
-  obj->x = x;
-  obj->y = y;
-  obj->image = image;
-  obj->type = OBJTYPE_PLAYER;
-  obj->footdepth = 10;
-  obj->blockdepth = 6;
+  constexpr uint16_t flags = OBJF_PASSABLE | OBJF_DRAWLAST | OBJF_FIREPROOF;
+  OBJECT* obj = fillNewObject(allocNewObject(), {.type = OBJTYPE_PLAYER, .flags = flags,
+                                                 .x = x, .y = y, .image = image, .anim = nullptr,
+                                                 .footdepth = 10, .blockdepth = 6});
   obj->facing = DIR_DOWN;
-  obj->anim = nullptr;
-  obj->animstart = nullptr;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
-  obj->pushing = nullptr;
-  obj->data = nullptr;
 
   auto* p = static_cast<PLAYERDATA*>(std::calloc(1, sizeof(PLAYERDATA)));
   if (!p) fatalError("addPlayer(): Out of memory\n");
@@ -283,12 +269,9 @@ int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t 
   p->control = control;
   p->bombtype = BOMB_NORMAL;
   p->maxbombs = buildoptions.startbombs;
-  p->bombsout = 0;
   p->flamerange = buildoptions.startflamerange;
   p->canpush = buildoptions.startcanpush;
-  p->remotefirst = p->remotelast = nullptr;
-  p->chain = p->chainshown = p->chaintimer = p->showtimer = 0;
-  return n;
+  return obj->nr;
 }
 
 void initAllPlayers() {
