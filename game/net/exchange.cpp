@@ -10,6 +10,14 @@ uint16_t statesequence = 0;
 uint8_t statereceived[MULTI_MAXNODES];
 int16_t stateswaiting = 0;
 
+// A variable added above gets its start value here too.
+void MULTI_resetStates() {
+  std::memset(nodestate, 0, sizeof nodestate);
+  statesequence = 0;
+  std::memset(statereceived, 0, sizeof statereceived);
+  stateswaiting = 0;
+}
+
 namespace {
 uint8_t inputOf(const OBJECT* player) { return playerstate[playerData(player)->playernr].playerinput; }
 }  // namespace
