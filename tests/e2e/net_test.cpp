@@ -23,7 +23,7 @@
 
 #include "tests/e2e/netns.h"
 #include "tests/e2e/runner.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 

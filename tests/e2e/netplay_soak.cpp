@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/e2e/netplay.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 

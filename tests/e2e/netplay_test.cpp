@@ -20,7 +20,7 @@
 #include "tests/e2e/netns.h"
 #include "tests/e2e/netplay.h"
 #include "tests/e2e/runner.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
