@@ -7,6 +7,7 @@
 
 #include "game/buildoptions.h"
 #include "game/help/helpviewer.h"
+#include "game/maps/map.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
@@ -104,7 +105,7 @@ void startGame() {
   startGameTick();
 
   // 12.
-  addWalker(96, 110, nullptr);
+  addWalker(MAP_current().walker.x, MAP_current().walker.y, nullptr);  // (96, 110) in the built-in arena
 
   // A network game's ticks are played from here on, the arena the same everywhere.
   LOCKSTEP_start();
@@ -276,10 +277,6 @@ void showCredits() {
 
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
-  if (!LOCKSTEP_settingValid()) {
-    std::fputs("fusebrat: FUSEBRAT_NETPLAY must be 1 (a connected network game plays) or 0 (it stops)\n", stderr);
-    pc::exit(1);
-  }
 
   // 1. Command line, before anything is set up. A refused one ends at once,
   // its message on the terminal: no window waits for a key.

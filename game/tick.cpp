@@ -39,6 +39,32 @@ volatile uint8_t paused = 0;
 uint8_t ticknewkey = 0;
 const TICKOBSERVER* tickobserver = nullptr;
 
+// A variable added above gets its start value here too.
+void resetTickState() {
+  tickperiod = 0;
+  tickphase = 1;
+  copyallowed = 0;
+  tickbusy = 0;
+  overrunflag = 0;
+  nrofoverruns = 0;
+  nrofframes = 0;
+  tickdone = 0;
+  for (auto& list : drawlist)
+    for (auto& entry : list) entry = nullptr;
+  buildlist = 0;
+  showlist = 1;
+  drawlistvalid[0] = drawlistvalid[1] = 0;
+  sortedcount = 0;
+  showcount = 0;
+  for (auto& snapshot : snapshots) snapshot = OBJECT{};
+  snapshotnr = 0;
+  frameready = 0;
+  paletterequest = 0;
+  paused = 0;
+  ticknewkey = 0;
+  tickobserver = nullptr;
+}
+
 namespace {
 constexpr int TIMER_VECTOR = 8;
 constexpr uint16_t TIMER_COUNT = 0x40;

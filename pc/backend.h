@@ -108,6 +108,8 @@ struct WindowSettings {
   const char* windowclass = "fusebrat";
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
   std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
+
+  bool operator==(const WindowSettings&) const = default;
 };
 
 class Backend {

@@ -3,17 +3,11 @@
 // the pictures, scripted input).
 #include "pc/machine.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string_view>
-#include <system_error>
 
 #include "pc/script.h"
 
@@ -128,162 +122,7 @@ void resetDevices() {
   ipx::reset();
 }
 
-bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
-  if (!text || !*text) return false;
-  value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    uint64_t digit = uint64_t(*p - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
-
 }  // namespace
-
-// ---- Settings ------------------------------------------------------------------
-
-bool readSettings(Settings& s, std::string& error, GetEnv get) {
-  s = Settings{};
-  bool named = false;
-  const std::string path = settingsPath(get, named);
-  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
-  auto value = [&](const char* name) -> const char* {
-    const char* v = get(name);
-    return (v && *v) ? v : nullptr;
-  };
-  if (const char* d = value("FUSEBRAT_DISPLAY")) {
-    if (std::strcmp(d, "headless") == 0) s.headless = true;
-    else if (std::strcmp(d, "sdl") == 0) s.headless = false;
-    else {
-      error = std::string("FUSEBRAT_DISPLAY must be sdl or headless, not \"") + d + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_SCALE")) {
-    uint64_t n;
-    if (!parseNumber(v, 1000, n) || n < 1 || n > 16) {
-      error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
-      return false;
-    }
-    s.window.scale = int(n);
-  }
-  if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
-    if (std::strcmp(v, "1") == 0) s.window.fullscreen = true;
-    else if (std::strcmp(v, "0") == 0) s.window.fullscreen = false;
-    else {
-      error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_SCALING")) {
-    if (std::strcmp(v, "sharp") == 0) s.window.scaling = Scaling::sharp;
-    else if (std::strcmp(v, "nearest") == 0) s.window.scaling = Scaling::nearest;
-    else if (std::strcmp(v, "integer") == 0) s.window.scaling = Scaling::integer;
-    else {
-      error = std::string("FUSEBRAT_SCALING must be sharp, nearest or integer, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_PRESENTER")) {
-    if (std::strcmp(v, "auto") == 0) s.window.presentation = Presentation::automatic;
-    else if (std::strcmp(v, "renderer") == 0) s.window.presentation = Presentation::renderer;
-    else if (std::strcmp(v, "surface") == 0) s.window.presentation = Presentation::surface;
-    else {
-      error = std::string("FUSEBRAT_PRESENTER must be auto, renderer or surface, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_GAMEPADS")) {
-    if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
-    else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
-    else {
-      error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_DATA")) {
-    // Every data file would be missing; say why once, not as a missing file.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(v, ec)) {
-      error = std::string("FUSEBRAT_DATA must name the folder of the data files, not \"") + v +
-              "\" (no such folder)";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_KEYS")) s.keys = v;
-  if (const char* v = value("FUSEBRAT_SHOTS")) s.shots = v;
-  if (const char* v = value("FUSEBRAT_SHOT_FRAMES")) {
-    std::string_view list = v;
-    while (!list.empty()) {
-      size_t comma = list.find(',');
-      std::string item(list.substr(0, comma));
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-      while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-      while (!item.empty() && item.back() == ' ') item.pop_back();
-      uint64_t n;
-      if (!parseNumber(item.c_str(), UINT64_MAX - 1, n)) {
-        error = "FUSEBRAT_SHOT_FRAMES must be a comma list of frame numbers, not \"" + std::string(v) + "\"";
-        return false;
-      }
-      s.shotframes.push_back(n);
-    }
-    std::sort(s.shotframes.begin(), s.shotframes.end());
-    s.shotframes.erase(std::unique(s.shotframes.begin(), s.shotframes.end()), s.shotframes.end());
-    if (s.shots.empty()) {
-      error = "FUSEBRAT_SHOT_FRAMES needs FUSEBRAT_SHOTS, the folder for the pictures";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_MAX_FRAMES")) {
-    uint64_t n;
-    if (!parseNumber(v, UINT64_MAX - 1, n) || n == 0) {
-      error = std::string("FUSEBRAT_MAX_FRAMES must be a whole number above 0, not \"") + v + "\"";
-      return false;
-    }
-    s.maxframes = n;
-  }
-  if (const char* v = value("FUSEBRAT_IPX")) {
-    if (std::strcmp(v, "1") == 0) s.ipx = true;
-    else if (std::strcmp(v, "0") == 0) s.ipx = false;
-    else {
-      error = std::string("FUSEBRAT_IPX must be 0 (no IPX driver) or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_NET_BROADCAST")) {
-    in_addr a{};
-    const uint32_t ip = inet_pton(AF_INET, v, &a) == 1 ? ntohl(a.s_addr) : 0;
-    // Never the limited broadcast, never multicast (or the reserved class E).
-    if (ip == 0 || ip == 0xFFFFFFFFu || ip >> 28 >= 0xE) {
-      error = std::string("FUSEBRAT_NET_BROADCAST must be the IPv4 broadcast address of a network "
-                          "(for example 192.168.1.255; not 255.255.255.255, not multicast), not \"") +
-              v + "\"";
-      return false;
-    }
-    s.netbroadcast = ip;
-  }
-  if (const char* v = value("FUSEBRAT_NET_PORT")) {
-    uint64_t n;
-    if (!parseNumber(v, 100000, n) || n < 1024 || n > 65535) {
-      error = std::string("FUSEBRAT_NET_PORT must be a UDP port from 1024 to 65535, not \"") + v + "\"";
-      return false;
-    }
-    s.netport = uint16_t(n);
-  }
-  if (const char* v = value("FUSEBRAT_NET_DROP")) {
-    uint64_t n;
-    if (!parseNumber(v, 1000, n) || (n != 0 && n < 2)) {
-      error = std::string("FUSEBRAT_NET_DROP must be 0 or a whole number from 2 to 1000 (every Nth datagram "
-                          "sent is lost), not \"") + v + "\"";
-      return false;
-    }
-    s.netdrop = uint16_t(n);
-  }
-  if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
-  return true;
-}
 
 // ---- The machine ------------------------------------------------------------------
 
@@ -381,6 +220,8 @@ void retraceStarted() {
 }
 
 const Settings& settings() { return m.settings; }
+
+void setDataFolder(const std::string& folder) { m.settings.data = folder; }
 
 }  // namespace machine
 

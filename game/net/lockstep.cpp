@@ -31,6 +31,7 @@
 #include "game/fatal.h"
 #include "game/net/connect.h"
 #include "game/net/exchange.h"
+#include "game/net/fieldcount.h"
 #include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
@@ -263,15 +264,7 @@ void addAnim(Hash& h, const ANIM* a) {
 
 }  // namespace
 
-bool LOCKSTEP_wanted() {
-  const char* v = std::getenv("FUSEBRAT_NETPLAY");
-  return v && std::strcmp(v, "1") == 0;
-}
-
-bool LOCKSTEP_settingValid() {
-  const char* v = std::getenv("FUSEBRAT_NETPLAY");
-  return !v || !*v || std::strcmp(v, "0") == 0 || std::strcmp(v, "1") == 0;
-}
+bool LOCKSTEP_wanted() { return pc::settingNumber("netplay") == 1; }
 
 void LOCKSTEP_start() {
   if (!netplay || !multiconnected) return;
@@ -356,7 +349,7 @@ bool LOCKSTEP_exchange() {
     }
 
   // Everyone's, now, in station order.
-  bool paused = false;
+  bool pausing = false;
   walkerbits = 0;
   for (int16_t k = 0; k < nrofnodes; ++k) {
     const TICKINPUT& e = slot(k, nexttick);
@@ -365,7 +358,7 @@ bool LOCKSTEP_exchange() {
     const uint8_t kind = uint8_t((e.command & CMD_BOMBKIND) >> CMD_BOMBKINDSHIFT);
     const int16_t first = stationplayer[k][0];
     if (kind && first >= 0 && playerobject[first]) playerData(playerobject[first])->bombtype = bombkinds[kind];
-    paused |= (e.command & CMD_PAUSE) != 0;
+    pausing |= (e.command & CMD_PAUSE) != 0;
     walkerbits |= e.command & (CMD_WALKERRIGHT | CMD_WALKERLEFT);
     for (int n = 0; n < 2; ++n) {
       const int16_t p = stationplayer[k][n];
@@ -373,7 +366,7 @@ bool LOCKSTEP_exchange() {
     }
   }
   if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
-  return paused;
+  return pausing;
 }
 
 void LOCKSTEP_tickDone() {
@@ -401,7 +394,25 @@ OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
 
 OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 
+// Every field of the shared state's records is counted here: those hashed
+// below plus those left out on purpose. A field added to one of the records
+// stops the build at its count: hash it below (or, if it is this station's
+// own and may differ between stations, name it among those left out) and
+// add it to the count.
 uint32_t LOCKSTEP_checksum() {
+  // Hashed: nr (as n), data (by type) and 16 more. Left out: source, restore
+  // (drawing's own), lightimage, lightanim, lightcount, lightdelay, lighttype
+  // (the lights main steps while drawing).
+  static_assert(fieldcount::of<OBJECT>() == 18 + 7, "OBJECT: a field the checksum does not see");
+  // Left out: keyset, control (how this station reads the player), spare.
+  static_assert(fieldcount::of<PLAYERDATA>() == 13 + 3, "PLAYERDATA: a field the checksum does not see");
+  // Left out: spare1, spare2.
+  static_assert(fieldcount::of<BOMBDATA>() == 12 + 2, "BOMBDATA: a field the checksum does not see");
+  static_assert(fieldcount::of<ITEMDATA>() == 1, "ITEMDATA: a field the checksum does not see");
+  // Left out: spare.
+  static_assert(fieldcount::of<BLOCKDATA>() == 1 + 1, "BLOCKDATA: a field the checksum does not see");
+  // Left out: reserved, spare.
+  static_assert(fieldcount::of<PLAYERSTATE>() == 4 + 2, "PLAYERSTATE: a field the checksum does not see");
   Hash h;
   h.add(nrofobjects);
   h.add(highestobjnr);

@@ -29,11 +29,9 @@ extern uint32_t netchecksum;
 // Frames in which the next tick waited for another station's input.
 extern uint32_t netwaits;
 
-// Reads the setting (at the connection's completion).
+// Reads the setting `netplay` (at the connection's completion); the port
+// refuses any value but 0 and 1 at start, as every bad setting.
 bool LOCKSTEP_wanted();
-// The setting is unset, empty, 0 or 1; anything else is refused at start,
-// as every bad setting is, rather than quietly meaning "stop".
-bool LOCKSTEP_settingValid();
 // Main, once the arena and the walker are there: ticks may be played.
 void LOCKSTEP_start();
 // Main: Escape was pressed; the game ends on every station at one tick.

@@ -117,23 +117,14 @@ int16_t addFlame(int16_t x, int16_t y, const ANIM* anim, const ANIM* lightanim, 
                  int16_t lighttype) {
   const int16_t n = tryAllocNewObject();
   if (n < 0) return -1;
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
+  OBJECT* obj = fillNewObject(n, {.type = OBJTYPE_FLAME, .flags = OBJF_FIREPROOF,
+                                  .x = x, .y = y,
+                                  .image = anim ? anim->image : nullptr, .anim = anim,
+                                  .footdepth = 10, .blockdepth = 7});
   obj->owner = owner;
-  obj->flags = OBJF_FIREPROOF;
-  obj->x = x;
-  obj->y = y;
   obj->depth = uint16_t(y + 15);
-  obj->image = anim ? anim->image : nullptr;
-  obj->type = OBJTYPE_FLAME;
-  obj->footdepth = 10;
-  obj->blockdepth = 7;
   obj->lighttype = lighttype;
-  obj->data = nullptr;
-  obj->anim = anim;
   obj->lightanim = lightanim;
-  obj->animcount = 0;
   obj->lightcount = 32000;
   return n;
 }

@@ -673,18 +673,18 @@ class ViewWithKeys : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() / ("helpview-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     if (file) std::ofstream(folder / "fusebrat.htc", std::ios::binary) << *file;
-    setenv("FUSEBRAT_DATA", folder.c_str(), 1);
     std::vector<pc::ScriptEvent> events;
     std::string error;
     ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
     pc::Settings settings;
     settings.headless = true;
     settings.maxframes = 5000;
+    settings.data = folder;
     pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
     helptitleshown = 0;
   }
   void TearDown() override {
-    unsetenv("FUSEBRAT_DATA");
+    pc::machine::setDataFolder("");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     HELP_freeBuffer();

@@ -9,6 +9,7 @@
 #include "game/render/palette.h"
 #include "game/render/pcx.h"
 #include "game/render/sheets.h"
+#include "pc/machine.h"
 #include "tests/render/render_test.h"
 
 using namespace rendertest;
@@ -220,10 +221,10 @@ class TilesGraphics : public testing::Test {
   void SetUp() override {
     folder = tempFolder();
     ASSERT_FALSE(folder.empty());
-    setenv("FUSEBRAT_DATA", folder.c_str(), 1);
+    pc::machine::setDataFolder(folder);
   }
   void TearDown() override {
-    unsetenv("FUSEBRAT_DATA");
+    pc::machine::setDataFolder("");
     freeTilesGraphics();
   }
   // Four small sheets; sheet s is filled with colour s + 1.

@@ -27,35 +27,8 @@ void freshMachine(std::string_view script) {
 }
 
 void resetShellState() {
-  tickperiod = 0;
-  tickphase = 1;
-  copyallowed = 0;
-  tickbusy = 0;
-  overrunflag = 0;
-  nrofoverruns = 0;
-  nrofframes = 0;
-  tickdone = 0;
-  for (auto& list : drawlist)
-    for (auto& entry : list) entry = nullptr;
-  buildlist = 0;
-  showlist = 1;
-  drawlistvalid[0] = drawlistvalid[1] = 0;
-  sortedcount = 0;
-  showcount = 0;
-  for (auto& snapshot : snapshots) snapshot = OBJECT{};
-  snapshotnr = 0;
-  frameready = 0;
-  paletterequest = 0;
-  paused = 0;
-  ticknewkey = 0;
-
-  for (auto& key : keytable) key = 0;
-  lastkey = 0;
-  newkey = 0;
-  repeatkey = -1;
-  extendedkey = 0;
-  keyhit = 0;
-
+  resetTickState();
+  KEY_reset();
   resetObjectTable();
 }
 
