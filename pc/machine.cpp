@@ -49,10 +49,18 @@ struct State {
   uint64_t countedframes = 0;  // frames that count toward FUSEBRAT_MAX_FRAMES
   bool paced = false;          // headless, keeping host time for the network
   uint64_t paceorigin = 0;     // host clock at machine time 0 while paced
+  bool shotfailed = false;     // a picture could not be written: the run did not do its job
 };
 State m;
 
 void Sink::quit() { pc::exit(m.closecode); }
+
+void takeShot(const Monitor& shown, const char* base) {
+  std::string error;
+  if (shots::take(m.settings.shots, shown, error, base)) return;
+  std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+  m.shotfailed = true;
+}
 
 // The screen as it stands when the program ends, whatever frame it is.
 void takeLastShot() {
@@ -61,9 +69,16 @@ void takeLastShot() {
   shown.frame = m.frames;
   shown.bands = nullptr;  // a frame only partly scanned: the DAC as it is now
   shown.nbands = 0;
-  std::string error;
-  if (!shots::take(m.settings.shots, shown, error, shots::LAST_SHOT))
-    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+  takeShot(shown, shots::LAST_SHOT);
+}
+
+// The exit code of a run that ends with `code`: a run whose pictures were
+// asked for and not all written has failed, though the program did not.
+int endCode(int code) {
+  if (code != 0 || !m.shotfailed) return code;
+  std::fprintf(stderr, "fusebrat: not every picture could be written into %s (FUSEBRAT_SHOTS)\n",
+               m.settings.shots.c_str());
+  return 1;
 }
 
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
@@ -115,6 +130,7 @@ void resetDevices() {
   m.countedframes = 0;
   m.paced = false;
   m.paceorigin = 0;
+  m.shotfailed = false;
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -211,8 +227,7 @@ void retraceStarted() {
   shown.frame = m.frames;
   if (!m.settings.shots.empty() &&
       std::binary_search(m.settings.shotframes.begin(), m.settings.shotframes.end(), m.frames)) {
-    std::string error;
-    if (!shots::take(m.settings.shots, shown, error)) std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+    takeShot(shown, nullptr);
   }
   if (m.backend) m.backend->present(shown);
   // Frames in host time for the network are bounded by the clock on the
@@ -269,7 +284,7 @@ void exit(int code) {
   audio::finish();
   takeLastShot();
   if (m.backend) m.backend->close();
-  std::exit(code);
+  std::exit(endCode(code));
 }
 
 bool windowed() { return m.backend && m.backend->realtime(); }

@@ -170,7 +170,8 @@ uint16_t sendPort();
 }  // namespace ipx
 
 namespace shots {
-// Makes the picture folder if it is missing.
+// Makes the picture folder if it is missing; false when it cannot be made or
+// takes no files.
 bool prepare(const std::string& folder, std::string& error);
 // Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
 // with `base`, base.png (and base.txt) instead.
