@@ -7,6 +7,7 @@
 
 #include "game/buildoptions.h"
 #include "game/help/helpviewer.h"
+#include "game/maps/map.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
@@ -104,7 +105,7 @@ void startGame() {
   startGameTick();
 
   // 12.
-  addWalker(96, 110, nullptr);
+  addWalker(MAP_current().walker.x, MAP_current().walker.y, nullptr);  // (96, 110) in the built-in arena
 
   // A network game's ticks are played from here on, the arena the same everywhere.
   LOCKSTEP_start();

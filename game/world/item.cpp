@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/maps/map.h"
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/view.h"
@@ -27,15 +28,6 @@ const ANIM* itemFrameShowing(int imagenr) {
   return itemanim;
 }
 
-struct STARTITEM {
-  int16_t x, y, itemtype;
-  int16_t imagenr;  // the frame of itemanim it starts at
-};
-constexpr STARTITEM startitems[9] = {
-    {192, 68, ITEM_FLAME, 55},     {224, 68, ITEM_EXTRABOMB, 50}, {256, 68, ITEM_EXTRABOMB, 57},
-    {64, 156, ITEM_FLAME, 51},     {96, 156, ITEM_EXTRABOMB, 54}, {128, 156, ITEM_REMOTE, 50},
-    {256, 145, ITEM_MEGAFLAME, 56}, {96, 35, ITEM_PUSH, 54},      {128, 35, ITEM_CLOSEUP, 57},
-};
 
 // Only player1's items show their text.
 void showForPlayer1(OBJECT* player, const char* text) {
@@ -55,7 +47,11 @@ int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
 }
 
 void addStartingItems() {
-  for (const STARTITEM& s : startitems) addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
+  const MAPDATA& map = MAP_current();
+  for (int k = 0; k < map.nrofitems; ++k) {
+    const MAPITEM& s = map.items[k];
+    addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "game/buildoptions.h"
 #include "game/fatal.h"
+#include "game/maps/map.h"
 #include "game/net/connect.h"
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
@@ -28,11 +29,6 @@ namespace {
 // The moves look for obstacles in the list being built in this tick.
 OBJECT* const* buildingList() { return drawlist[buildlist]; }
 
-struct STARTPOS {
-  int16_t x, y;
-};
-constexpr STARTPOS singlestart = {32, 26};
-constexpr STARTPOS multistart[MAXPLAYERS] = {{32, 28}, {272, 28}, {32, 160}, {272, 160}};
 
 // The obstacle tests skip the mover, flames, items and whatever is passable;
 // an object without an image has no footprint to meet.
@@ -281,7 +277,8 @@ void initAllPlayers() {
   player1 = player2 = nullptr;
 
   if (numplayers == 1) {
-    const int16_t n = addPlayer(singlestart.x, singlestart.y, &images[0], 0, PLAYER_LOCAL, 0);
+    const MAPPOS start = MAP_current().oneplayer;
+    const int16_t n = addPlayer(start.x, start.y, &images[0], 0, PLAYER_LOCAL, 0);
     player1 = &objects[n];
     playerstate[0].object = player1;
     pc::printf(": 1 player initialized\n");
@@ -308,7 +305,8 @@ void initAllPlayers() {
       ++k;
       if (firstlocal == -1) firstlocal = i;
     }
-    addPlayer(multistart[i].x, multistart[i].y, &images[0], i, control, k);
+    const MAPPOS start = MAP_current().players[i];
+    addPlayer(start.x, start.y, &images[0], i, control, k);
     if (control == PLAYER_LOCAL) {
       if (!player1)
         player1 = &objects[lastobjnr];

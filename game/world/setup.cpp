@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/maps/map.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/images.h"
@@ -109,6 +110,7 @@ int16_t addDecor(int16_t x, int16_t y, const ANIM* anim) {
 }
 
 void initItemChances() {
-  static constexpr int16_t chances[NROFITEMCHANCES] = {130, 100, 5, 80, 5, 30, 0, 0, 0, 0};
-  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = chances[t];
+  // The built-in arena's: 130, 100, 5, 80, 5, 30, 0, 0, 0, 0.
+  static_assert(NROFITEMCHANCES == MAP_NROFCHANCES);
+  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = MAP_current().chances[t];
 }

@@ -6,14 +6,14 @@
 #include <set>
 
 #include "game/render/sheetlayout.h"
-#include "pcxdecode.h"
+#include "support/pcx/pcxfile.h"
 
 using namespace sheetlayout;
 
 namespace {
 
 struct SHEETS {
-  DECODEDPCX pcx[NROFSHEETS];
+  pcxfile::DECODED pcx[NROFSHEETS];
   bool ok = false;
   std::string error;
 };
@@ -24,11 +24,11 @@ const SHEETS& sheets() {
     for (int i = 0; i < NROFSHEETS; i++) {
       std::vector<uint8_t> file;
       std::string path = std::string(FUSEBRAT_DATA_DIR) + "/" + sheetfilenames[i];
-      if (!readFile(path, file)) {
+      if (!pcxfile::readFile(path, file)) {
         r.error = path + ": cannot read";
         return r;
       }
-      if (!decodePCX(file, r.pcx[i], r.error)) {
+      if (!pcxfile::decode(file, r.pcx[i], r.error)) {
         r.error = path + ": " + r.error;
         return r;
       }
@@ -51,7 +51,7 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, AreEightBitRunLengthPicturesOfTheSheetSize) {
   for (int s = 0; s < NROFSHEETS; s++) {
     SCOPED_TRACE(sheetfilenames[s]);
-    const DECODEDPCX& p = sheets().pcx[s];
+    const pcxfile::DECODED& p = sheets().pcx[s];
     EXPECT_EQ(p.file[0], 0x0A);  // manufacturer
     EXPECT_EQ(p.file[2], 1);     // run-length encoded
     EXPECT_EQ(p.file[3], 8);     // bits per pixel

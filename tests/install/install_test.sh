@@ -17,7 +17,8 @@ cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefi
 
 for f in bin/game bin/game-nodark bin/game-standard share/applications/fusebrat.desktop \
          share/icons/hicolor/64x64/apps/fusebrat.png share/icons/hicolor/128x128/apps/fusebrat.png \
-         share/man/man6/game.6 share/fusebrat/tiles1.pcx share/fusebrat/toons.pcx share/fusebrat/fusebrat.htc; do
+         share/man/man6/game.6 share/fusebrat/tiles1.pcx share/fusebrat/toons.pcx share/fusebrat/fusebrat.htc \
+         share/fusebrat/maps/classic.map; do
   [ -e "$prefix/$f" ] || fail "$f is missing from the installed tree"
 done
 [ -x "$prefix/bin/game" ] || fail "bin/game is not executable"
