@@ -53,6 +53,8 @@ InputSink& input();
 void retraceStarted();
 
 const Settings& settings();
+// The backend (null before start).
+Backend* backend();
 // Points the data files at `folder` (empty: the usual places), as the
 // setting `data` does at boot (tests, with their own files).
 void setDataFolder(const std::string& folder);
@@ -168,7 +170,8 @@ uint16_t sendPort();
 }  // namespace ipx
 
 namespace shots {
-// Makes the picture folder if it is missing.
+// Makes the picture folder if it is missing; false when it cannot be made or
+// takes no files.
 bool prepare(const std::string& folder, std::string& error);
 // Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
 // with `base`, base.png (and base.txt) instead.

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/window/xsession.h"
+#include "support/xsession/xsession.h"
 
 class XTest : public ::testing::Test {
  protected:

@@ -3,11 +3,11 @@
 // with ImageMagick's import. Every wait is bounded.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/process/process.h"
 
 namespace xsession {
 
@@ -20,12 +20,12 @@ class XServer {
   ~XServer();
   // Starts Xvfb with a 1024 x 768 screen; it picks a free display number.
   // It is kept from resetting when its last client leaves: connections made
-  // during a reset fail.
-  bool start(std::string& error);
+  // during a reset fail. Without `autorepeat`, a held key sends one press.
+  bool start(std::string& error, bool autorepeat = true);
   const std::string& display() const { return name; }
 
  private:
-  pid_t pid = -1;
+  process::Process server;
   std::string name;
 };
 
@@ -33,7 +33,6 @@ class XServer {
 // standard output and error going to files.
 class Program {
  public:
-  ~Program();
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& outpath, const std::string& errpath, std::string& error);
   // Waits until the standard output holds `text`; false when the program ends
@@ -42,13 +41,15 @@ class Program {
   // Waits up to `ms` for the end; returns the exit code, or -1 (still
   // running: then it is killed), or 128 + signal.
   int wait(int ms);
+  // Waits up to `ms` for the end; true when it ended (then wait(0) gives
+  // the exit code), false when it is still running (and it goes on).
+  bool endsWithin(int ms);
   bool running();
   std::string output() const;
   std::string errors() const;
 
  private:
-  pid_t pid = -1;
-  int status = -1;
+  process::Process program;
   std::string outpath, errpath;
 };
 

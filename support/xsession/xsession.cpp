@@ -1,12 +1,10 @@
-#include "tests/window/xsession.h"
+#include "support/xsession/xsession.h"
+
+#include "support/process/process.h"
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace xsession {
 namespace {
@@ -38,76 +32,18 @@ bool onPath(const char* tool) {
   return false;
 }
 
-// The parent's environment with `extra` (NAME=value) put over it.
-std::vector<std::string> environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; e++) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& x : extra) replaced |= x.substr(0, x.find('=')) == name;
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-// fork and exec with the environment, standard output and error to the
-// given files (or /dev/null); `keepfd` stays open in the child.
-pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& outpath,
-            const std::string& errpath, int keepfd = -1) {
-  std::vector<char*> args = pointers(argv), envp = pointers(env);
-  const char* out = outpath.empty() ? "/dev/null" : outpath.c_str();
-  const char* err = errpath.empty() ? "/dev/null" : errpath.c_str();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  if (o < 0 || e < 0 || in < 0) _exit(126);
-  dup2(in, 0), dup2(o, 1), dup2(e, 2);
-  // The child gets its own process group so that a stop reaches all of it,
-  // and it ends with the test even when the test is killed.
-  setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  for (int fd = 3; fd < 256; fd++)
-    if (fd != keepfd) ::close(fd);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
-}
-
-// Waits up to `ms` for `pid`; returns the exit code, 128 + signal, or -1.
-int reap(pid_t pid, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (r < 0) return -1;
-    if (Clock::now() >= end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-void stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  if (reap(pid, 3000) >= 0) return;
-  kill(pid, SIGKILL);
-  reap(pid, 3000);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Started in a process group of its own, so that a stop reaches all of
+// it, and ending with the test even when the test is killed.
+process::Options options(std::vector<std::string> argv, std::vector<std::string> env, const std::string& outpath,
+                         const std::string& errpath, int keepfd = -1) {
+  process::Options o;
+  o.argv = std::move(argv);
+  o.env = std::move(env);
+  o.outpath = outpath;
+  o.errpath = errpath;
+  o.ownGroup = true;
+  o.keepfd = keepfd;
+  return o;
 }
 
 }  // namespace
@@ -122,20 +58,23 @@ std::string missingTools() {
   return missing;
 }
 
-XServer::~XServer() {
-  if (pid > 0) stop(pid);
-}
+XServer::~XServer() { server.stop(); }
 
-bool XServer::start(std::string& error) {
+bool XServer::start(std::string& error, bool autorepeat) {
   int fds[2];
   if (pipe(fds) != 0) {
     error = "pipe: " + std::string(std::strerror(errno));
     return false;
   }
-  pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", "-noreset"},
-              environment({}), "", "", fds[1]);
+  std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                "-nolisten", "tcp", "-noreset"};
+  if (!autorepeat) argv.push_back("-r");
+  const bool started = server.start(options(argv, {}, "", "", fds[1]), error);
   ::close(fds[1]);
+  if (!started) {
+    ::close(fds[0]);
+    return false;
+  }
   // Xvfb writes its display number to the pipe once it takes connections.
   std::string number;
   const auto end = Clock::now() + std::chrono::seconds(20);
@@ -156,30 +95,13 @@ bool XServer::start(std::string& error) {
   return true;
 }
 
-Program::~Program() {
-  if (pid > 0 && status < 0) {
-    kill(-pid, SIGKILL);
-    reap(pid, 3000);
-  }
-}
-
 bool Program::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::string& out, const std::string& err, std::string& error) {
   outpath = out, errpath = err;
-  pid = spawn(argv, environment(env), outpath, errpath);
-  if (pid < 0) error = "fork: " + std::string(std::strerror(errno));
-  return pid > 0;
+  return program.start(options(argv, env, outpath, errpath), error);
 }
 
-bool Program::running() {
-  if (pid <= 0 || status >= 0) return false;
-  int s = 0;
-  if (waitpid(pid, &s, WNOHANG) == pid) {
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-    return false;
-  }
-  return true;
-}
+bool Program::running() { return program.running(); }
 
 bool Program::waitForOutput(const std::string& text, int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -191,33 +113,33 @@ bool Program::waitForOutput(const std::string& text, int ms) {
   }
 }
 
+bool Program::endsWithin(int ms) { return program.wait(ms); }
+
 int Program::wait(int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (running()) {
-    kill(-pid, SIGKILL);
-    reap(pid, 3000);
-    status = 128 + SIGKILL;
+  if (!program.wait(ms)) {
+    program.signal(SIGKILL);
+    program.wait(-1);
     return -1;
   }
-  return status;
+  return program.termSignal() ? 128 + program.termSignal() : program.exitCode();
 }
 
-std::string Program::output() const { return readFile(outpath); }
-std::string Program::errors() const { return readFile(errpath); }
+std::string Program::output() const { return process::readFile(outpath); }
+std::string Program::errors() const { return process::readFile(errpath); }
 
 int run(const std::string& display, const std::vector<std::string>& argv, std::string* out, int ms) {
   char path[] = "/tmp/xsession-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return -1;
   ::close(fd);
-  const pid_t pid = spawn(argv, environment({"DISPLAY=" + display}), path, "");
-  int code = pid > 0 ? reap(pid, ms) : -1;
-  if (pid > 0 && code < 0) {
-    kill(-pid, SIGKILL);
-    reap(pid, 3000);
+  process::Process command;
+  std::string error;
+  int code = -1;
+  if (command.start(options(argv, {"DISPLAY=" + display}, path, ""), error)) {
+    if (command.wait(ms)) code = command.termSignal() ? 128 + command.termSignal() : command.exitCode();
+    else command.stop(0);
   }
-  if (out) *out = readFile(path);
+  if (out) *out = process::readFile(path);
   unlink(path);
   return code;
 }
@@ -271,7 +193,7 @@ bool screenshot(const std::string& display, const std::string& window, const std
     error = "import failed";
     return false;
   }
-  const std::string data = readFile(path);
+  const std::string data = process::readFile(path);
   std::istringstream in(data);
   std::string magic;
   int maxval = 0;
