@@ -1,5 +1,5 @@
 // The map editor: the map area shows 20 x 8 of the map's 18 rows at 32 x 32
-// pixels a cell and scrolls; the strip below the lower panel is the palette
+// pixels a cell and scrolls (keys, wheel, scroll bar); the strip below the lower panel is the palette
 // of pieces; the left button paints, the right one picks, and every change
 // of the session can be undone and redone. Saving checks the map as the
 // game would and replaces the file whole.
@@ -386,10 +386,22 @@ bool handleKeys() {
   return false;
 }
 
+// The wheel's notches since the last look (the driver's wheel API).
+int wheelNotches() {
+  pc::REGS r;
+  r.eax = 0x0003;
+  pc::int386(0x33, r);
+  return int8_t(uint8_t(r.ebx >> 8));
+}
+
 void editLoop() {
+  pc::REGS r;
+  r.eax = 0x0011;  // the wheel API: function 3 tells the wheel from now on
+  pc::int386(0x33, r);
   for (bool done = false; !done;) {
     waitRetrace();
     handleEvents();
+    if (const int notches = wheelNotches()) scrollTo(toprow + notches);
     done = handleKeys();
     while (MESSAGE* m = getMessage()) {
       if (!done && m->type == MSGTYPE_GADGET && m->message == MSG_GADGETUP) done = command(m->id);

@@ -163,21 +163,24 @@ TEST_F(MapEditor, TheRightButtonPicksWhatIsUnderThePointer) {
             }));
 }
 
-TEST_F(MapEditor, ScrollsByKeysAndByTheScrollBar) {
+TEST_F(MapEditor, ScrollsByKeysTheWheelAndTheScrollBar) {
   // Down three times: rows 3 to 10 in view; a wall at row 10. A click at
   // the scroll bar's bottom: rows 10 to 17; a wall at row 16. Home: a wall
-  // at row 2.
+  // at row 2. The wheel two notches down, one up: a wall at row 1 + 7.
   const std::string script = click(START, pieceX(1), pieceY(1)) + tap(START + 6, "Down") + tap(START + 8, "Down") +
                              tap(START + 10, "Down") + click(START + 14, cellX(4), cellY(10, 3)) +
                              click(START + 20, 634, 290) + click(START + 26, cellX(6), cellY(16, 10)) +
                              tap(START + 32, "Home") + click(START + 36, cellX(8), cellY(2, 0)) +
-                             ctrl(START + 44, "S") + alt(START + 54, "Q");
+                             at(START + 42, "wheel down 2") + at(START + 44, "wheel up") +
+                             click(START + 46, cellX(9), cellY(8, 1)) + ctrl(START + 54, "S") +
+                             alt(START + 64, "Q");
   const e2e::Result r = edit(script, {START + 30});
   ASSERT_EQ(r.exitcode, 0) << r.describe();
   EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) {
               m.tiles[10 * MAP_COLUMNS + 4] = 1;
               m.tiles[16 * MAP_COLUMNS + 6] = 1;
               m.tiles[2 * MAP_COLUMNS + 8] = 1;
+              m.tiles[8 * MAP_COLUMNS + 9] = 1;
             }));
 }
 
