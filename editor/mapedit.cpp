@@ -32,6 +32,7 @@
 #include "toolkit/pointer.h"
 #include "toolkit/primitives.h"
 #include "toolkit/screen.h"
+#include "toolkit/textfield.h"
 #include "toolkit/timer.h"
 #include "toolkit/windows.h"
 
@@ -47,13 +48,14 @@ constexpr int VISIBLEROWS = (AREAY2 - AREAY1 + 1) / ICON;
 constexpr int MAXTOPROW = MAP_ROWS - VISIBLEROWS;
 constexpr int16_t BARX1 = 628;  // the scroll bar over the area's right edge
 constexpr int16_t STRIPX1 = 0, STRIPY1 = 379, STRIPX2 = 639, STRIPY2 = 474;  // 20 x 3 cells
-constexpr int16_t STATUSY = 24;   // in the upper panel
-constexpr int16_t MESSAGEY = 356;  // in the lower panel, under the buttons
+constexpr int16_t STATUSY = 24;    // in the upper panel
+constexpr int16_t MESSAGEX = 340;  // in the lower panel, beside the name field
+constexpr int16_t MESSAGEY = 345;
 
 constexpr uint16_t GADGET_MAPAREA = GADGET_CUSTOM | 1;
 constexpr uint16_t GADGET_PIECESTRIP = GADGET_CUSTOM | 2;
 
-enum BUTTONID : int16_t { ID_NEW = 1, ID_SAVE, ID_QUIT };
+enum BUTTONID : int16_t { ID_NEW = 1, ID_OPEN, ID_SAVE, ID_SAVEAS, ID_QUIT, ID_NAME };
 
 // ---- State -----------------------------------------------------------------------
 
@@ -73,21 +75,30 @@ char title[96];
 
 constexpr int16_t bx(int16_t screenx) { return int16_t(screenx + 1); }
 
+char namebuffer[MAP_NAMESIZE];
 TAG quittag{"Leave the editor (asks first when the map has changes)"};
+TAG saveastag{"Write the map to another file"};
 TAG savetag{"Check the map and write it to its file (Ctrl+S)"};
+TAG opentag{"Edit another map file"};
 TAG newtag{"Start a new, empty map (undo brings the old one back)"};
-BUTTON quitbutton{{GADGET_BUTTON, &quittag, nullptr}, ID_QUIT, bx(544), bx(310), bx(630), bx(334), BUT_NODEFAULT,
+STRINGGADGET namefield{{GADGET_STRING, nullptr, nullptr}, ID_NAME, bx(10), bx(340), 280, 21, 0, "Na_me", FONT,
+                       STR_LABELLEFT};
+BUTTON quitbutton{{GADGET_BUTTON, &quittag, &namefield}, ID_QUIT, bx(544), bx(306), bx(630), bx(330), BUT_NODEFAULT,
                   "_Quit", FONT};
-BUTTON savebutton{{GADGET_BUTTON, &savetag, &quitbutton}, ID_SAVE, bx(104), bx(310), bx(190), bx(334),
+BUTTON saveasbutton{{GADGET_BUTTON, &saveastag, &quitbutton}, ID_SAVEAS, bx(282), bx(306), bx(368), bx(330),
+                    BUT_NODEFAULT, "Save _as", FONT};
+BUTTON savebutton{{GADGET_BUTTON, &savetag, &saveasbutton}, ID_SAVE, bx(188), bx(306), bx(274), bx(330),
                   BUT_NODEFAULT, "_Save", FONT};
-BUTTON newbutton{{GADGET_BUTTON, &newtag, &savebutton}, ID_NEW, bx(10), bx(310), bx(96), bx(334), BUT_NODEFAULT,
+BUTTON openbutton{{GADGET_BUTTON, &opentag, &savebutton}, ID_OPEN, bx(94), bx(306), bx(180), bx(330), BUT_NODEFAULT,
+                  "_Open", FONT};
+BUTTON newbutton{{GADGET_BUTTON, &newtag, &openbutton}, ID_NEW, bx(0), bx(306), bx(86), bx(330), BUT_NODEFAULT,
                  "_New", FONT};
 MAPGADGET strip{{GADGET_PIECESTRIP, nullptr, &newbutton}, STRIPX1, STRIPY1, STRIPX2, STRIPY2};
 MAPGADGET area{{GADGET_MAPAREA, nullptr, &strip}, AREAX1, AREAY1, AREAX2, AREAY2};
 WINDOW editwindow{0, 0, 0, 639, 479, title,
                   WIN_BORDERLESS | WIN_NOBODY | WIN_NOTDRAGABLE | WIN_DONOTSAVEBACKGROUND, &area};
 
-BUTTON* const buttons[] = {&newbutton, &savebutton, &quitbutton};
+
 
 // ---- Drawing ---------------------------------------------------------------------
 
@@ -193,8 +204,8 @@ void drawStatus() {
   s += "  -  " + pieceName(pieces[size_t(chosen)]);
   if (hovercolumn >= 0) s += "  -  column " + std::to_string(hovercolumn) + ", row " + std::to_string(hoverrow);
   drawText(FONT, s.c_str(), 8, STATUSY, COL_DARK);
-  fillRect(2, MESSAGEY, 637, int16_t(MESSAGEY + fontHeight(FONT)), COL_FACE);
-  drawText(FONT, message.c_str(), 10, MESSAGEY, COL_DARK);
+  fillRect(MESSAGEX, MESSAGEY, 637, int16_t(MESSAGEY + fontHeight(FONT)), COL_FACE);
+  drawText(FONT, message.c_str(), MESSAGEX, MESSAGEY, COL_DARK);
 }
 
 void redraw() {
@@ -208,6 +219,17 @@ void redraw() {
 }
 
 void changed() { areadirty = statusdirty = true; }
+
+// Everything anew: the window (its title), the lower panel and its gadgets, the map.
+void drawScreen() {
+  hidePointer();
+  drawWindow(&editwindow);
+  drawPanel(0, 298, 639, 378);
+  drawGadgetList(editwindow.gadgets);
+  showPointer();
+  areadirty = stripdirty = statusdirty = true;
+  redraw();
+}
 
 void scrollTo(int row) {
   row = std::clamp(row, 0, MAXTOPROW);
@@ -330,56 +352,142 @@ bool mayLeave() {
   }
 }
 
+// The map's name as the name field shows it.
+void showName() { setStringText(&namefield, doc.map.name); }
+
+// A change of the whole map (New, undo, redo): the field follows.
+void wholeMapChanged() {
+  changed();
+  showName();
+}
+
 void newMap() {
   MAPDATA blank = MAP_blank();
   if (std::memcmp(&blank, &doc.map, sizeof blank) == 0) return;
   doc.undo.push_back(doc.map);
   doc.redo.clear();
   doc.map = blank;
-  changed();
+  wholeMapChanged();
   say("A new map (Ctrl+Z brings the old one back)");
 }
 
-// Returns true when the editor is to end.
+// The name typed into the field becomes the map's, as one change.
+void takeName() {
+  if (std::strncmp(namebuffer, doc.map.name, MAP_NAMESIZE) == 0) return;
+  doc.undo.push_back(doc.map);
+  doc.redo.clear();
+  std::memset(doc.map.name, 0, sizeof doc.map.name);
+  std::memcpy(doc.map.name, namebuffer, strnlen(namebuffer, MAP_NAMESIZE - 1));
+  statusdirty = true;
+}
+
+void setPath(const std::string& p) {
+  path = p;
+  filename = std::filesystem::path(path).filename().string();
+  std::snprintf(title, sizeof title, "Map Editor: %s", filename.c_str());
+}
+
+std::string folderOf(const std::string& p) {
+  const std::string f = std::filesystem::path(p).parent_path().string();
+  return f.empty() ? "." : f;
+}
+
+void open() {
+  if (!mayLeave()) return;
+  char name[256];
+  std::snprintf(name, sizeof name, "%s", filename.c_str());
+  if (!fileDialog("Open a map", folderOf(path).c_str(), ".map", name, sizeof name, "_Open", FONT)) return;
+  const std::string chosen = (std::filesystem::path(folderOf(path)) / name).string();
+  MAPDATA map;
+  std::string error;
+  if (!MAP_read(chosen.c_str(), map, error)) {
+    const char* lines[] = {"The map cannot be opened:", error.c_str()};
+    const char* ok[] = {"_OK"};
+    messageBox("Not opened", lines, 2, ok, 1, 0, 0);
+    return;
+  }
+  DOC_start(doc, map);
+  setPath(chosen);
+  toprow = 0;
+  drawScreen();
+  showName();
+  say("Opened " + filename);
+}
+
+void saveAs() {
+  char name[256];
+  std::snprintf(name, sizeof name, "%s", filename.c_str());
+  if (!fileDialog("Save the map as", folderOf(path).c_str(), ".map", name, sizeof name, "_Save", FONT)) return;
+  std::string chosen = name;
+  if (!chosen.ends_with(".map")) chosen += ".map";
+  chosen = (std::filesystem::path(folderOf(path)) / chosen).string();
+  std::error_code ec;
+  if (chosen != path && std::filesystem::exists(chosen, ec)) {
+    const std::string text = std::filesystem::path(chosen).filename().string() + " is there already. Replace it?";
+    const char* lines[] = {text.c_str()};
+    const char* choices[] = {"_Replace", "_Cancel"};
+    if (messageBox("Replace the file?", lines, 1, choices, 2, 1, 1) != 0) return;
+  }
+  const std::string old = path;
+  setPath(chosen);
+  if (!save()) {
+    setPath(old);
+    return;
+  }
+  drawScreen();
+}
+
+// Returns true when the editor is to end. A dialog took the keyboard's
+// focus: the name field is drawn again without its caret.
 bool command(int16_t id) {
+  bool end = false;
   switch (id) {
     case ID_NEW: newMap(); break;
+    case ID_OPEN: open(); break;
     case ID_SAVE: save(); break;
-    case ID_QUIT: return mayLeave();
-    default: break;
+    case ID_SAVEAS: saveAs(); break;
+    case ID_QUIT: end = mayLeave(); break;
+    default: return false;
   }
-  return false;
+  if (!end) {
+    focusGadget(nullptr);
+    hidePointer();
+    setCurrentWindow(&editwindow);
+    drawGadget(&namefield);
+    showPointer();
+  }
+  return end;
 }
 
 bool handleKeys() {
   while (pc::kbhit()) {
     const int c = pc::getch();
-    if (c == 0 || c == 0xE0) {
-      const int scan = pc::getch();
-      switch (scan) {
-        case 0x48: scrollTo(toprow - 1); continue;  // Up
-        case 0x50: scrollTo(toprow + 1); continue;  // Down
-        case 0x49: scrollTo(toprow - VISIBLEROWS); continue;  // Page Up
-        case 0x51: scrollTo(toprow + VISIBLEROWS); continue;  // Page Down
-        case 0x47: scrollTo(0); continue;  // Home
-        case 0x4F: scrollTo(MAXTOPROW); continue;  // End
-        default: break;
-      }
-      if (const char letter = altLetter(scan))
-        for (BUTTON* b : buttons)
-          if (hotkeyOf(b->text) == letter && command(b->id)) return true;
+    const int scan = (c == 0 || c == 0xE0) ? pc::getch() : 0;
+    // The gadgets first: typing into the name field, Tab, Alt and a hot key.
+    if (handleGadgetKey(c, scan, shiftHeld())) {
+      takeName();
       continue;
+    }
+    switch (scan) {
+      case 0x48: scrollTo(toprow - 1); continue;  // Up
+      case 0x50: scrollTo(toprow + 1); continue;  // Down
+      case 0x49: scrollTo(toprow - VISIBLEROWS); continue;  // Page Up
+      case 0x51: scrollTo(toprow + VISIBLEROWS); continue;  // Page Down
+      case 0x47: scrollTo(0); continue;  // Home
+      case 0x4F: scrollTo(MAXTOPROW); continue;  // End
+      default: break;
     }
     switch (c) {
       case 26:  // Ctrl+Z
-        if (DOC_undo(doc)) changed();
+        if (DOC_undo(doc)) wholeMapChanged();
         else say("Nothing to undo");
         break;
       case 25:  // Ctrl+Y
-        if (DOC_redo(doc)) changed();
+        if (DOC_redo(doc)) wholeMapChanged();
         else say("Nothing to redo");
         break;
       case 19: save(); break;  // Ctrl+S
+      case 27: focusGadget(nullptr); break;  // Escape leaves the name field
       default: break;
     }
   }
@@ -432,8 +540,7 @@ void nameAfterFile(MAPDATA& map) {
 }  // namespace
 
 void mapEditorMain(const char* file) {
-  path = file;
-  filename = std::filesystem::path(path).filename().string();
+  setPath(file);
   if (!pc::boot("Map Editor V0.0", WINDOWSCALE)) pc::exit(1);
   pc::printf("\nMap Editor V0.0: %s\n\n", file);
   pc::flush();
@@ -446,7 +553,7 @@ void mapEditorMain(const char* file) {
     nameAfterFile(map);
     DOC_start(doc, map);
     std::memset(&doc.saved, 0, sizeof doc.saved);  // nothing on disk yet: the map counts as changed
-    message = "A new map: " + filename + " is written when you save";
+    message = "A new map: saving writes " + filename;
   } else {
     std::string error;
     if (!MAP_read(file, map, error)) {
@@ -455,9 +562,8 @@ void mapEditorMain(const char* file) {
       pc::exit(1);
     }
     DOC_start(doc, map);
-    message = "Left button paints, right button picks; Ctrl+Z undoes, Ctrl+Y redoes";
+    message = "Left paints, right picks, Ctrl+Z undoes";
   }
-  std::snprintf(title, sizeof title, "Map Editor: %s", filename.c_str());
 
   pc::REGS regs;
   regs.eax = 0x0000;
@@ -478,11 +584,12 @@ void mapEditorMain(const char* file) {
   installTimer();
 
   setCustomGadgetHooks(drawHook, eraseHook, stepHook);
+  namefield.buffer = namebuffer;
+  namefield.buffersize = sizeof namebuffer;
+  std::memcpy(namebuffer, doc.map.name, sizeof namebuffer);
+  namefield.cursor = int16_t(std::strlen(namebuffer));
   openWindow(&editwindow);
-  drawPanel(0, 298, 639, 378);
-  setCurrentWindow(&editwindow);
-  for (BUTTON* b : buttons) drawGadget(b);  // over the panel
-  redraw();
+  drawScreen();
   showPointer();
 
   editLoop();
