@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace pc {
 
@@ -133,6 +135,18 @@ class Backend {
 
   // The program ends; the backend closes its window.
   virtual void close() = 0;
+
+  // Sound: opens the speaker for `rate` Hz, 16-bit mono. False, with the
+  // reason in `why`, when there is none (then the machine plays in silence).
+  virtual bool audioOpen(int rate, std::string& why) {
+    (void)rate;
+    why = "this backend has no speaker";
+    return false;
+  }
+  // The samples rendered since the last call, in time order.
+  virtual void audioPlay(const int16_t* samples, size_t count) { (void)samples, (void)count; }
+  // Times the speaker wanted sound that was not there yet.
+  virtual uint64_t audioUnderruns() { return 0; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -53,6 +53,8 @@ InputSink& input();
 void retraceStarted();
 
 const Settings& settings();
+// The backend (null before start).
+Backend* backend();
 // Points the data files at `folder` (empty: the usual places), as the
 // setting `data` does at boot (tests, with their own files).
 void setDataFolder(const std::string& folder);

@@ -18,6 +18,7 @@
 #include "pc/sdl/pacing.h"
 #include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
+#include "pc/sdl/speaker.h"
 #include "pc/picture.h"
 #include "pc/script.h"
 #include "pc/vgafont.h"
@@ -68,6 +69,9 @@ class SdlBackend final : public Backend {
   void waitUntil(uint64_t clock, InputSink& sink) override;
   void present(const Monitor& monitor) override;
   void close() override;
+  bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
+  void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
+  uint64_t audioUnderruns() override { return speaker.underruns(); }
 
  private:
   void handle(const SDL_Event& event, InputSink& sink);
@@ -142,6 +146,7 @@ class SdlBackend final : public Backend {
   bool resendmouse = false;
   bool pointerhidden = false;
   bool videoup = false;  // the SDL video subsystem is ours to quit
+  Speaker speaker;
 };
 
 bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
@@ -683,6 +688,7 @@ void SdlBackend::presentNow() {
 }
 
 void SdlBackend::close() {
+  speaker.close();
   surfaces.close();
   if (gamepadsup) gamepads.close();
   gamepadsup = false;
