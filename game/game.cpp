@@ -153,8 +153,9 @@ void frameLoop() {
     // 3. The tick adds the cells that change during this frame.
     nrofcellupdates = 0;
 
-    // 4. Space pauses the tick's game work while it is held.
-    while (KEY_isDown(KEY_SPACE)) {
+    // 4. Space pauses the tick's game work while it is held; in a network
+    // game the pause is the tick's, from any station, and holds main alike.
+    while (netplay ? netpaused : KEY_isDown(KEY_SPACE)) {
       paused = 1;
       pc::idle();
     }
@@ -315,7 +316,10 @@ void gameMain(int argc, char** argv) {
   LOCKSTEP_finish();
   shutDown();
   freeAllObjects();
-  while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
+  // Drain the BIOS keyboard buffer; a network game did so when it ended, and
+  // what was typed since is for the help.
+  if (!netplay)
+    while (pc::kbhit()) pc::getch();
   // The help, until Escape; a help file that cannot be had leaves
   // "Loading..." in the window and the credits follow all the same.
   HELP_openWindow(4, 2, 77, 24);

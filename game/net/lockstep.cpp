@@ -53,6 +53,7 @@ uint32_t netticks = 0;
 uint32_t netchecksum = 0;
 uint8_t netlights = 0;
 uint32_t netwaits = 0;
+volatile uint8_t netpaused = 0;
 
 namespace {
 
@@ -78,6 +79,7 @@ constexpr uint8_t CMD2_QUIT = 0x01;
 
 // flags of a lockstep packet beyond the described two bits.
 constexpr uint8_t FLAG_CHECKSUM = 0x80;
+constexpr uint8_t FLAG_ENDED = 0x40;  // the sender has reached the tick with the quit
 
 // The rest of the payload after the 13 bytes of NODESTATE.
 constexpr int EXT_COMMAND = 13, EXT_COMMAND2 = 14, EXT_CHECKTICK = 15, EXT_HISTORY = 17;
@@ -100,6 +102,7 @@ struct CHECK {
 CHECK ownchecks[RING];
 CHECK claims[MULTI_MAXNODES];  // what each station said of a tick we had not played
 uint64_t lastheard[MULTI_MAXNODES];
+uint8_t endedheard[MULTI_MAXNODES];  // that station said it has ended
 int16_t stationplayer[MULTI_MAXNODES][2];  // player numbers of each station, or -1
 OBJECT* playerobject[MULTI_MAXPLAYERS];
 uint8_t walkerbits = 0;
@@ -150,7 +153,8 @@ void sendOwn() {
   const TICKINPUT& own = slot(thisnode, newest);
   s.magic = MULTI_STATEMAGIC;
   s.sequence = uint16_t(newest);
-  s.flags = uint8_t((player1 ? NODESTATE_PLAYER1 : 0) | (player2 ? NODESTATE_PLAYER2 : 0));
+  s.flags = uint8_t((player1 ? NODESTATE_PLAYER1 : 0) | (player2 ? NODESTATE_PLAYER2 : 0) |
+                    (netquit ? FLAG_ENDED : 0));
   s.input1 = own.input1;
   s.input2 = own.input2;
   uint16_t checktick = 0;
@@ -204,6 +208,7 @@ void take(const IPXBUFFER& b) {
   const int16_t station = MULTI_findNode(b.packet + IPXH_SOURCENETWORK);
   if (station < 0 || station >= nrofnodes || station == thisnode) return;
   lastheard[station] = pc::frames();
+  if (s.flags & FLAG_ENDED) endedheard[station] = 1;
   const uint32_t tick = widen(s.sequence, nexttick);
   const uint8_t first[4] = {s.input1, s.input2, payload[EXT_COMMAND], payload[EXT_COMMAND2]};
   store(station, tick, first);
@@ -294,6 +299,8 @@ void LOCKSTEP_start() {
   netticks = 0;
   netchecksum = LOCKSTEP_checksum();
   for (uint64_t& t : lastheard) t = pc::frames();
+  std::memset(endedheard, 0, sizeof endedheard);
+  netpaused = 0;
   started = 1;
 }
 
@@ -301,8 +308,15 @@ void LOCKSTEP_requestQuit() { quitrequest = 1; }
 
 void LOCKSTEP_finish() {
   if (!started) return;
+  while (pc::kbhit()) pc::getch();  // what was typed before the game's end
+  KEY_restoreHandler();
+  auto allended = [] {
+    for (int16_t k = 0; k < nrofnodes; ++k)
+      if (k != thisnode && !endedheard[k]) return false;
+    return true;
+  };
   const uint64_t end = pc::frames() + 70;
-  while (pc::frames() < end) pc::idle();
+  while (pc::frames() < end && !allended()) pc::idle();
 }
 
 bool LOCKSTEP_frame() {
@@ -366,6 +380,7 @@ bool LOCKSTEP_exchange() {
     }
   }
   if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
+  netpaused = pausing;
   return pausing;
 }
 

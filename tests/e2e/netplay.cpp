@@ -29,7 +29,7 @@ e2e::Run station(std::vector<std::string> args, uint16_t port, std::string keys,
   run.script = std::move(keys);
   run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
   run.timeoutseconds = 150;
-  run.maxframes = 100;  // frames in host time do not count
+  run.maxframes = 600;  // frames in host time do not count; the help after a game does
   return run;
 }
 

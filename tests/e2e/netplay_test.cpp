@@ -149,6 +149,41 @@ TEST(Netplay, AStateThatDiffersMidGameEndsEveryStationNamingATick) {
   }
 }
 
+// ---- A pause and the way out, as in a local game ---------------------------
+
+TEST(Netplay, APauseStandsStillOnEveryStationAsALocalOneDoes) {
+  // Station 0 holds Space for about seven seconds. A local pause holds main,
+  // so the picture (the status panel's scrolling numbers too) stands still;
+  // every station of a network game must show the same.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {
+      station({"2"}, port, "300 down Space\n800 up Space\n1000 tap Escape\n1100 tap Escape\n"),
+      station({"2"}, port, "1010 tap Escape\n1040 tap Escape\n1070 tap Escape\n", 0.3)};
+  const std::vector<uint64_t> frames = e2e::frameRange(400, 700, 25);
+  for (auto& r : runs) r.shotframes = frames;
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 500);
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE("station " + std::to_string(i));
+    const e2e::Picture first = results[i].picture(frames.front());
+    ASSERT_TRUE(first.valid()) << results[i].describe();
+    for (uint64_t f : frames) EXPECT_EQ(results[i].picture(f).rgb, first.rgb) << "frame " << f << " moved in the pause";
+  }
+}
+
+TEST(Netplay, AnEarlyEscapeAfterTheGameLeavesTheHelpAsInALocalGame) {
+  // The second Escape comes half a second after the first, while the game's
+  // end is still being told to the other station: it is the key for the help,
+  // which then ends at once, as after a local game.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, "400 tap Escape\n430 tap Escape\n"),
+                                station({"2"}, port, "", 0.3)};
+  for (uint32_t f = 400; f <= 480; f += 20) runs[1].script += std::to_string(f) + " tap Escape\n";
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 300);
+  EXPECT_NE(results[0].out.find("Game-engine features:"), std::string::npos) << results[0].describe();
+}
+
 // ---- Spoofed packets --------------------------------------------------------
 
 // A state packet: header from 127.0.0.1:`claimedport`, every tick from
