@@ -210,11 +210,12 @@ void drawStatus() {
 
 void redraw() {
   if (!areadirty && !stripdirty && !statusdirty) return;
-  hidePointer();
-  if (areadirty) drawArea();
-  if (stripdirty) drawStrip();
-  if (statusdirty) drawStatus();
-  showPointer();
+  {
+    PointerHidden hidden;
+    if (areadirty) drawArea();
+    if (stripdirty) drawStrip();
+    if (statusdirty) drawStatus();
+  }
   areadirty = stripdirty = statusdirty = false;
 }
 

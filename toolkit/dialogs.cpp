@@ -88,9 +88,8 @@ int messageBox(const char* title, const char* const* lines, int nroflines, const
   if (openWindow(&win) != 0) return cancelchoice >= 0 ? cancelchoice : defaultchoice;
   {
     const int16_t tx = int16_t(x1 + win.bodyXstart + MARGIN), ty = int16_t(y1 + win.bodyYstart + MARGIN);
-    hidePointer();
+    PointerHidden hidden;
     for (int k = 0; k < nroflines; ++k) drawText(font, lines[k], tx, int16_t(ty + k * lineh), COL_DARK);
-    showPointer();
   }
   int chosen = -1;
   while (chosen < 0) {
