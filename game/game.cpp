@@ -7,6 +7,7 @@
 
 #include "game/buildoptions.h"
 #include "game/help/helpviewer.h"
+#include "game/maps/map.h"
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/screens.h"
@@ -24,6 +25,7 @@
 #include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -107,11 +109,15 @@ void startGame() {
   // 10.
   if (darkmode) makeDarkHalf(palette, curpalette + 3 * 128, darkmask, 128);
 
+  // The sound card, when there is one, after everything that takes memory
+  // of the DOS extender's: it changes nothing of the game.
+  SOUND_init();
+
   // 11. From here on the tick runs.
   startGameTick();
 
   // 12.
-  addWalker(96, 110, nullptr);
+  addWalker(MAP_current().walker.x, MAP_current().walker.y, nullptr);  // (96, 110) in the built-in arena
 
   // A network game's ticks are played from here on, the arena the same everywhere.
   LOCKSTEP_start();
@@ -183,8 +189,9 @@ void frameLoop() {
     // 3. The tick adds the cells that change during this frame.
     nrofcellupdates = 0;
 
-    // 4. Space pauses the tick's game work while it is held.
-    while (KEY_isDown(KEY_SPACE)) {
+    // 4. Space pauses the tick's game work while it is held; in a network
+    // game the pause is the tick's, from any station, and holds main alike.
+    while (netplay ? netpaused : KEY_isDown(KEY_SPACE)) {
       paused = 1;
       pc::idle();
     }
@@ -311,10 +318,6 @@ void showCredits() {
 
 void gameMain(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
-  if (!LOCKSTEP_settingValid()) {
-    std::fputs("fusebrat: FUSEBRAT_NETPLAY must be 1 (a connected network game plays) or 0 (it stops)\n", stderr);
-    pc::exit(1);
-  }
 
   // 1. Command line, before anything is set up. A refused one ends at once,
   // its message on the terminal: no window waits for a key.
@@ -353,7 +356,10 @@ void gameMain(int argc, char** argv) {
   LOCKSTEP_finish();
   shutDown();
   freeAllObjects();
-  while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
+  // Drain the BIOS keyboard buffer; a network game did so when it ended, and
+  // what was typed since is for the help.
+  if (!netplay)
+    while (pc::kbhit()) pc::getch();
   // The help, until Escape; a help file that cannot be had leaves
   // "Loading..." in the window and the credits follow all the same.
   HELP_openWindow(4, 2, 77, 24);

@@ -15,6 +15,7 @@
 #include "game/render/storm.h"
 #include "game/render/tiles.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
 #include "game/world/bomb.h"
@@ -45,6 +46,32 @@ volatile uint8_t paletterequest = 0;
 volatile uint8_t paused = 0;
 uint8_t ticknewkey = 0;
 const TICKOBSERVER* tickobserver = nullptr;
+
+// A variable added above gets its start value here too.
+void resetTickState() {
+  tickperiod = 0;
+  tickphase = 1;
+  copyallowed = 0;
+  tickbusy = 0;
+  overrunflag = 0;
+  nrofoverruns = 0;
+  nrofframes = 0;
+  tickdone = 0;
+  for (auto& list : drawlist)
+    for (auto& entry : list) entry = nullptr;
+  buildlist = 0;
+  showlist = 1;
+  drawlistvalid[0] = drawlistvalid[1] = 0;
+  sortedcount = 0;
+  showcount = 0;
+  for (auto& snapshot : snapshots) snapshot = OBJECT{};
+  snapshotnr = 0;
+  frameready = 0;
+  paletterequest = 0;
+  paused = 0;
+  ticknewkey = 0;
+  tickobserver = nullptr;
+}
 
 namespace {
 constexpr int TIMER_VECTOR = 8;
@@ -401,6 +428,9 @@ void gameTick() {
 void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
+
+  // The music's step, paused or not; none plays in the described programs.
+  SOUND_musicTick();
 
   // A network game that plays goes its own way from here, and so does
   // fusebrat's match at one machine.

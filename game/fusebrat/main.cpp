@@ -75,10 +75,6 @@ int main(int argc, char** argv) {
   }
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
-  if (!LOCKSTEP_settingValid()) {
-    std::fputs("fusebrat: FUSEBRAT_NETPLAY must be 1 (a connected network game plays) or 0 (it stops)\n", stderr);
-    pc::exit(1);
-  }
   matchoptions = cmd.options;
   matchoptions.active = 1;
 
@@ -105,7 +101,7 @@ int main(int argc, char** argv) {
   shutDown();
   freeAllObjects();
   setTextMode();
-  printNetworkStatistics();
+  printStatistics();
   pc::flush();
   pc::exit(recorded ? 0 : 1);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/maps/map.h"
 #include "game/match/input.h"
 #include "game/match/record.h"
 #include "game/net/lockstep.h"
@@ -112,8 +113,8 @@ void makePlayers() {
     matchplayer[i] = nullptr;
     const SLOTPLAYER& s = slotplayer[i];
     if (!s.present) continue;
-    const int16_t n = addPlayer(multistart[s.playernr].x, multistart[s.playernr].y, &images[0], s.playernr,
-                                s.control, s.keyset);
+    const MAPPOS start = MAP_current().players[s.playernr];
+    const int16_t n = addPlayer(start.x, start.y, &images[0], s.playernr, s.control, s.keyset);
     OBJECT* obj = &objects[n];
     obj->colourset = s.playernr;
     giveStartValues(obj);
@@ -400,7 +401,7 @@ void setUpRound() {
   addStartingItems();
   makePlayers();
   drawArena();
-  addWalker(96, 110, nullptr);
+  addWalker(MAP_current().walker.x, MAP_current().walker.y, nullptr);
   LOCKSTEP_findPlayers();
 
   EFFECT_freeAll();

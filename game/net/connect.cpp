@@ -19,6 +19,17 @@ static_assert(sizeof(NODEINFO) + MULTI_AGREEMENTSIZE <= IPX_PAYLOADSIZE, "the ag
 uint8_t multiagreement[MULTI_MAXNODES][MULTI_AGREEMENTSIZE];
 int16_t multiagreementsize = 0;
 
+// A variable added above gets its start value here too.
+void MULTI_resetConnection() {
+  MULTI_clearNodes();
+  std::memset(nodeinfo, 0, sizeof nodeinfo);
+  multiconnected = 0;
+  nrofnodes = 0;
+  nrofplayers = 0;
+  thisnode = 0;
+  std::memset(remoteplayer, 0, sizeof remoteplayer);
+}
+
 namespace {
 constexpr uint16_t INPUT_STATUS = 0x3DA;
 constexpr uint8_t STATUS_RETRACE = 0x08;

@@ -45,6 +45,9 @@ extern int16_t nrofplayers;
 extern int16_t thisnode;  // place in the sorted table; 0 is the master
 extern int16_t remoteplayer[MULTI_MAXPLAYERS];  // per player number: 1 if at another station
 
+// The variables above as the program starts with them: no station known.
+void MULTI_resetConnection();
+
 // 0 when connected (or a local game); 4, 5, 6, 7, 10 or 11 on failure. A
 // completed connection ends the program in this version (exit code 1).
 int16_t MULTI_connect(int16_t total, int16_t local);

@@ -28,18 +28,23 @@ extern uint32_t netticks;
 extern uint32_t netchecksum;
 // Frames in which the next tick waited for another station's input.
 extern uint32_t netwaits;
+// The last tick played was a paused one (any station held Space): main holds
+// its drawing as a local game's main does while Space is down, so that the
+// picture stands still alike on every station.
+extern volatile uint8_t netpaused;
 
-// Reads the setting (at the connection's completion).
+// Reads the setting `netplay` (at the connection's completion); the port
+// refuses any value but 0 and 1 at start, as every bad setting.
 bool LOCKSTEP_wanted();
-// The setting is unset, empty, 0 or 1; anything else is refused at start,
-// as every bad setting is, rather than quietly meaning "stop".
-bool LOCKSTEP_settingValid();
 // Main, once the arena and the walker are there: ticks may be played.
 void LOCKSTEP_start();
 // Main: Escape was pressed; the game ends on every station at one tick.
 void LOCKSTEP_requestQuit();
-// Main after its loop: keeps sending a second longer, so that stations that
-// have not yet heard our last inputs get them even if a packet is lost.
+// Main after its loop: keeps sending until every other station has said it
+// ended too (a second at most), so that stations that have not yet heard our
+// last inputs get them even if a packet is lost. The keyboard is the BIOS's
+// from here on, so that a key pressed meanwhile (an early Escape for the
+// help) waits in its buffer, as it does after a local game.
 void LOCKSTEP_finish();
 
 // The tick, every pre-retrace interrupt: takes the arrived packets, sends

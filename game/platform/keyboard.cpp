@@ -14,6 +14,16 @@ uint8_t keyboardinstalled = 0;
 
 KEYSET keysets[2];
 
+// A variable added above gets its start value here too.
+void KEY_reset() {
+  for (auto& key : keytable) key = 0;
+  lastkey = 0;
+  newkey = 0;
+  repeatkey = -1;
+  extendedkey = 0;
+  keyhit = 0;
+}
+
 namespace {
 constexpr int KEYBOARD_VECTOR = 9;
 constexpr uint16_t KEYBOARD_DATA = 0x60;

@@ -67,6 +67,9 @@ constexpr uint8_t KEY_DOWN = 0xD0;
 
 // Start-up step: installs the handler and fills the control sets.
 void initKeyboard();
+// The keys as the program starts with them: none held, none new. The handler
+// (keyboardinstalled) and the control sets stay as they are.
+void KEY_reset();
 
 void KEY_installHandler();
 void KEY_restoreHandler();

@@ -87,9 +87,9 @@ void drawPanel(int16_t player, int16_t px) {
 
 }  // namespace
 
-int16_t panelX(int16_t numlocal, int16_t localindex) {
-  if (numlocal < 1 || numlocal > MAXLOCALPLAYERS || localindex < 0 || localindex >= numlocal) return -1;
-  return paneltable[numlocal - 1][localindex];
+int16_t panelX(int16_t locals, int16_t localindex) {
+  if (locals < 1 || locals > MAXLOCALPLAYERS || localindex < 0 || localindex >= locals) return -1;
+  return paneltable[locals - 1][localindex];
 }
 
 int16_t playerPanelX(int16_t count, int16_t index) {

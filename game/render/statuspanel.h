@@ -20,7 +20,7 @@ extern int16_t panelswap;    // 1: the counter is in front
 extern int16_t paneltimer;   // frames left before the next scroll
 
 // The panel's x in the view, by number of local players and local index.
-int16_t panelX(int16_t numlocal, int16_t localindex);
+int16_t panelX(int16_t locals, int16_t localindex);
 
 // fusebrat shows a panel for every player of a match, not only this
 // machine's: the player numbers, in order (panelcount 0: the described

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/settings.h"
+#include "game/maps/map.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
@@ -23,7 +24,7 @@ namespace {
 uint8_t arena[MAP_CELLS];
 
 struct ArenaInit {
-  ArenaInit() { std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena); }
+  ArenaInit() { std::memcpy(arena, MAP_current().tiles, sizeof arena); }
 } arenainit;
 
 // Cells of rows 1 to 16 and columns 1 to 18 can be dark; the outer ring never.
@@ -34,7 +35,8 @@ bool innerCell(int q, int r) { return r >= 1 && r <= MAP_HEIGHT - 2 && q >= 1 &&
 uint8_t* levelmap = arena;
 
 void resetLevelMap() {
-  std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena);
+  static_assert(sizeof arena == sizeof MAP_current().tiles);
+  std::memcpy(arena, MAP_current().tiles, sizeof arena);
   levelmap = arena;
   mapwidth = MAP_WIDTH;
 }

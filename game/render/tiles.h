@@ -49,7 +49,8 @@ constexpr int MAXCELLUPDATES = MAP_CELLS;
 extern CELLUPDATE cellupdates[MAXCELLUPDATES];
 extern int16_t nrofcellupdates;
 
-// levelmap back to the built-in arena (a start-up setting of main).
+// levelmap back to the arena of the level set-up's map (MAP_current, the
+// built-in one unless another was applied): a start-up setting of main.
 void resetLevelMap();
 // Start-up step: fills `tiles` from TILES1.
 bool initTiles();

@@ -100,13 +100,6 @@ T* pickByDirection(int dir, T* left, T* right, T* up, T* down) {
   }
 }
 
-// Where the players of a game of several players start, by player number
-// (top left of the image).
-struct PLAYERSTART {
-  int16_t x, y;
-};
-extern const PLAYERSTART multistart[MAXPLAYERS];
-
 // Start-up step: creates the players (and player1, player2).
 void initAllPlayers();
 // A player object with its data record; ends the program when either cannot

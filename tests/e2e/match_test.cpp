@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/runner.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
