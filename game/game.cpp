@@ -22,6 +22,7 @@
 #include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -100,6 +101,10 @@ void startGame() {
 
   // 10.
   if (darkmode) makeDarkHalf(palette, curpalette + 3 * 128, darkmask, 128);
+
+  // The sound card, when there is one, after everything that takes memory
+  // of the DOS extender's: it changes nothing of the game.
+  SOUND_init();
 
   // 11. From here on the tick runs.
   startGameTick();

@@ -10,6 +10,7 @@
 #include "game/render/palette.h"
 #include "game/render/tiles.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
 #include "game/world/radix.h"
@@ -304,6 +305,9 @@ void gameTick() {
 void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
+
+  // The music's step, paused or not; none plays in the described programs.
+  SOUND_musicTick();
 
   // A network game that plays goes its own way from here.
   if (netplay) {

@@ -9,6 +9,7 @@
 #include "game/render/view.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -87,6 +88,7 @@ void processItem(OBJECT* item) {
   if (!p) return;
   PLAYERDATA* d = playerData(p);
   const int16_t t = itemData(item)->itemtype;
+  HAPPEN_tell(HAPPEN_ITEMPICKED, t);
   switch (t) {
     case ITEM_EXTRABOMB:
       ++d->maxbombs;
@@ -146,7 +148,7 @@ void processCrumble(OBJECT* obj) {
   RANDOM_seed(nrofframes);
   const int r = RANDOM_next() % (total + 1);
   // A full object table leaves no item here.
-  addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r));
+  if (addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r)) >= 0) HAPPEN_tell(HAPPEN_ITEMAPPEAR);
   removeObjectFromList(obj);
 }
 

@@ -150,6 +150,11 @@ std::string findWindow(const std::string& display, const std::string& title, int
   return out.substr(0, out.find('\n'));
 }
 
+bool windowShown(const std::string& display, const std::string& title) {
+  std::string out;
+  return run(display, {"xdotool", "search", "--onlyvisible", "--name", title}, &out, 10000) == 0 && !out.empty();
+}
+
 bool sendKeys(const std::string& display, const std::string& window,
               const std::vector<std::string>& keys, int gapms) {
   for (const std::string& key : keys) {

@@ -61,6 +61,10 @@ int run(const std::string& display, const std::vector<std::string>& argv, std::s
 // search --sync --onlyvisible), or empty when none shows within `ms`.
 std::string findWindow(const std::string& display, const std::string& title, int ms);
 
+// Whether a shown window's name matches `title` now (xdotool search
+// --onlyvisible, without waiting).
+bool windowShown(const std::string& display, const std::string& title);
+
 // Sends keys to the window, one xdotool key call each, `gapms` apart (the
 // same key sent faster merges). Keys are xdotool names or X keycodes.
 bool sendKeys(const std::string& display, const std::string& window,
