@@ -65,6 +65,10 @@ extern const TICKOBSERVER* tickobserver;
 
 // ---- Routines ---------------------------------------------------------------------
 
+// Every variable above back to its start value, but timerinstalled (which
+// TIMER_shutDown clears with the handler): for a fresh start in one process.
+void resetTickState();
+
 // Installs gameTick on the timer interrupt.
 void startGameTick();
 // Installs `handler` on vector 8 and locks the timer to the retrace; nothing

@@ -2,11 +2,11 @@
 // executable (build/bin holds both), else in ../share/fusebrat from the
 // executable's folder (an installed tree), else the working folder.
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "pc/machine.h"
 #include "pc/pc.h"
 
 namespace pc {
@@ -29,7 +29,7 @@ std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
 
 std::FILE* openData(const char* name, const char* mode) {
   namespace fs = std::filesystem;
-  if (const char* folder = std::getenv("FUSEBRAT_DATA"); folder && *folder)
+  if (const std::string& folder = machine::settings().data; !folder.empty())
     return openFile(fs::path(folder) / name, mode);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

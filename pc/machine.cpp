@@ -3,19 +3,14 @@
 // the pictures, scripted input).
 #include "pc/machine.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string_view>
-#include <system_error>
 
 #include "pc/script.h"
+#include "pc/soundcard.h"
 
 namespace pc {
 namespace {
@@ -35,6 +30,7 @@ struct Sink final : InputSink {
   void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
   void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
   void mouseButton(int button, bool down) override { mouse::button(button, down); }
+  void mouseWheel(int steps) override { mouse::wheel(steps); }
   void quit() override;
 };
 
@@ -54,10 +50,18 @@ struct State {
   uint64_t countedframes = 0;  // frames that count toward FUSEBRAT_MAX_FRAMES
   bool paced = false;          // headless, keeping host time for the network
   uint64_t paceorigin = 0;     // host clock at machine time 0 while paced
+  bool shotfailed = false;     // a picture could not be written: the run did not do its job
 };
 State m;
 
 void Sink::quit() { pc::exit(m.closecode); }
+
+void takeShot(const Monitor& shown, const char* base) {
+  std::string error;
+  if (shots::take(m.settings.shots, shown, error, base)) return;
+  std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+  m.shotfailed = true;
+}
 
 // The screen as it stands when the program ends, whatever frame it is.
 void takeLastShot() {
@@ -66,9 +70,16 @@ void takeLastShot() {
   shown.frame = m.frames;
   shown.bands = nullptr;  // a frame only partly scanned: the DAC as it is now
   shown.nbands = 0;
-  std::string error;
-  if (!shots::take(m.settings.shots, shown, error, shots::LAST_SHOT))
-    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+  takeShot(shown, shots::LAST_SHOT);
+}
+
+// The exit code of a run that ends with `code`: a run whose pictures were
+// asked for and not all written has failed, though the program did not.
+int endCode(int code) {
+  if (code != 0 || !m.shotfailed) return code;
+  std::fprintf(stderr, "fusebrat: not every picture could be written into %s (FUSEBRAT_SHOTS)\n",
+               m.settings.shots.c_str());
+  return 1;
 }
 
 // The BIOS's timer handler: the tick count at 0040:006C and end of interrupt.
@@ -82,8 +93,13 @@ void biosTimer() {
 }
 
 uint64_t nextEvent() {
-  return std::min({timer::next(), vga::next(), keyboard::next()});
+  return std::min({timer::next(), vga::next(), keyboard::next(), dsp::next(), audio::next()});
 }
+
+// The sound card's ports, and the DMA controller's. The card answers at
+// once: a read of them is a delivery point that takes no machine time.
+bool dspPort(uint16_t port) { return port >= 0x220 && port <= 0x22F; }
+bool fmPort(uint16_t port) { return port >= 0x388 && port <= 0x389; }
 
 void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
@@ -99,6 +115,7 @@ void applyScript() {
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
+      case ScriptEvent::Action::wheel: mouse::wheel(e.y); break;
     }
   }
 }
@@ -115,6 +132,7 @@ void resetDevices() {
   m.countedframes = 0;
   m.paced = false;
   m.paceorigin = 0;
+  m.shotfailed = false;
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -128,162 +146,7 @@ void resetDevices() {
   ipx::reset();
 }
 
-bool parseNumber(const char* text, uint64_t max, uint64_t& value) {
-  if (!text || !*text) return false;
-  value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    uint64_t digit = uint64_t(*p - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
-
 }  // namespace
-
-// ---- Settings ------------------------------------------------------------------
-
-bool readSettings(Settings& s, std::string& error, GetEnv get) {
-  s = Settings{};
-  bool named = false;
-  const std::string path = settingsPath(get, named);
-  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
-  auto value = [&](const char* name) -> const char* {
-    const char* v = get(name);
-    return (v && *v) ? v : nullptr;
-  };
-  if (const char* d = value("FUSEBRAT_DISPLAY")) {
-    if (std::strcmp(d, "headless") == 0) s.headless = true;
-    else if (std::strcmp(d, "sdl") == 0) s.headless = false;
-    else {
-      error = std::string("FUSEBRAT_DISPLAY must be sdl or headless, not \"") + d + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_SCALE")) {
-    uint64_t n;
-    if (!parseNumber(v, 1000, n) || n < 1 || n > 16) {
-      error = std::string("FUSEBRAT_SCALE must be a whole number from 1 to 16, not \"") + v + "\"";
-      return false;
-    }
-    s.window.scale = int(n);
-  }
-  if (const char* v = value("FUSEBRAT_FULLSCREEN")) {
-    if (std::strcmp(v, "1") == 0) s.window.fullscreen = true;
-    else if (std::strcmp(v, "0") == 0) s.window.fullscreen = false;
-    else {
-      error = std::string("FUSEBRAT_FULLSCREEN must be 0 or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_SCALING")) {
-    if (std::strcmp(v, "sharp") == 0) s.window.scaling = Scaling::sharp;
-    else if (std::strcmp(v, "nearest") == 0) s.window.scaling = Scaling::nearest;
-    else if (std::strcmp(v, "integer") == 0) s.window.scaling = Scaling::integer;
-    else {
-      error = std::string("FUSEBRAT_SCALING must be sharp, nearest or integer, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_PRESENTER")) {
-    if (std::strcmp(v, "auto") == 0) s.window.presentation = Presentation::automatic;
-    else if (std::strcmp(v, "renderer") == 0) s.window.presentation = Presentation::renderer;
-    else if (std::strcmp(v, "surface") == 0) s.window.presentation = Presentation::surface;
-    else {
-      error = std::string("FUSEBRAT_PRESENTER must be auto, renderer or surface, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_GAMEPADS")) {
-    if (std::strcmp(v, "1") == 0) s.window.gamepads = true;
-    else if (std::strcmp(v, "0") == 0) s.window.gamepads = false;
-    else {
-      error = std::string("FUSEBRAT_GAMEPADS must be 0 or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_DATA")) {
-    // Every data file would be missing; say why once, not as a missing file.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(v, ec)) {
-      error = std::string("FUSEBRAT_DATA must name the folder of the data files, not \"") + v +
-              "\" (no such folder)";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_KEYS")) s.keys = v;
-  if (const char* v = value("FUSEBRAT_SHOTS")) s.shots = v;
-  if (const char* v = value("FUSEBRAT_SHOT_FRAMES")) {
-    std::string_view list = v;
-    while (!list.empty()) {
-      size_t comma = list.find(',');
-      std::string item(list.substr(0, comma));
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-      while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-      while (!item.empty() && item.back() == ' ') item.pop_back();
-      uint64_t n;
-      if (!parseNumber(item.c_str(), UINT64_MAX - 1, n)) {
-        error = "FUSEBRAT_SHOT_FRAMES must be a comma list of frame numbers, not \"" + std::string(v) + "\"";
-        return false;
-      }
-      s.shotframes.push_back(n);
-    }
-    std::sort(s.shotframes.begin(), s.shotframes.end());
-    s.shotframes.erase(std::unique(s.shotframes.begin(), s.shotframes.end()), s.shotframes.end());
-    if (s.shots.empty()) {
-      error = "FUSEBRAT_SHOT_FRAMES needs FUSEBRAT_SHOTS, the folder for the pictures";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_MAX_FRAMES")) {
-    uint64_t n;
-    if (!parseNumber(v, UINT64_MAX - 1, n) || n == 0) {
-      error = std::string("FUSEBRAT_MAX_FRAMES must be a whole number above 0, not \"") + v + "\"";
-      return false;
-    }
-    s.maxframes = n;
-  }
-  if (const char* v = value("FUSEBRAT_IPX")) {
-    if (std::strcmp(v, "1") == 0) s.ipx = true;
-    else if (std::strcmp(v, "0") == 0) s.ipx = false;
-    else {
-      error = std::string("FUSEBRAT_IPX must be 0 (no IPX driver) or 1, not \"") + v + "\"";
-      return false;
-    }
-  }
-  if (const char* v = value("FUSEBRAT_NET_BROADCAST")) {
-    in_addr a{};
-    const uint32_t ip = inet_pton(AF_INET, v, &a) == 1 ? ntohl(a.s_addr) : 0;
-    // Never the limited broadcast, never multicast (or the reserved class E).
-    if (ip == 0 || ip == 0xFFFFFFFFu || ip >> 28 >= 0xE) {
-      error = std::string("FUSEBRAT_NET_BROADCAST must be the IPv4 broadcast address of a network "
-                          "(for example 192.168.1.255; not 255.255.255.255, not multicast), not \"") +
-              v + "\"";
-      return false;
-    }
-    s.netbroadcast = ip;
-  }
-  if (const char* v = value("FUSEBRAT_NET_PORT")) {
-    uint64_t n;
-    if (!parseNumber(v, 100000, n) || n < 1024 || n > 65535) {
-      error = std::string("FUSEBRAT_NET_PORT must be a UDP port from 1024 to 65535, not \"") + v + "\"";
-      return false;
-    }
-    s.netport = uint16_t(n);
-  }
-  if (const char* v = value("FUSEBRAT_NET_DROP")) {
-    uint64_t n;
-    if (!parseNumber(v, 1000, n) || (n != 0 && n < 2)) {
-      error = std::string("FUSEBRAT_NET_DROP must be 0 or a whole number from 2 to 1000 (every Nth datagram "
-                          "sent is lost), not \"") + v + "\"";
-      return false;
-    }
-    s.netdrop = uint16_t(n);
-  }
-  if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
-  return true;
-}
 
 // ---- The machine ------------------------------------------------------------------
 
@@ -294,6 +157,7 @@ void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vect
   m.backend = std::move(backend);
   m.script = std::move(script);
   resetDevices();
+  audio::reset();
   vga::int10mode(3);
   applyScript();
 }
@@ -303,7 +167,7 @@ bool start(const Settings& settings, std::unique_ptr<Backend> backend, std::stri
   if (!settings.keys.empty() && !loadScript(settings.keys, script, error)) return false;
   if (!settings.shots.empty() && !shots::prepare(settings.shots, error)) return false;
   start(settings, std::move(backend), std::move(script));
-  return true;
+  return settings.audioout.empty() || audio::openWav(settings.audioout, error);
 }
 
 uint64_t now() { return m.now; }
@@ -314,7 +178,9 @@ void service() {
     if (t > m.now) return;
     if (t == timer::next()) timer::event();
     else if (t == vga::next()) vga::event();
-    else keyboard::event();
+    else if (t == keyboard::next()) keyboard::event();
+    else if (t == dsp::next()) dsp::event();
+    else audio::event();
   }
 }
 
@@ -363,8 +229,7 @@ void retraceStarted() {
   shown.frame = m.frames;
   if (!m.settings.shots.empty() &&
       std::binary_search(m.settings.shotframes.begin(), m.settings.shotframes.end(), m.frames)) {
-    std::string error;
-    if (!shots::take(m.settings.shots, shown, error)) std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+    takeShot(shown, nullptr);
   }
   if (m.backend) m.backend->present(shown);
   // Frames in host time for the network are bounded by the clock on the
@@ -372,6 +237,7 @@ void retraceStarted() {
   if (!m.paced) ++m.countedframes;
   if (m.settings.maxframes && m.countedframes >= m.settings.maxframes && m.settings.headless) {
     console::flushOutput();
+    audio::finish();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
                  static_cast<unsigned long long>(m.countedframes));
     takeLastShot();
@@ -381,6 +247,10 @@ void retraceStarted() {
 }
 
 const Settings& settings() { return m.settings; }
+
+Backend* backend() { return m.backend.get(); }
+
+void setDataFolder(const std::string& folder) { m.settings.data = folder; }
 
 }  // namespace machine
 
@@ -413,9 +283,10 @@ bool boot(const char* title, int scale) {
 
 void exit(int code) {
   console::flushOutput();
+  audio::finish();
   takeLastShot();
   if (m.backend) m.backend->close();
-  std::exit(code);
+  std::exit(endCode(code));
 }
 
 bool windowed() { return m.backend && m.backend->realtime(); }
@@ -423,6 +294,15 @@ bool windowed() { return m.backend && m.backend->realtime(); }
 void setCloseCode(int code) { m.closecode = code; }
 
 uint8_t inp(uint16_t port) {
+  if (dma::isPort(port)) {
+    machine::pass(0);
+    return dma::read(port);
+  }
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    machine::pass(0);
+    if (port == 0x228 || port == 0x229) return fm::read(port);
+    return dspPort(port) ? dsp::read(port) : fm::read(port);
+  }
   machine::pass(PORT_CLOCKS);
   switch (port) {
     case 0x20: case 0x21: return pic::read(port);
@@ -435,6 +315,11 @@ uint8_t inp(uint16_t port) {
 }
 
 void outp(uint16_t port, uint8_t value) {
+  if (dma::isPort(port)) return dma::write(port, value);
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    if (port == 0x228 || port == 0x229 || fmPort(port)) return fm::write(port, value);
+    return dsp::write(port, value);
+  }
   switch (port) {
     case 0x20: case 0x21: pic::write(port, value); break;
     case 0x40: case 0x41: case 0x42: case 0x43: timer::write(port, value); break;
@@ -522,6 +407,16 @@ void idle() {
 }
 
 uint64_t clock() { return m.now; }
+
+const char* getenv(const char* name) {
+  if (name && m.settings.sound && std::strcmp(name, "BLASTER") == 0) return "A220 I7 D1 T3";
+  return nullptr;
+}
+
+void setSoundVolumes(int dsp, int fm) { audio::setVolumes(dsp, fm); }
+int dspVolume() { return audio::dspVolume(); }
+int fmVolume() { return audio::fmVolume(); }
+uint64_t soundUnderruns() { return m.backend ? m.backend->audioUnderruns() : 0; }
 uint64_t frames() { return m.frames; }
 
 uint8_t* lowmem() { return lowmemory; }

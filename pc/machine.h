@@ -16,6 +16,7 @@
 
 #include "pc/backend.h"
 #include "pc/pc.h"
+#include "pc/settings.h"
 
 namespace pc {
 
@@ -23,40 +24,6 @@ constexpr uint64_t NEVER = UINT64_MAX;
 
 // Clocks of 1 ms, the time a keyboard's serial line needs for one byte.
 constexpr uint64_t MS = TIMER_HZ / 1000;
-
-// The port's own settings, from the environment.
-struct Settings {
-  bool headless = false;
-  WindowSettings window;             // size, scaling, keys and pads of the window
-  std::string file;                  // the settings file read, or empty
-  std::string keys;                  // input script path, or empty
-  std::string shots;                 // picture folder, or empty
-  std::vector<uint64_t> shotframes;  // ascending, no repeats
-  uint64_t maxframes = 0;            // 0: no bound
-  bool ipx = true;                   // an IPX driver is installed (FUSEBRAT_IPX)
-  uint32_t netbroadcast = 0x7FFFFFFF;  // where broadcasts go, host order (127.255.255.255)
-  uint16_t netport = 0x456A;         // UDP port of IPX socket 0x456A (FUSEBRAT_NET_PORT)
-  uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
-};
-
-// Reads the settings file (settingsPath) and then the FUSEBRAT_ variables
-// through `get` (std::getenv in boot), which win over the file. Returns false
-// with a message in `error` when one is bad.
-using GetEnv = const char* (*)(const char*);
-bool readSettings(Settings& settings, std::string& error, GetEnv get);
-
-// Where the settings file is: FUSEBRAT_SETTINGS, else
-// $XDG_CONFIG_HOME/fusebrat/settings, else ~/.config/fusebrat/settings.
-// `named` tells whether FUSEBRAT_SETTINGS named it (then it must exist).
-std::string settingsPath(GetEnv get, bool& named);
-// Reads one settings file into `settings`. A missing file is no error unless
-// `mustexist`; a bad line gives "settings file PATH, line N: why".
-bool readSettingsFile(const std::string& path, bool mustexist, Settings& settings, std::string& error);
-// The same for the file's text (tests).
-bool parseSettings(std::string_view text, Settings& settings, std::string& error);
-
-// Default frame bound of a headless run without FUSEBRAT_MAX_FRAMES.
-constexpr uint64_t HEADLESS_MAX_FRAMES = 200000;
 
 struct ScriptEvent;
 
@@ -86,6 +53,11 @@ InputSink& input();
 void retraceStarted();
 
 const Settings& settings();
+// The backend (null before start).
+Backend* backend();
+// Points the data files at `folder` (empty: the usual places), as the
+// setting `data` does at boot (tests, with their own files).
+void setDataFolder(const std::string& folder);
 }  // namespace machine
 
 // ---- Devices ------------------------------------------------------------------
@@ -154,6 +126,9 @@ namespace mouse {
 void reset();
 void moveTo(int x, int y);
 void button(int button, bool down);
+// The wheel turned `steps` notches (+ towards the user); read through the
+// wheel API (function 11h, then the count in BH of function 3).
+void wheel(int steps);
 void int33(REGS& regs);
 bool deliver();  // calls the user handler with the oldest waiting event
 void modeChanged();
@@ -198,7 +173,8 @@ uint16_t sendPort();
 }  // namespace ipx
 
 namespace shots {
-// Makes the picture folder if it is missing.
+// Makes the picture folder if it is missing; false when it cannot be made or
+// takes no files.
 bool prepare(const std::string& folder, std::string& error);
 // Writes frame-NNNNNN.png (and frame-NNNNNN.txt in text mode) for `monitor`;
 // with `base`, base.png (and base.txt) instead.

@@ -18,8 +18,8 @@ namespace pc {
 
 // ---- Start and end --------------------------------------------------------
 
-// Sets the machine up from the port's settings (FUSEBRAT_DISPLAY, _SCALE,
-// _FULLSCREEN, _KEYS, _SHOTS, _SHOT_FRAMES, _MAX_FRAMES). Call once, first
+// Sets the machine up from the port's settings (the settings file and the
+// FUSEBRAT_ variables: FUSEBRAT_DISPLAY, _SCALE, _KEYS, _SHOTS ...). Call once, first
 // thing in main. `title` names the window. Returns false with a message on
 // standard error when a setting is bad (for example an unreadable script).
 // `scale` is the window size the program prefers (as FUSEBRAT_SCALE counts
@@ -28,6 +28,13 @@ bool boot(const char* title, int scale = 0);
 
 // Ends the program: flushes the console, closes the window, exits with `code`.
 [[noreturn]] void exit(int code);
+
+// A setting of the port's table (pc/settings.cpp) that a program reads, by
+// its name in the settings file ("netplay"): as the file or the environment
+// gave it, else its default. A flag reads as 0 or 1, a choice as its place in
+// the row's list, a number as itself; the text as it was written.
+uint64_t settingNumber(const char* name);
+const char* settingText(const char* name);
 
 // Is the machine shown in a window (rather than headless)?
 bool windowed();
@@ -200,6 +207,22 @@ void mouseSetHandler(uint16_t mask, MouseHandler handler);
 // installed tree), else from the working folder. Returns
 // nullptr with errno set when it cannot be opened.
 std::FILE* openData(const char* name, const char* mode);
+
+// ---- Sound ---------------------------------------------------------------------
+
+// The emulated DOS environment, as the C library's getenv reads it: BLASTER
+// is "A220 I7 D1 T3" when the sound card is there (the `sound` setting);
+// nothing else is set. Null for a name that is not there.
+const char* getenv(const char* name);
+
+// The card's two voices at the speaker, 0 (off) to 10: the DSP (the effects)
+// and the FM chip (the music). They start from the settings.
+void setSoundVolumes(int dsp, int fm);
+int dspVolume();
+int fmVolume();
+
+// Times a window's speaker found no sound ready since boot.
+uint64_t soundUnderruns();
 
 // ---- Console ---------------------------------------------------------------------
 

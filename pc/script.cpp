@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/lines.h"
+
 namespace pc {
 
 namespace {
@@ -41,29 +43,10 @@ constexpr KeyName names[] = {
     {"Page Down", 0xD1},   {"Insert", 0xD2},      {"Delete", 0xD3},
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-// Splits off the first word of `s`.
-std::string_view word(std::string_view& s) {
-  s = trim(s);
-  size_t end = 0;
-  while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end]))) ++end;
-  std::string_view w = s.substr(0, end);
-  s = trim(s.substr(end));
-  return w;
-}
+using lines::quoted;
+using lines::same;
+using lines::trim;
+using lines::word;
 
 // Collapses runs of blanks inside a key name to one space ("Left   Ctrl").
 std::string collapse(std::string_view s) {
@@ -81,25 +64,17 @@ std::string collapse(std::string_view s) {
   return out;
 }
 
-bool parseUnsigned(std::string_view s, uint64_t max, uint64_t& value) {
-  if (s.empty() || s.size() > 20) return false;
-  value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    uint64_t digit = uint64_t(c - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
+// The frames a script can name: every frame but the last that counts.
+constexpr uint64_t MAX_FRAME = UINT64_MAX - 1;
 
-bool parseInt(std::string_view s, int& value) {
+// A pointer coordinate, -32767 to 32767.
+lines::Number parseInt(std::string_view s, int& value) {
   bool negative = !s.empty() && s.front() == '-';
   if (negative) s.remove_prefix(1);
   uint64_t v;
-  if (!parseUnsigned(s, 32767, v)) return false;
-  value = negative ? -int(v) : int(v);
-  return true;
+  const lines::Number read = lines::parseNumber(s, 32767, v);
+  if (read == lines::Number::ok) value = negative ? -int(v) : int(v);
+  return read;
 }
 
 // KEY: a name or 0xNN.
@@ -121,8 +96,6 @@ int parseKey(std::string_view s) {
   return keyByName(collapse(s));
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 }  // namespace
 
 const KeyName* keyNames(int* count) {
@@ -134,7 +107,7 @@ int keyByText(std::string_view text) { return parseKey(trim(text)); }
 
 int keyByName(std::string_view name) {
   for (const KeyName& k : names)
-    if (sameName(k.name, name)) return k.code;
+    if (same(k.name, name)) return k.code;
   return -1;
 }
 
@@ -152,61 +125,78 @@ int scancodeBytes(uint8_t code, bool down, uint8_t out[2]) {
 
 bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
   events.clear();
-  int lineno = 0;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++lineno;
-    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    line = trim(line);
-    if (line.empty()) continue;
-
+  const bool read = lines::eachLine(text, [&](int lineno, std::string_view line) {
     auto fail = [&](const std::string& what) {
       error = "line " + std::to_string(lineno) + ": " + what;
-      events.clear();
       return false;
     };
     std::string_view frametext = word(line);
     std::string_view action = word(line);
     ScriptEvent ev;
     ev.line = lineno;
-    if (!parseUnsigned(frametext, UINT64_MAX - 1, ev.frame))
-      return fail("the frame number " + quoted(frametext) + " is not a number of 0 or more");
-    if (action.empty()) return fail("an action (down, up, tap, move, press, release) is missing");
+    switch (lines::parseNumber(frametext, MAX_FRAME, ev.frame)) {
+      case lines::Number::ok: break;
+      case lines::Number::bad: return fail("the frame number " + quoted(frametext) + " is not a number of 0 or more");
+      case lines::Number::tooLarge:
+        return fail("the frame number " + quoted(frametext) + " is too large (at most " + std::to_string(MAX_FRAME) +
+                    ")");
+    }
+    if (action.empty()) return fail("an action (down, up, tap, move, press, release, wheel) is missing");
 
-    if (sameName(action, "down") || sameName(action, "up") || sameName(action, "tap")) {
+    if (same(action, "down") || same(action, "up") || same(action, "tap")) {
       if (line.empty()) return fail("the key is missing");
       int key = parseKey(line);
       if (key < 0) return fail("unknown key " + quoted(line));
       ev.key = uint8_t(key);
-      if (sameName(action, "up")) {
+      if (same(action, "up")) {
         ev.action = ScriptEvent::Action::up;
         events.push_back(ev);
       } else {
         ev.action = ScriptEvent::Action::down;
         events.push_back(ev);
-        if (sameName(action, "tap")) {
+        if (same(action, "tap")) {
           ev.action = ScriptEvent::Action::up;
           ++ev.frame;
           events.push_back(ev);
         }
       }
-    } else if (sameName(action, "move")) {
+    } else if (same(action, "move")) {
       std::string_view xs = word(line), ys = word(line);
-      if (xs.empty() || ys.empty() || !line.empty() || !parseInt(xs, ev.x) || !parseInt(ys, ev.y))
-        return fail("move needs two whole numbers X Y");
+      if (xs.empty() || ys.empty() || !line.empty()) return fail("move needs two whole numbers X Y");
+      for (auto [text, to] : {std::pair{xs, &ev.x}, std::pair{ys, &ev.y}}) {
+        switch (parseInt(text, *to)) {
+          case lines::Number::ok: break;
+          case lines::Number::bad: return fail("move needs two whole numbers X Y, not " + quoted(text));
+          case lines::Number::tooLarge:
+            return fail("move: " + quoted(text) + " is too large (from -32767 to 32767)");
+        }
+      }
       ev.action = ScriptEvent::Action::move;
       events.push_back(ev);
-    } else if (sameName(action, "press") || sameName(action, "release")) {
-      if (sameName(line, "left")) ev.button = 0;
-      else if (sameName(line, "right")) ev.button = 1;
+    } else if (same(action, "press") || same(action, "release")) {
+      if (same(line, "left")) ev.button = 0;
+      else if (same(line, "right")) ev.button = 1;
       else return fail(std::string(action) + " needs left or right, not " + quoted(line));
-      ev.action = sameName(action, "press") ? ScriptEvent::Action::press : ScriptEvent::Action::release;
+      ev.action = same(action, "press") ? ScriptEvent::Action::press : ScriptEvent::Action::release;
+      events.push_back(ev);
+    } else if (same(action, "wheel")) {
+      const std::string_view way = word(line), count = word(line);
+      int n = 1;
+      if (!count.empty() && (parseInt(count, n) != lines::Number::ok || n < 1 || n > 127 || !line.empty()))
+        return fail("wheel needs up or down and a count from 1 to 127, not " + quoted(count));
+      if (same(way, "up")) ev.y = -n;
+      else if (same(way, "down")) ev.y = n;
+      else return fail("wheel needs up or down, not " + quoted(way));
+      ev.action = ScriptEvent::Action::wheel;
       events.push_back(ev);
     } else {
-      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release)");
+      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release, wheel)");
     }
+    return true;
+  });
+  if (!read) {
+    events.clear();
+    return false;
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });

@@ -1,6 +1,8 @@
 // Pictures of what the monitor shows: frame-NNNNNN.png through libpng, and in
 // text mode frame-NNNNNN.txt with the 25 rows as UTF-8.
 #include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,9 +83,21 @@ bool prepare(const std::string& folder, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder)) {
-    error = "cannot make the picture folder " + folder + (ec ? ": " + ec.message() : std::string());
+    error = "cannot make the picture folder " + folder + " (FUSEBRAT_SHOTS)" +
+            (ec ? ": " + ec.message() : std::string());
     return false;
   }
+  // A folder that is there but takes no files would fail every picture:
+  // found out by writing one, which the permission bits alone do not tell
+  // (root writes into a folder of mode 555; a read-only mount refuses all).
+  std::string probe = (std::filesystem::path(folder) / ".fusebrat-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    error = "cannot write into the picture folder " + folder + " (FUSEBRAT_SHOTS): " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/arena.h"
@@ -20,7 +21,7 @@
 #include "game/world/item.h"
 #include "pc/pc.h"
 #ifdef FUSEBRAT_XSESSION
-#include "tests/window/xsession.h"
+#include "support/xsession/xsession.h"
 #endif
 
 namespace {

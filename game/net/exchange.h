@@ -36,6 +36,10 @@ extern uint16_t statesequence;  // MULTI_init sets it to 0
 extern uint8_t statereceived[MULTI_MAXNODES];
 extern int16_t stateswaiting;
 
+// The variables above as the program starts with them.
+void MULTI_resetStates();
+
 // Called by the tick in a game of more than one player: 8 when not connected
-// (nothing sent), 0 after sending. Either player may be absent (nullptr).
-int16_t MULTI_sendState(OBJECT* player1, OBJECT* player2);
+// (nothing sent), 0 after sending. first and second: this station's local
+// players; either may be absent (nullptr).
+int16_t MULTI_sendState(OBJECT* first, OBJECT* second);

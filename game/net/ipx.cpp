@@ -14,6 +14,16 @@ uint8_t localaddress[IPX_ADDRESSSIZE];
 IPXBUFFER sendbuffer;
 IPXBUFFER receivebuffers[MULTI_RECEIVEBUFFERS];
 
+// A variable added above gets its start value here too.
+void IPX_reset() {
+  multiinitialised = 0;
+  multilocal = 0;
+  multisocket = 0;
+  std::memset(localaddress, 0, sizeof localaddress);
+  sendbuffer = IPXBUFFER{};
+  for (IPXBUFFER& b : receivebuffers) b = IPXBUFFER{};
+}
+
 namespace {
 constexpr uint8_t IPX_INTERRUPT = 0x7A;
 constexpr uint16_t IPXF_OPENSOCKET = 0x00, IPXF_CLOSESOCKET = 0x01, IPXF_SEND = 0x03,

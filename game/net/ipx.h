@@ -62,6 +62,10 @@ extern uint8_t localaddress[IPX_ADDRESSSIZE];
 extern IPXBUFFER sendbuffer;
 extern IPXBUFFER receivebuffers[MULTI_RECEIVEBUFFERS];
 
+// The variables above as the program starts with them. Nothing is closed or
+// freed: for a machine started afresh, whose memory and sockets are new.
+void IPX_reset();
+
 // Start-up step: 0 (a local game, or the network set up), 1 no driver,
 // 2 the socket refused, 4 a receive buffer refused.
 int16_t MULTI_init(int16_t total, int16_t local);

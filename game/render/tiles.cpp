@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/settings.h"
+#include "game/maps/map.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
@@ -23,7 +24,7 @@ namespace {
 uint8_t arena[MAP_CELLS];
 
 struct ArenaInit {
-  ArenaInit() { std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena); }
+  ArenaInit() { std::memcpy(arena, MAP_current().tiles, sizeof arena); }
 } arenainit;
 
 // Cells of rows 1 to 16 and columns 1 to 18 can be dark; the outer ring never.
@@ -34,7 +35,8 @@ bool innerCell(int q, int r) { return r >= 1 && r <= MAP_HEIGHT - 2 && q >= 1 &&
 uint8_t* levelmap = arena;
 
 void resetLevelMap() {
-  std::memcpy(arena, sheetlayout::builtinlevelmap, sizeof arena);
+  static_assert(sizeof arena == sizeof MAP_current().tiles);
+  std::memcpy(arena, MAP_current().tiles, sizeof arena);
   levelmap = arena;
   mapwidth = MAP_WIDTH;
 }
@@ -118,13 +120,24 @@ void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos) {
 }
 
 void settleClearedCells() {
-  for (int i = 0; i < nrofcellupdates; ++i)
+  for (int i = 0; i < nrofcellupdates; ++i) {
     if (cellupdates[i].kind == CELLUPDATE_CLEAR) *cellupdates[i].cell = TILE_FLOOR;
+    if (cellupdates[i].kind == CELLUPDATE_WALL) *cellupdates[i].cell = TILE_SOLIDWALL;
+  }
 }
 
 void handleCellUpdates() {
   for (int i = 0; i < nrofcellupdates; ++i) {
     const CELLUPDATE& u = cellupdates[i];
+    if (u.kind == CELLUPDATE_WALL) {
+      // The wall with its raised part over the cell above, and whatever the
+      // cell below raises in front of it.
+      *u.cell = TILE_SOLIDWALL;
+      drawTile(u.pos, TILE_SOLIDWALL, 1);
+      const int below = *(u.cell + mapwidth);
+      if (tiles[below].upperrows > 0) drawTileUpper(u.pos + CELL_ROWS * osbwidth, below, 9);
+      continue;
+    }
     if (u.kind != CELLUPDATE_CLEAR) continue;
     *u.cell = TILE_FLOOR;
     drawTile(u.pos - CELL_ROWS * osbwidth, *(u.cell - mapwidth), 1);

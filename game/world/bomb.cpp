@@ -3,46 +3,34 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
-#include "game/net/lockstep.h"
 #include "game/settings.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
 #include "game/world/setup.h"
 
 IMAGE* const bombrefimages[4] = {&images[1], &images[1], &images[1], &images[1]};
+OBJECT* watchtrigger = nullptr;
 
 namespace {
 
 // The object part shared by the three kinds; -1 when no number is free.
 int16_t newBombObject(OBJECT* player, int16_t x, int16_t y, IMAGE* image, int16_t bombtype,
-                      const char* routine) {
+                      const ANIM* anim, const char* routine) {
   const int16_t n = tryAllocNewObject();
   if (n < 0) return -1;
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  obj->flags = 0;
-  obj->x = x;
-  obj->y = y;
-  obj->image = image;
-  obj->type = OBJTYPE_BOMB;
-  obj->footdepth = 10;
-  obj->blockdepth = 7;
-  obj->data = nullptr;
-
+  OBJECT* obj = fillNewObject(n, {.type = OBJTYPE_BOMB, .flags = 0,
+                                  .x = x, .y = y, .image = image, .anim = anim,
+                                  .footdepth = 10, .blockdepth = 7});
   auto* b = static_cast<BOMBDATA*>(std::calloc(1, sizeof(BOMBDATA)));
   if (!b) fatalError("%s(): Out of memory\n", routine);
   obj->data = b;
   b->owner = player;
   b->bombtype = bombtype;
-  b->slidedir = 0;
-  b->lastpusher = nullptr;
-  b->pusher = nullptr;
   b->fuse = BOMB_FUSE;
-  b->igniter = nullptr;
   return n;
 }
 
@@ -85,57 +73,44 @@ int16_t layBomb(OBJECT* player) {
     default:
       fatalError("layBomb(): Unknown bomb-type: %d (0x%.4x)\n", p->bombtype, unsigned(int(p->bombtype)));
   }
+  if (n >= 0) HAPPEN_tell(HAPPEN_BOMBLAID);
   return n;
 }
 
 int16_t addBomb(OBJECT* player, int16_t x, int16_t y, IMAGE* image) {
-  const int16_t n = newBombObject(player, x, y, image, BOMB_NORMAL, "addBomb");
+  const int16_t n = newBombObject(player, x, y, image, BOMB_NORMAL, bombanim, "addBomb");
   if (n < 0) return -1;
   OBJECT* obj = &objects[n];
-  obj->anim = bombanim;
   obj->lightanim = bomblightanim;
-  obj->animcount = 0;
   obj->lightcount = 32000;
   if (obj->type != OBJTYPE_BOMB) fatalError("addBomb(): obj->type != OBJTYPE_BOMB\n");
   return n;
 }
 
 int16_t addRemoteBomb(OBJECT* player, int16_t x, int16_t y, IMAGE* image) {
-  const int16_t n = newBombObject(player, x, y, image, BOMB_REMOTE, "addRemoteBomb");
+  const int16_t n =
+      newBombObject(player, x, y, image, BOMB_REMOTE, remotebombanim, "addRemoteBomb");
   if (n < 0) return -1;
   OBJECT* obj = &objects[n];
   BOMBDATA* b = bombData(obj);
   b->fuse = REMOTEBOMB_FUSE;
-  obj->anim = remotebombanim;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
 
   // Appended to the owner's list: the ignite key takes the oldest first.
   PLAYERDATA* p = playerData(player);
   if (!p->remotefirst) {
     p->remotefirst = p->remotelast = obj;
-    b->prev = b->next = nullptr;
   } else {
     bombData(p->remotelast)->next = obj;
     b->prev = p->remotelast;
-    b->next = nullptr;
     p->remotelast = obj;
   }
   return n;
 }
 
 int16_t addWatchBomb(OBJECT* player, int16_t x, int16_t y, IMAGE* image) {
-  const int16_t n = newBombObject(player, x, y, image, BOMB_WATCH, "addWatchBomb");
+  const int16_t n = newBombObject(player, x, y, image, BOMB_WATCH, nullptr, "addWatchBomb");
   if (n < 0) return -1;
-  OBJECT* obj = &objects[n];
-  BOMBDATA* b = bombData(obj);
-  b->fuse = -1;
-  b->blinktimer = 0;
-  obj->anim = nullptr;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
+  bombData(&objects[n])->fuse = -1;
   return n;
 }
 
@@ -144,7 +119,10 @@ void processBomb(OBJECT* obj) {
   if (b->bombtype == BOMB_WATCH) handleWatchBomb(obj);
 
   if (b->slidedir != 0) {
-    if (slideOnePixel(obj, b->slidedir) == 0) b->slidedir = 0;
+    if (slideOnePixel(obj, b->slidedir) == 0) {
+      b->slidedir = 0;
+      HAPPEN_tell(HAPPEN_BOMBSTOPPED);
+    }
   } else {
     if (b->pusher && pushenabled) {
       if (b->pusher->pushing == obj) {
@@ -155,6 +133,7 @@ void processBomb(OBJECT* obj) {
         if (++b->pushcount > PUSH_TICKS) {
           b->pushcount = 0;
           b->slidedir = b->pushdir;
+          HAPPEN_tell(HAPPEN_BOMBPUSHED);
         }
       } else {
         b->pusher = nullptr;  // the pusher has let go
@@ -201,10 +180,8 @@ void handleWatchBomb(OBJECT* obj) {
   } else {
     --b->blinktimer;
   }
-  // The trigger is player 1's place: in a network game the same player on
-  // every station.
-  const OBJECT* trigger = LOCKSTEP_triggerPlayer();
-  if (trigger && trigger->x < 100 && b->fuse == -1) {
+  // The trigger is player 1's place, read as it stands now in the tick.
+  if (watchtrigger && watchtrigger->x < 100 && b->fuse == -1) {
     setAnimation(obj, watchbombanim, 1);
     b->blinktimer = 100;
     b->fuse = 20;

@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
+#include "game/maps/map.h"
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/view.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -27,15 +29,6 @@ const ANIM* itemFrameShowing(int imagenr) {
   return itemanim;
 }
 
-struct STARTITEM {
-  int16_t x, y, itemtype;
-  int16_t imagenr;  // the frame of itemanim it starts at
-};
-constexpr STARTITEM startitems[9] = {
-    {192, 68, ITEM_FLAME, 55},     {224, 68, ITEM_EXTRABOMB, 50}, {256, 68, ITEM_EXTRABOMB, 57},
-    {64, 156, ITEM_FLAME, 51},     {96, 156, ITEM_EXTRABOMB, 54}, {128, 156, ITEM_REMOTE, 50},
-    {256, 145, ITEM_MEGAFLAME, 56}, {96, 35, ITEM_PUSH, 54},      {128, 35, ITEM_CLOSEUP, 57},
-};
 
 // Only player1's items show their text.
 void showForPlayer1(OBJECT* player, const char* text) {
@@ -45,32 +38,21 @@ void showForPlayer1(OBJECT* player, const char* text) {
 }  // namespace
 
 int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype) {
-  const int16_t n = tryAllocNewObject();
+  const int16_t n = tryAddAnimObject(x, y, anim, OBJTYPE_ITEM, 0);
   if (n < 0) return -1;
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  obj->flags = 0;
-  obj->x = x;
-  obj->y = y;
-  obj->image = anim ? anim->image : nullptr;
-  obj->type = OBJTYPE_ITEM;
-  obj->footdepth = 8;
-  obj->blockdepth = 6;
-  obj->data = nullptr;
   auto* d = static_cast<ITEMDATA*>(std::calloc(1, sizeof(ITEMDATA)));
   if (!d) fatalError("addItem(): Out of memory\n");
-  obj->data = d;
+  objects[n].data = d;
   d->itemtype = itemtype;
-  obj->anim = anim;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
   return n;
 }
 
 void addStartingItems() {
-  for (const STARTITEM& s : startitems) addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
+  const MAPDATA& map = MAP_current();
+  for (int k = 0; k < map.nrofitems; ++k) {
+    const MAPITEM& s = map.items[k];
+    addItem(s.x, s.y, itemFrameShowing(s.imagenr), s.itemtype);
+  }
 }
 
 namespace {
@@ -106,6 +88,7 @@ void processItem(OBJECT* item) {
   if (!p) return;
   PLAYERDATA* d = playerData(p);
   const int16_t t = itemData(item)->itemtype;
+  HAPPEN_tell(HAPPEN_ITEMPICKED, t);
   switch (t) {
     case ITEM_EXTRABOMB:
       ++d->maxbombs;
@@ -141,7 +124,8 @@ OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list) {
   const int top = bottom - item->footdepth;
   for (; *list; ++list) {
     OBJECT* p = *list;
-    if (p->type != OBJTYPE_PLAYER || !p->image) continue;
+    // A player caught in a match picks nothing up.
+    if (p->type != OBJTYPE_PLAYER || !p->image || playerData(p)->caught) continue;
     const int pb = p->y + p->image->height;
     const int pt = pb - p->footdepth;
     if (bottom >= pt && top < pb && right >= p->x && left < p->x + p->image->width) return p;
@@ -165,7 +149,7 @@ void processCrumble(OBJECT* obj) {
   RANDOM_seed(nrofframes);
   const int r = RANDOM_next() % (total + 1);
   // A full object table leaves no item here.
-  addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r));
+  if (addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r)) >= 0) HAPPEN_tell(HAPPEN_ITEMAPPEAR);
   removeObjectFromList(obj);
 }
 

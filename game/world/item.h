@@ -29,7 +29,8 @@ extern int16_t closeuptimer;
 // Object number, or -1 when the object table is full. A data record that
 // cannot be allocated ends the game.
 int16_t addItem(int16_t x, int16_t y, const ANIM* anim, int16_t itemtype);
-// The nine items lying in the arena at the start; called at the end of initObjects.
+// The items lying in the arena at the start (the level set-up's map's; nine
+// in the built-in arena); called at the end of initObjects.
 void addStartingItems();
 
 void processItem(OBJECT* item);

@@ -66,6 +66,21 @@ int16_t allocNewObject() {
   return n;
 }
 
+OBJECT* fillNewObject(int16_t n, const NEWOBJECT& fill) {
+  OBJECT* obj = &objects[n];
+  objlist[n] = obj;
+  obj->nr = n;
+  obj->type = fill.type;
+  obj->flags = fill.flags;
+  obj->x = fill.x;
+  obj->y = fill.y;
+  obj->image = fill.image;
+  obj->anim = fill.anim;
+  obj->footdepth = fill.footdepth;
+  obj->blockdepth = fill.blockdepth;
+  return obj;
+}
+
 void removeObjectFromList(OBJECT* obj) {
   if (!obj) fatalError("removeObjectFromList(): NULL pointer\n");
   const int16_t n = obj->nr;

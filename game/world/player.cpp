@@ -4,6 +4,7 @@
 
 #include "game/buildoptions.h"
 #include "game/fatal.h"
+#include "game/maps/map.h"
 #include "game/net/connect.h"
 #include "game/settings.h"
 #include "game/platform/keyboard.h"
@@ -28,11 +29,6 @@ namespace {
 // The moves look for obstacles in the list being built in this tick.
 OBJECT* const* buildingList() { return drawlist[buildlist]; }
 
-struct STARTPOS {
-  int16_t x, y;
-};
-constexpr STARTPOS singlestart = {32, 26};
-constexpr STARTPOS multistart[MAXPLAYERS] = {{32, 28}, {272, 28}, {32, 160}, {272, 160}};
 
 // The obstacle tests skip the mover, flames, items and whatever is passable;
 // an object without an image has no footprint to meet.
@@ -150,16 +146,20 @@ void readPlayerInput(OBJECT* obj) {
 void processPlayer(OBJECT* obj) {
   PLAYERDATA* p = playerData(obj);
   obj->pushing = nullptr;
-  const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
-  p->direction = dir;
-  if (dir != 0) obj->facing = dir;
+  // A caught player (a match's rules) only plays its caught animation; its
+  // chain still ends in time.
+  if (!p->caught) {
+    const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
+    p->direction = dir;
+    if (dir != 0) obj->facing = dir;
 
-  // A diagonal move, or standing after one, keeps the animation it has.
-  const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
-                                             playerstandanims[2], playerstandanims[3])
-                           : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
-                                             playerwalkanims[2], playerwalkanims[3]);
-  if (a) setAnimation(obj, a, 0);
+    // A diagonal move, or standing after one, keeps the animation it has.
+    const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
+                                               playerstandanims[2], playerstandanims[3])
+                             : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
+                                               playerwalkanims[2], playerwalkanims[3]);
+    if (a) setAnimation(obj, a, 0);
+  }
 
   if (p->chaintimer > 0 && --p->chaintimer == 0) {
     if (p->chain >= 2 && p->showtimer == 0) p->showtimer = 100;
@@ -255,25 +255,12 @@ void pushBomb(OBJECT* player, OBJECT* bomb, int16_t dir) {
 
 int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t control,
                   int16_t keyset) {
-  const int16_t n = allocNewObject();
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  obj->flags = OBJF_PASSABLE | OBJF_DRAWLAST | OBJF_FIREPROOF;
-  obj->x = x;
-  obj->y = y;
-  obj->image = image;
-  obj->type = OBJTYPE_PLAYER;
-  obj->footdepth = 10;
-  obj->blockdepth = 6;
+  constexpr uint16_t flags = OBJF_PASSABLE | OBJF_DRAWLAST | OBJF_FIREPROOF;
+  OBJECT* obj = fillNewObject(allocNewObject(), {.type = OBJTYPE_PLAYER, .flags = flags,
+                                                 .x = x, .y = y, .image = image, .anim = nullptr,
+                                                 .footdepth = 10, .blockdepth = 6});
   obj->facing = DIR_DOWN;
-  obj->anim = nullptr;
-  obj->animstart = nullptr;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
-  obj->pushing = nullptr;
-  obj->data = nullptr;
+  obj->colourset = 0;
 
   auto* p = static_cast<PLAYERDATA*>(std::calloc(1, sizeof(PLAYERDATA)));
   if (!p) fatalError("addPlayer(): Out of memory\n");
@@ -283,12 +270,9 @@ int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t 
   p->control = control;
   p->bombtype = BOMB_NORMAL;
   p->maxbombs = buildoptions.startbombs;
-  p->bombsout = 0;
   p->flamerange = buildoptions.startflamerange;
   p->canpush = buildoptions.startcanpush;
-  p->remotefirst = p->remotelast = nullptr;
-  p->chain = p->chainshown = p->chaintimer = p->showtimer = 0;
-  return n;
+  return obj->nr;
 }
 
 void initAllPlayers() {
@@ -298,7 +282,8 @@ void initAllPlayers() {
   player1 = player2 = nullptr;
 
   if (numplayers == 1) {
-    const int16_t n = addPlayer(singlestart.x, singlestart.y, &images[0], 0, PLAYER_LOCAL, 0);
+    const MAPPOS start = MAP_current().oneplayer;
+    const int16_t n = addPlayer(start.x, start.y, &images[0], 0, PLAYER_LOCAL, 0);
     player1 = &objects[n];
     playerstate[0].object = player1;
     pc::printf(": 1 player initialized\n");
@@ -325,7 +310,8 @@ void initAllPlayers() {
       ++k;
       if (firstlocal == -1) firstlocal = i;
     }
-    addPlayer(multistart[i].x, multistart[i].y, &images[0], i, control, k);
+    const MAPPOS start = MAP_current().players[i];
+    addPlayer(start.x, start.y, &images[0], i, control, k);
     if (control == PLAYER_LOCAL) {
       if (!player1)
         player1 = &objects[lastobjnr];

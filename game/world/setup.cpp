@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
-#include "game/net/lockstep.h"
-#include "game/platform/keyboard.h"
+#include "game/maps/map.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
@@ -12,31 +11,16 @@
 
 int16_t itemchances[NROFITEMCHANCES];
 int16_t firstlocal = 0;
+uint8_t walkerinput = 0;
 
 namespace {
 constexpr int EXPLOSIONMAP_COLUMNS = 20;
 
-OBJECT* takeSlot(int16_t n) {
-  OBJECT* obj = &objects[n];
-  objlist[n] = obj;
-  obj->nr = n;
-  return obj;
-}
-
-void fillAnimObject(OBJECT* obj, int16_t x, int16_t y, const ANIM* anim, int16_t type,
-                    uint16_t flags) {
-  obj->flags = flags;
-  obj->x = x;
-  obj->y = y;
-  obj->image = anim ? anim->image : nullptr;
-  obj->type = type;
-  obj->footdepth = 8;
-  obj->blockdepth = 6;
-  obj->data = nullptr;
-  obj->anim = anim;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
+// The shared fields of a plain animated object: it shows the frame it starts at.
+NEWOBJECT animObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags) {
+  return {.type = type, .flags = flags,
+          .x = x, .y = y, .image = anim ? anim->image : nullptr, .anim = anim,
+          .footdepth = 8, .blockdepth = 6};
 }
 
 // Is the explosion map clear at the cell of pixel (px, py)? The divisions
@@ -54,17 +38,11 @@ bool cellClear(int px, int py) {
 }  // namespace
 
 int16_t addBlock(int16_t x, int16_t y) {
-  OBJECT* obj = takeSlot(allocNewObject());
-  obj->flags = 0;
-  obj->x = x;
-  obj->y = int16_t(y - 7);
+  OBJECT* obj = fillNewObject(allocNewObject(), {.type = OBJTYPE_BLOCK, .flags = 0,
+                                                 .x = x, .y = int16_t(y - 7),
+                                                 .image = &images[IMAGE_BLOCK], .anim = nullptr,
+                                                 .footdepth = 4, .blockdepth = 3});
   obj->depth = uint16_t(y + 4);
-  obj->image = &images[IMAGE_BLOCK];
-  obj->type = OBJTYPE_BLOCK;
-  obj->footdepth = 4;
-  obj->blockdepth = 3;
-  obj->anim = nullptr;
-  obj->data = nullptr;
   auto* b = static_cast<BLOCKDATA*>(std::malloc(sizeof(BLOCKDATA)));
   // A block without its record could never be damaged; better to stop here.
   if (!b) fatalError("addBlock(): Out of memory\n");
@@ -86,28 +64,19 @@ void processBlock(OBJECT* obj) {
 }
 
 int16_t addWalker(int16_t x, int16_t y, const ANIM* /*anim*/) {
-  OBJECT* obj = takeSlot(allocNewObject());
-  obj->flags = OBJF_PASSABLE | OBJF_FIREPROOF;
-  obj->x = x;
-  obj->y = y;
-  obj->image = &images[IMAGE_WALKER];
   // The walking-right cycle, entered at its frame showing image 96.
   const ANIM* start = walkeranims[3];
   for (int i = 0; i < 2 && start->image != &images[IMAGE_WALKER_START]; ++i) start = start->next;
-  obj->anim = start;
-  obj->type = OBJTYPE_WALKER;
-  obj->footdepth = 10;
-  obj->blockdepth = 10;
-  obj->data = nullptr;
-  obj->lightanim = nullptr;
-  obj->animcount = 0;
-  obj->lightcount = 0;
-  return obj->nr;
+  const int16_t n = allocNewObject();
+  fillNewObject(n, {.type = OBJTYPE_WALKER, .flags = OBJF_PASSABLE | OBJF_FIREPROOF,
+                    .x = x, .y = y, .image = &images[IMAGE_WALKER], .anim = start,
+                    .footdepth = 10, .blockdepth = 10});
+  return n;
 }
 
 void processWalker(OBJECT* obj) {
-  if (LOCKSTEP_walkerRight() && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
-  if (LOCKSTEP_walkerLeft() && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
+  if ((walkerinput & DIR_RIGHT) && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
+  if ((walkerinput & DIR_LEFT) && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
 }
 
 int16_t isSafeRight(OBJECT* obj, IMAGE* image) {
@@ -125,16 +94,13 @@ int16_t isSafeLeft(OBJECT* obj, IMAGE* image) {
 }
 
 int16_t addAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags) {
-  OBJECT* obj = takeSlot(allocNewObject());
-  fillAnimObject(obj, x, y, anim, type, flags);
-  return obj->nr;
+  return fillNewObject(allocNewObject(), animObject(x, y, anim, type, flags))->nr;
 }
 
 int16_t tryAddAnimObject(int16_t x, int16_t y, const ANIM* anim, int16_t type, uint16_t flags) {
   const int16_t n = tryAllocNewObject();
   if (n < 0) return -1;
-  OBJECT* obj = takeSlot(n);
-  fillAnimObject(obj, x, y, anim, type, flags);
+  fillNewObject(n, animObject(x, y, anim, type, flags));
   return n;
 }
 
@@ -143,6 +109,7 @@ int16_t addDecor(int16_t x, int16_t y, const ANIM* anim) {
 }
 
 void initItemChances() {
-  static constexpr int16_t chances[NROFITEMCHANCES] = {130, 100, 5, 80, 5, 30, 0, 0, 0, 0};
-  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = chances[t];
+  // The built-in arena's: 130, 100, 5, 80, 5, 30, 0, 0, 0, 0.
+  static_assert(NROFITEMCHANCES == MAP_NROFCHANCES);
+  for (int t = 0; t < NROFITEMCHANCES; ++t) itemchances[t] = MAP_current().chances[t];
 }

@@ -235,6 +235,86 @@ TEST(GameRun, TheLastScreenIsSavedHoweverTheProgramEnds) {
   }
 }
 
+// A picture folder that cannot be made, or is there but takes no files, is
+// refused at start (exit code 1, naming FUSEBRAT_SHOTS); /proc/self is a
+// folder no one can write into, root included, which a folder of mode 555
+// is only for the others.
+TEST(GameRun, APictureFolderThatTakesNoFilesIsRefusedAtStart) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("fusebrat-shots-" + std::to_string(getpid()));
+  fs::create_directories(dir / "readonly");
+  std::ofstream(dir / "file") << "x";
+  fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  struct Case {
+    std::string folder;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"/proc/self", "cannot write into the picture folder /proc/self (FUSEBRAT_SHOTS): "},
+      {(dir / "file" / "shots").string(), "cannot make the picture folder "},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({(dir / "readonly").string(), "cannot write into the picture folder "});
+  } else {
+    std::fprintf(stderr, "note: run as root, where a folder of mode 555 takes files; /proc/self stands in\n");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    e2e::Run run;
+    run.script = "10 tap Enter\n20 tap Escape\n40 tap Escape\n";
+    run.env = {{"FUSEBRAT_SHOTS", c.folder}, {"FUSEBRAT_SHOT_FRAMES", "5"}};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_SHOTS"), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("V0.0"), std::string::npos) << "it started: " << r.describe();
+  }
+  fs::permissions(dir / "readonly", fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+// A picture that cannot be written later (here its name is taken by a
+// folder, which stops root too) is said, the run goes on and takes the
+// others, and its exit code is no longer success; a run that has failed on
+// its own keeps its code.
+TEST(GameRun, APictureThatCannotBeWrittenFailsTheRun) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* taken;  // the file name a folder holds
+    const char* script;
+    uint64_t maxframes;
+    int exitcode;
+  } cases[] = {
+      {"a frame's picture", "frame-000005.png", "20 tap Escape\n", 20000, 1},
+      {"the last screen's", "last.png", "20 tap Escape\n", 20000, 1},
+      {"a frame's, in a run stopped by the frame bound", "frame-000005.png", "", 30, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path shots = fs::temp_directory_path() / ("fusebrat-taken-" + std::to_string(getpid()));
+    fs::create_directories(shots / c.taken);
+    e2e::Run run;
+    run.script = c.script;
+    run.maxframes = c.maxframes;
+    run.env = {{"FUSEBRAT_SHOTS", shots.string()}, {"FUSEBRAT_SHOT_FRAMES", "5,10"}};
+    e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, c.exitcode) << r.describe();
+    EXPECT_NE(r.err.find("cannot write " + (shots / c.taken).string()), std::string::npos) << r.describe();
+    if (c.exitcode == 1) {
+      EXPECT_NE(r.err.find("not every picture could be written into " + shots.string() + " (FUSEBRAT_SHOTS)"),
+                std::string::npos)
+          << r.describe();
+    }
+    for (const char* other : {"frame-000005.png", "frame-000010.png", "last.png"}) {
+      if (std::string(other) == c.taken) continue;
+      EXPECT_TRUE(fs::is_regular_file(shots / other)) << other;
+    }
+    fs::remove_all(shots);
+  }
+}
+
 TEST(GamePlay, HoldingAPrintsTheObjectCountsEveryFrame) {
   Played played = play(200, "50 down A\n150 up A\n");
   const e2e::Result& r = played.result;

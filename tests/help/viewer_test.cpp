@@ -673,18 +673,18 @@ class ViewWithKeys : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() / ("helpview-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     if (file) std::ofstream(folder / "fusebrat.htc", std::ios::binary) << *file;
-    setenv("FUSEBRAT_DATA", folder.c_str(), 1);
     std::vector<pc::ScriptEvent> events;
     std::string error;
     ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
     pc::Settings settings;
     settings.headless = true;
     settings.maxframes = 5000;
+    settings.data = folder;
     pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
     helptitleshown = 0;
   }
   void TearDown() override {
-    unsetenv("FUSEBRAT_DATA");
+    pc::machine::setDataFolder("");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     HELP_freeBuffer();
@@ -718,14 +718,3 @@ TEST_F(ViewWithKeys, AFileThatCannotBeOpenedLeavesLoadingInTheWindow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("FUSEBRAT_DISPLAY", "headless", 1);
-  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
-  for (const char* name :
-       {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES", "FUSEBRAT_DATA"})
-    unsetenv(name);
-  testing::InitGoogleTest(&argc, argv);
-  if (!pc::boot("help viewer tests")) return 1;
-  return RUN_ALL_TESTS();
-}

@@ -26,7 +26,7 @@
 #include "game/world/player.h"
 #include "pc/machine.h"
 #include "pc/script.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ class Lockstep : public testing::Test {
     port = udptest::freePort();
     settings.netport = port;
     pc::machine::start(settings, pc::makeHeadlessBackend(), std::vector<pc::ScriptEvent>{});
-    multiinitialised = multilocal = multiconnected = 0;
-    MULTI_clearNodes();
+    IPX_reset();
+    MULTI_resetConnection();
+    MULTI_resetStates();
     testing::internal::CaptureStdout();
     ASSERT_EQ(MULTI_init(2, 1), 0);
     pc::flush();

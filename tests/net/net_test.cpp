@@ -22,7 +22,7 @@
 #include "game/world/player.h"
 #include "pc/machine.h"
 #include "pc/script.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
@@ -49,18 +49,10 @@ class Net : public testing::Test {
     port = udptest::freePort();
     settings.netport = port;
     pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
-    multiinitialised = multilocal = multiconnected = 0;
-    multisocket = 0;
-    sendbuffer = IPXBUFFER{};
-    for (auto& b : receivebuffers) b = IPXBUFFER{};
-    std::memset(localaddress, 0, sizeof localaddress);
-    MULTI_clearNodes();
-    std::memset(nodeinfo, 0, sizeof nodeinfo);
-    std::memset(remoteplayer, 0, sizeof remoteplayer);
-    std::memset(nodestate, 0, sizeof nodestate);
-    nrofnodes = nrofplayers = thisnode = 0;
-    for (auto& key : keytable) key = 0;
-    newkey = 0;
+    IPX_reset();
+    MULTI_resetConnection();
+    MULTI_resetStates();
+    KEY_reset();
   }
 
   // MULTI_init's output and result.

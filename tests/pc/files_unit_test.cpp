@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/script.h"
 
@@ -38,7 +39,7 @@ TEST(DataFiles, OnlyAPlainFileOpens) {
   std::ofstream(data.path / "tiles2.pcx") << "pcx";
   ASSERT_EQ(mkfifo((data.path / "toons.pcx").c_str(), 0600), 0);
   fs::create_symlink(data.path / "tiles2.pcx", data.path / "dizadoze.pcx");
-  ASSERT_EQ(setenv("FUSEBRAT_DATA", data.path.c_str(), 1), 0);
+  pc::machine::setDataFolder(data.path);
 
   errno = 0;
   EXPECT_EQ(pc::openData("tiles1.pcx", "rb"), nullptr);
@@ -54,7 +55,7 @@ TEST(DataFiles, OnlyAPlainFileOpens) {
   EXPECT_EQ(std::fread(text, 1, 3, file), 3u);
   EXPECT_STREQ(text, "pcx");
   std::fclose(file);
-  unsetenv("FUSEBRAT_DATA");
+  pc::machine::setDataFolder("");
 }
 
 TEST(Script, AFolderIsNoScript) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,16 @@ TEST(Settings, GoodAndBadValues) {
   EXPECT_EQ(s.netport, 30000);
 }
 
+TEST(Script, WheelNotches) {
+  std::vector<pc::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parseScript("4 wheel down\n5 wheel up 3\n", events, error)) << error;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].action, pc::ScriptEvent::Action::wheel);
+  EXPECT_EQ(events[0].y, 1);
+  EXPECT_EQ(events[1].y, -3);
+}
+
 TEST(Script, LinesAndErrors) {
   std::vector<pc::ScriptEvent> events;
   std::string error;
@@ -112,6 +123,15 @@ TEST(Script, LinesAndErrors) {
       {"3 tap 0x80", "unknown key"},
       {"3 move 1", "move needs two whole numbers"},
       {"3 press middle", "press needs left or right"},
+      {"3 wheel left", "wheel needs up or down, not \"left\""},
+      {"3 wheel down 0", "a count from 1 to 127"},
+      {"3 wheel up 2 3", "a count from 1 to 127"},
+      {"3 move 1 2x", "move needs two whole numbers X Y, not \"2x\""},
+      {"99999999999999999999 tap Space",
+       "line 1: the frame number \"99999999999999999999\" is too large (at most 18446744073709551614)"},
+      {"18446744073709551615 tap Space", "is too large"},
+      {"3 move 40000 2", "line 1: move: \"40000\" is too large (from -32767 to 32767)"},
+      {"3 tap \x1b[2J", "line 1: unknown key \"\\x1b[2J\""},
   };
   for (const auto& [text, message] : bad) {
     EXPECT_FALSE(pc::parseScript(text, events, error)) << text;
@@ -191,6 +211,35 @@ TEST(SettingsFile, LinesAndErrors) {
   }
 }
 
+// A value that cannot be shown as it is (a NUL ends a C string, an escape
+// sequence moves the terminal's cursor, a broken UTF-8 sequence prints as
+// garbage) is quoted back with escapes; the rest of the message stays.
+TEST(SettingsFile, UnprintableBytesAreQuotedAsEscapes) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {std::string("\0scale = 3", 10), "line 1: unknown setting \"\\x00scale\" (settings: "},
+      {std::string("scale = \0", 9), "line 1: scale must be a whole number from 1 to 16, not \"\\x00\""},
+      {"scaling = \x1b[2Jsharp", "scaling must be sharp, nearest or integer, not \"\\x1b[2Jsharp\""},
+      {"scaling = sh\xff" "arp\x7f", "not \"sh\\xffarp\\x7f\""},
+      {"scaling = \xc2\x9b" "1m", "not \"\\xc2\\x9b1m\""},                  // the C1 control CSI
+      {"scaling = sch\xc3\xa4rf", "not \"sch\xc3\xa4rf\""},              // UTF-8 as it is
+      {"scaling = \xe2\x82", "not \"\\xe2\\x82\""},                      // cut short
+      {"scaling = \xc0\xaf", "not \"\\xc0\\xaf\""},                      // an overlong slash
+      {"key Hyper\\\" = Up", "unknown host key \"Hyper\\\\\\\"\""},  // a quote and a backslash
+  };
+  for (const auto& [line, message] : lines) {
+    pc::Settings s;
+    std::string error;
+    EXPECT_FALSE(pc::parseSettings(line, s, error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+  }
+  env = {{"FUSEBRAT_SETTINGS", "/dev/null"}, {"FUSEBRAT_DISPLAY", "\x1b]0;title\x07sdl"}};
+  pc::Settings s;
+  std::string error;
+  EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
+  EXPECT_EQ(error, "FUSEBRAT_DISPLAY must be sdl or headless, not \"\\x1b]0;title\\x07sdl\"");
+}
+
 // Where the file is, what a missing one means, and the variables winning over it.
 TEST(SettingsFile, PlaceMissingFileAndVariables) {
   namespace fs = std::filesystem;
@@ -242,6 +291,123 @@ TEST(SettingsFile, PlaceMissingFileAndVariables) {
   EXPECT_FALSE(pc::readSettings(s, error, fakeEnv));
   EXPECT_NE(error.find("FUSEBRAT_GAMEPADS must be 0 or 1"), std::string::npos) << error;
   fs::remove_all(dir);
+}
+
+// The file and the environment are one parser: a value is taken alike
+// (choices in any case, blanks around it) and refused alike, with the same
+// words after the name of the line's setting or the variable.
+TEST(SettingsTable, FileAndEnvironmentTakeAndRefuseAlike) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("fusebrat-alike-" + std::to_string(getpid()));
+  auto fromFile = [&](const std::string& line, pc::Settings& s, std::string& error) {
+    std::ofstream(file) << line << "\n";
+    env = {{"FUSEBRAT_SETTINGS", file.string()}};
+    return pc::readSettings(s, error, fakeEnv);
+  };
+  auto fromEnv = [&](const std::string& variable, const std::string& value, pc::Settings& s, std::string& error) {
+    env = {{"FUSEBRAT_SETTINGS", "/dev/null"}, {variable, value}};
+    return pc::readSettings(s, error, fakeEnv);
+  };
+
+  struct Good {
+    const char* name;
+    const char* value;
+    bool (*holds)(const pc::Settings&);
+  };
+  const Good good[] = {
+      {"scaling", "Sharp", [](const pc::Settings& s) { return s.window.scaling == pc::Scaling::sharp; }},
+      {"scaling", "NEAREST", [](const pc::Settings& s) { return s.window.scaling == pc::Scaling::nearest; }},
+      {"display", "Headless", [](const pc::Settings& s) { return s.headless; }},
+      {"presenter", "Surface", [](const pc::Settings& s) { return s.window.presentation == pc::Presentation::surface; }},
+      {"scale", " 7 ", [](const pc::Settings& s) { return s.window.scale == 7; }},
+      {"net_port", "30000", [](const pc::Settings& s) { return s.netport == 30000; }},
+      {"net_broadcast", "10.1.2.255", [](const pc::Settings& s) { return s.netbroadcast == 0x0A0102FFu; }},
+      {"ipx", "0", [](const pc::Settings& s) { return !s.ipx; }},
+      {"max_frames", "12", [](const pc::Settings& s) { return s.maxframes == 12; }},
+  };
+  for (const Good& g : good) {
+    std::string variable = "FUSEBRAT_";
+    for (const char* c = g.name; *c; ++c) variable += char(std::toupper(static_cast<unsigned char>(*c)));
+    SCOPED_TRACE(std::string(g.name) + " = " + g.value);
+    pc::Settings a, b;
+    std::string error;
+    ASSERT_TRUE(fromFile(std::string(g.name) + " = " + g.value, a, error)) << error;
+    EXPECT_TRUE(g.holds(a)) << "from the file";
+    ASSERT_TRUE(fromEnv(variable, g.value, b, error)) << error;
+    EXPECT_TRUE(g.holds(b)) << "from " << variable;
+  }
+
+  struct Bad {
+    const char* name;
+    const char* value;
+    const char* says;  // after the name
+  };
+  const Bad bad[] = {
+      {"scale", "0", " must be a whole number from 1 to 16, not \"0\""},
+      {"scale", "17", " must be a whole number from 1 to 16, not \"17\" (too large)"},
+      {"max_frames", "99999999999999999999", " must be a whole number of 1 or more, not \"99999999999999999999\" (too large)"},
+      {"scale", "3x", " must be a whole number from 1 to 16, not \"3x\""},
+      {"scale", "-2", " must be a whole number from 1 to 16, not \"-2\""},
+      {"fullscreen", "yes", " must be 0 or 1, not \"yes\""},
+      {"gamepads", "2", " must be 0 or 1, not \"2\""},
+      {"scaling", "smooth", " must be sharp, nearest or integer, not \"smooth\""},
+      {"display", "vnc", " must be sdl or headless, not \"vnc\""},
+      {"presenter", "gpu", " must be auto, renderer or surface, not \"gpu\""},
+      {"max_frames", "0", " must be a whole number of 1 or more, not \"0\""},
+      {"shot_frames", "3,,a", " must be a comma list of frame numbers, not \"3,,a\""},
+      {"ipx", "off", " must be 0 or 1, not \"off\""},
+      {"netplay", "yes", " must be 1 (a connected network game plays) or 0 (it stops), not \"yes\""},
+      {"net_port", "80", " must be a UDP port from 1024 to 65535, not \"80\""},
+      {"net_drop", "1", " must be 0 or a whole number from 2 to 1000 (every Nth datagram sent is lost), not \"1\""},
+      {"net_broadcast", "224.0.0.1", " must be the IPv4 broadcast address of a network (for example 192.168.1.255; "
+                                     "not 255.255.255.255, not multicast), not \"224.0.0.1\""},
+      {"data", "/nonexistent-fusebrat-data",
+       " must name the folder of the data files, not \"/nonexistent-fusebrat-data\" (no such folder)"},
+  };
+  for (const Bad& b : bad) {
+    std::string variable = "FUSEBRAT_";
+    for (const char* c = b.name; *c; ++c) variable += char(std::toupper(static_cast<unsigned char>(*c)));
+    SCOPED_TRACE(std::string(b.name) + " = " + b.value);
+    pc::Settings s;
+    std::string error;
+    EXPECT_FALSE(fromFile(std::string(b.name) + " = " + b.value, s, error));
+    EXPECT_EQ(error, "settings file " + file.string() + ", line 1: " + b.name + b.says);
+    EXPECT_FALSE(fromEnv(variable, b.value, s, error));
+    EXPECT_EQ(error, variable + b.says);
+  }
+  fs::remove(file);
+}
+
+// Each row's default, written as a user would, is the default the devices
+// start from; a program's own setting (netplay) reads back through pc/pc.h.
+TEST(SettingsTable, DefaultsAndAProgramsOwnSetting) {
+  std::string defaults;
+  for (const pc::SettingRow& row : pc::settingRows()) {
+    EXPECT_TRUE(row.help && *row.help) << "every setting is explained";
+    if (row.name && *row.fallback) defaults += std::string(row.name) + " = " + row.fallback + "\n";
+  }
+  pc::Settings written;
+  std::string error;
+  ASSERT_TRUE(pc::parseSettings(defaults, written, error)) << error << "\n" << defaults;
+  written.values.clear();
+  EXPECT_TRUE(written == pc::Settings{}) << defaults;
+
+  const std::string file =
+      std::filesystem::temp_directory_path().string() + "/fusebrat-netplay-" + std::to_string(getpid());
+  std::ofstream(file) << "netplay = 1\n";
+  for (const auto& [vars, wanted] : std::vector<std::pair<std::map<std::string, std::string>, uint64_t>>{
+           {{{"FUSEBRAT_SETTINGS", "/dev/null"}}, 0},
+           {{{"FUSEBRAT_SETTINGS", file}}, 1},
+           {{{"FUSEBRAT_SETTINGS", file}, {"FUSEBRAT_NETPLAY", "0"}}, 0},
+           {{{"FUSEBRAT_SETTINGS", "/dev/null"}, {"FUSEBRAT_NETPLAY", " 1"}}, 1}}) {
+    env = vars;
+    env["FUSEBRAT_DISPLAY"] = "headless";
+    pc::Settings s;
+    ASSERT_TRUE(pc::readSettings(s, error, fakeEnv)) << error;
+    pc::machine::start(s, pc::makeHeadlessBackend(), {});
+    EXPECT_EQ(pc::settingNumber("netplay"), wanted);
+  }
+  std::remove(file.c_str());
 }
 
 // A file named for the settings or the script that never ends (a device

@@ -1,4 +1,5 @@
-// The shell unit tests: one process, a fresh headless machine per case.
+// The shell unit tests: one process, a fresh headless machine per case
+// (support/testmain boots the first).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,51 +27,20 @@ void freshMachine(std::string_view script) {
 }
 
 void resetShellState() {
-  tickperiod = 0;
-  tickphase = 1;
-  copyallowed = 0;
-  tickbusy = 0;
-  overrunflag = 0;
-  nrofoverruns = 0;
-  nrofframes = 0;
-  tickdone = 0;
-  for (auto& list : drawlist)
-    for (auto& entry : list) entry = nullptr;
-  buildlist = 0;
-  showlist = 1;
-  drawlistvalid[0] = drawlistvalid[1] = 0;
-  sortedcount = 0;
-  showcount = 0;
-  for (auto& snapshot : snapshots) snapshot = OBJECT{};
-  snapshotnr = 0;
-  frameready = 0;
-  paletterequest = 0;
-  paused = 0;
-  ticknewkey = 0;
-
-  for (auto& key : keytable) key = 0;
-  lastkey = 0;
-  newkey = 0;
-  repeatkey = -1;
-  extendedkey = 0;
-  keyhit = 0;
-
+  resetTickState();
+  KEY_reset();
   resetObjectTable();
 }
 
 }  // namespace shelltest
 
-int main(int argc, char** argv) {
-  // The object table as the program finds it, before any test touches it.
-  tablefreeatstart = nrofobjects == 0 && highestobjnr == -1;
-  for (int n = 0; n < MAXOBJECTS; ++n)
-    if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
-
-  setenv("FUSEBRAT_DISPLAY", "headless", 1);
-  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
-  for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
-    unsetenv(name);
-  testing::InitGoogleTest(&argc, argv);
-  if (!pc::boot("shell tests")) return 1;
-  return RUN_ALL_TESTS();
-}
+// The object table as the program finds it, before any test touches it.
+class TableAtStart : public testing::Environment {
+ public:
+  void SetUp() override {
+    tablefreeatstart = nrofobjects == 0 && highestobjnr == -1;
+    for (int n = 0; n < MAXOBJECTS; ++n)
+      if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
+  }
+};
+[[maybe_unused]] testing::Environment* const tableatstart = testing::AddGlobalTestEnvironment(new TableAtStart);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/machine.h"
 #include "tests/toolkit/toolkit_test.h"
 #include "toolkit/fonts.h"
 
@@ -203,7 +204,7 @@ TEST(FontLoading, FromFiles) {
   freeFonts();
   char dir[] = "/tmp/trellis-fonts-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  setenv("FUSEBRAT_DATA", dir, 1);
+  pc::machine::setDataFolder(dir);
   const std::vector<uint8_t> good = testFont().bytes();
   const std::string path = std::string(dir) + "/good.fnt";
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -223,7 +224,7 @@ TEST(FontLoading, FromFiles) {
   EXPECT_EQ(font->widths[uint8_t('K')], 4);
   EXPECT_EQ(font->gfx[0], 0xE0);  // O's top row: ###
   freeFonts();
-  unsetenv("FUSEBRAT_DATA");
+  pc::machine::setDataFolder("");
   std::remove(path.c_str());
   std::remove(shortpath.c_str());
   rmdir(dir);

@@ -1,0 +1,458 @@
+// The table of the port's settings and the one parser that reads them from
+// the settings file and from the environment.
+//
+// To add a setting, add its row below, where the documentation should list it:
+// its name in the file (lower case, words joined by `_`), its variable
+// (FUSEBRAT_ and the name in capitals), the kind and range or choices, the
+// default as a user would write it, and the help line. Then read it:
+// - a device of the PC: give the row a `store` that puts the value into a
+//   field of Settings (settings.h), which the device reads from
+//   machine::settings();
+// - a program (game/, editor/): leave `store` out and read the value with
+//   pc::settingNumber("name") or pc::settingText("name") (pc/pc.h).
+// The parser, the messages, the defaults and the file's list of names come
+// from the row; a rule the kind cannot say (an address, a folder that must
+// exist) is the row's `check`. Document the setting where the others are.
+#include "pc/settings.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "pc/envelope.h"
+#include "pc/lines.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/script.h"
+
+namespace pc {
+
+namespace {
+
+using lines::quoted;
+using lines::same;
+using lines::trim;
+
+constexpr uint64_t ANY = UINT64_MAX - 1;  // a count without a bound of its own
+
+constexpr const char* padButtonNames[PAD_BUTTONS] = {
+    "a",     "b",         "x",          "y",           "back",
+    "guide", "start",     "leftstick",  "rightstick",  "leftshoulder",
+    "rightshoulder", "up", "down",      "left",        "right",
+};
+
+const char* dataFolder(SettingValue& v) {
+  // Every data file would be missing; say why once, not as a missing file.
+  std::error_code ec;
+  return std::filesystem::is_directory(v.text, ec) ? nullptr : "no such folder";
+}
+
+const char* broadcastAddress(SettingValue& v) {
+  in_addr a{};
+  const uint32_t ip = inet_pton(AF_INET, v.text.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
+  // Never the limited broadcast, never multicast (or the reserved class E).
+  if (ip == 0 || ip == 0xFFFFFFFFu || ip >> 28 >= 0xE) return "";
+  v.number = ip;
+  return nullptr;
+}
+
+const char* zeroOrTwoOrMore(SettingValue& v) { return v.number == 1 ? "" : nullptr; }
+
+const char* relayAddress(SettingValue& v) {
+  std::string host, why;
+  uint16_t port = 0;
+  return envelope::splitHostPort(v.text, host, port, why) ? nullptr : "";
+}
+
+const char* roomName(SettingValue& v) {
+  if (v.text.size() > envelope::ROOMSIZE) return "";
+  for (unsigned char c : v.text)
+    if (c < 0x20 || c == 0x7F) return "";
+  return nullptr;
+}
+
+using K = SettingKind;
+
+constexpr SettingRow rows[] = {
+    {"display", "FUSEBRAT_DISPLAY", K::choice, "sdl|headless", 0, 0, "sdl",
+     "sdl: a window; headless: no window, virtual time", nullptr,
+     [](Settings& s, const SettingValue& v) { s.headless = v.number == 1; }},
+    {nullptr, "FUSEBRAT_SETTINGS", K::text, nullptr, 0, 0, "",
+     "the settings file to read (default: $XDG_CONFIG_HOME/fusebrat/settings, else "
+     "~/.config/fusebrat/settings)"},
+    {"scale", "FUSEBRAT_SCALE", K::number, nullptr, 1, 16, "",
+     "window size: 320 N x 240 N pixels (default: the program's own, 3 for the game, 4 for the editor)", nullptr,
+     [](Settings& s, const SettingValue& v) { s.window.scale = int(v.number); }},
+    {"fullscreen", "FUSEBRAT_FULLSCREEN", K::flag, nullptr, 0, 0, "0", "1: full screen; 0: a window", nullptr,
+     [](Settings& s, const SettingValue& v) { s.window.fullscreen = v.number != 0; }},
+    {"scaling", "FUSEBRAT_SCALING", K::choice, "sharp|nearest|integer", 0, 0, "sharp",
+     "how the picture fills the window's 4:3 box", nullptr,
+     [](Settings& s, const SettingValue& v) { s.window.scaling = Scaling(v.number); }},
+    {"presenter", "FUSEBRAT_PRESENTER", K::choice, "auto|renderer|surface", 0, 0, "auto",
+     "how a window shows the picture: SDL's renderer, the window's surface, or auto (measured)", nullptr,
+     [](Settings& s, const SettingValue& v) { s.window.presentation = Presentation(v.number); }},
+    {"gamepads", "FUSEBRAT_GAMEPADS", K::flag, nullptr, 0, 0, "1", "1: gamepads play; 0: they are ignored",
+     nullptr, [](Settings& s, const SettingValue& v) { s.window.gamepads = v.number != 0; }},
+    {"key", nullptr, K::key, nullptr, 0, 0, "", "key HOSTKEY = PCKEY: the host key at HOSTKEY's place sends PCKEY",
+     nullptr, [](Settings& s, const SettingValue& v) { s.window.keymap[size_t(v.what)] = uint8_t(v.number); }},
+    {"pad1", nullptr, K::pad, nullptr, 0, 0, "", "pad1 BUTTON = PCKEY: a button of the first pad sends PCKEY",
+     nullptr, [](Settings& s, const SettingValue& v) { s.window.pads[0][size_t(v.what)] = uint8_t(v.number); }},
+    {"pad2", nullptr, K::pad, nullptr, 0, 0, "", "pad2 BUTTON = PCKEY: a button of the second pad sends PCKEY",
+     nullptr, [](Settings& s, const SettingValue& v) { s.window.pads[1][size_t(v.what)] = uint8_t(v.number); }},
+    {"data", "FUSEBRAT_DATA", K::text, nullptr, 0, 0, "",
+     "the folder of the data files (default: beside the program, then ../share/fusebrat, then the working folder)",
+     "must name the folder of the data files", [](Settings& s, const SettingValue& v) { s.data = v.text; },
+     dataFolder},
+    {"keys", "FUSEBRAT_KEYS", K::text, nullptr, 0, 0, "", "an input script", nullptr,
+     [](Settings& s, const SettingValue& v) { s.keys = v.text; }},
+    {"shots", "FUSEBRAT_SHOTS", K::text, nullptr, 0, 0, "", "the folder for pictures of the monitor (made when missing)",
+     nullptr, [](Settings& s, const SettingValue& v) { s.shots = v.text; }},
+    {"shot_frames", "FUSEBRAT_SHOT_FRAMES", K::frames, nullptr, 0, 0, "", "at which frames to take pictures",
+     nullptr, [](Settings& s, const SettingValue& v) { s.shotframes = v.frames; }},
+    {"max_frames", "FUSEBRAT_MAX_FRAMES", K::number, nullptr, 1, ANY, "",
+     "headless: stop with exit code 3 after that many frames (default 200000 headless, none in a window)", nullptr,
+     [](Settings& s, const SettingValue& v) { s.maxframes = v.number; }},
+    {"ipx", "FUSEBRAT_IPX", K::flag, nullptr, 0, 0, "1", "1: the PC has an IPX driver; 0: it has none", nullptr,
+     [](Settings& s, const SettingValue& v) { s.ipx = v.number != 0; }},
+    {"net_broadcast", "FUSEBRAT_NET_BROADCAST", K::text, nullptr, 0, 0, "127.255.255.255",
+     "where network broadcasts go: this machine's stations, or a LAN's broadcast address",
+     "must be the IPv4 broadcast address of a network (for example 192.168.1.255; not 255.255.255.255, not "
+     "multicast)",
+     [](Settings& s, const SettingValue& v) { s.netbroadcast = uint32_t(v.number); }, broadcastAddress},
+    {"netplay", "FUSEBRAT_NETPLAY", K::flag, nullptr, 0, 0, "0",
+     "1: a connected network game is played; 0: it stops after connecting",
+     "must be 1 (a connected network game plays) or 0 (it stops)"},
+    {"net_drop", "FUSEBRAT_NET_DROP", K::number, nullptr, 0, 1000, "0",
+     "a test of a lossy network: every Nth datagram sent is lost (0: none)",
+     "must be 0 or a whole number from 2 to 1000 (every Nth datagram sent is lost)",
+     [](Settings& s, const SettingValue& v) { s.netdrop = uint16_t(v.number); }, zeroOrTwoOrMore},
+    {"sound", "FUSEBRAT_SOUND", K::flag, nullptr, 0, 0, "1",
+     "1: the PC has a Sound Blaster with an FM chip (BLASTER=A220 I7 D1 T3); 0: it has no sound card", nullptr,
+     [](Settings& s, const SettingValue& v) { s.sound = v.number != 0; }},
+    {"effects_volume", "FUSEBRAT_EFFECTS_VOLUME", K::number, nullptr, 0, 10, "8",
+     "the volume of the sound effects (the card's DSP), 0 (off) to 10", nullptr,
+     [](Settings& s, const SettingValue& v) { s.effectsvolume = int(v.number); }},
+    {"music_volume", "FUSEBRAT_MUSIC_VOLUME", K::number, nullptr, 0, 10, "6",
+     "the volume of the music (the card's FM chip), 0 (off) to 10", nullptr,
+     [](Settings& s, const SettingValue& v) { s.musicvolume = int(v.number); }},
+    {"audio_out", "FUSEBRAT_AUDIO_OUT", K::text, nullptr, 0, 0, "",
+     "a WAV file to write what the machine plays into (16-bit mono, 44100 Hz); the same run gives the same file",
+     nullptr, [](Settings& s, const SettingValue& v) { s.audioout = v.text; }},
+    {"net_relay", "FUSEBRAT_NET_RELAY", K::text, nullptr, 0, 0, "",
+     "HOST or HOST:PORT of a fusebrat-relay: the stations meet there rather than by broadcasts on this network "
+     "(port 17770 when none is named)",
+     "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
+     [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
+    {"net_room", "FUSEBRAT_NET_ROOM", K::text, nullptr, 0, 0, "",
+     "the room at the relay where this game's stations meet (default: the relay's one room)",
+     "must be a name of at most 32 bytes without control characters",
+     [](Settings& s, const SettingValue& v) { s.netroom = v.text; }, roomName},
+    {"net_password", "FUSEBRAT_NET_PASSWORD", K::text, nullptr, 0, 0, "",
+     "the room's password: only stations that have it play together, and nothing anyone else sends is taken "
+     "(never printed; keep it in the settings file rather than on a command line)",
+     nullptr, [](Settings& s, const SettingValue& v) { s.netpassword = v.text; }},
+    {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
+     "the UDP port of the game's IPX socket 0x456A; the same on every station", "must be a UDP port from 1024 to 65535",
+     [](Settings& s, const SettingValue& v) { s.netport = uint16_t(v.number); }},
+};
+
+// "sharp, nearest or integer"
+std::string choiceList(std::string_view choices) {
+  std::string list;
+  for (size_t start = 0; start <= choices.size();) {
+    const size_t bar = std::min(choices.find('|', start), choices.size());
+    const std::string_view choice = choices.substr(start, bar - start);
+    start = bar + 1;
+    if (!list.empty()) list += start > choices.size() ? " or " : ", ";
+    list += choice;
+  }
+  return list;
+}
+
+std::string mustBe(const SettingRow& row) {
+  if (row.must) return row.must;
+  switch (row.kind) {
+    case K::flag: return "must be 0 or 1";
+    case K::choice: return "must be " + choiceList(row.choices);
+    case K::number:
+      if (row.max == ANY) return "must be a whole number of " + std::to_string(row.min) + " or more";
+      return "must be a whole number from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+    case K::frames: return "must be a comma list of frame numbers";
+    case K::text: return "must not be empty";
+    case K::key: case K::pad: return "must name a PC key or none";
+  }
+  return "";
+}
+
+// A PC key to send: a key name, 0xNN or `none`.
+int targetKey(std::string_view text) {
+  if (same(text, "none")) return 0;
+  return keyByText(text);
+}
+
+int padButton(std::string_view name) {
+  for (int i = 0; i < PAD_BUTTONS; i++)
+    if (same(name, padButtonNames[i])) return i;
+  return -1;
+}
+
+std::string buttonList() {
+  std::string list;
+  for (const char* name : padButtonNames) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+// The value of `row` in `text`, which is trimmed and not empty; the keyed
+// rows of the file have done their key part already.
+// `why` may say more of a refusal.
+bool parseValue(const SettingRow& row, std::string_view text, SettingValue& v, const char** why) {
+  v.text = std::string(text);
+  switch (row.kind) {
+    case K::flag:
+      if (text != "0" && text != "1") return false;
+      v.number = text == "1";
+      return true;
+    case K::choice: {
+      std::string_view choices = row.choices;
+      for (uint64_t i = 0; !choices.empty(); ++i) {
+        const size_t bar = choices.find('|');
+        if (same(text, choices.substr(0, bar))) {
+          v.number = i;
+          return true;
+        }
+        choices = bar == std::string_view::npos ? std::string_view() : choices.substr(bar + 1);
+      }
+      return false;
+    }
+    case K::number:
+      switch (lines::parseNumber(text, row.max, v.number)) {
+        case lines::Number::ok: return v.number >= row.min;
+        case lines::Number::bad: return false;
+        case lines::Number::tooLarge: *why = "too large"; return false;
+      }
+      return false;
+    case K::text: return true;
+    case K::frames:
+      v.frames.clear();
+      for (std::string_view list = text;;) {
+        const size_t comma = list.find(',');
+        uint64_t n;
+        const lines::Number read = lines::parseNumber(trim(list.substr(0, comma)), ANY, n);
+        if (read == lines::Number::tooLarge) *why = "too large";
+        if (read != lines::Number::ok) return false;
+        v.frames.push_back(n);
+        if (comma == std::string_view::npos) break;
+        list = list.substr(comma + 1);
+      }
+      std::sort(v.frames.begin(), v.frames.end());
+      v.frames.erase(std::unique(v.frames.begin(), v.frames.end()), v.frames.end());
+      return true;
+    case K::key:
+    case K::pad: {
+      const int to = targetKey(text);
+      if (to < 0) return false;
+      v.number = uint64_t(to);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes `text` for `row` into `s`; `name` is how the source calls it (the
+// file's name or the variable).
+bool take(const SettingRow& row, std::string_view name, std::string_view text, SettingValue v, Settings& s,
+          std::string& error) {
+  const char* more = "";
+  const char* why = parseValue(row, text, v, &more) ? (row.check ? row.check(v) : nullptr) : more;
+  if (why) {
+    if (row.kind == K::key || row.kind == K::pad) {
+      error = "unknown PC key " + quoted(text);
+    } else {
+      error = std::string(name) + " " + mustBe(row) + ", not " + quoted(text);
+      if (*why) error += std::string(" (") + why + ")";
+    }
+    return false;
+  }
+  if (row.store) row.store(s, v);
+  s.values[size_t(&row - rows)] = std::move(v);
+  return true;
+}
+
+// Every row at its default, before the file and the environment are read.
+void startValues(Settings& s) {
+  if (!s.values.empty()) return;
+  s.values.resize(std::size(rows));
+  for (const SettingRow& row : rows) {
+    SettingValue& v = s.values[size_t(&row - rows)];
+    const char* why = "";
+    if (*row.fallback && parseValue(row, row.fallback, v, &why) && row.check) row.check(v);
+  }
+}
+
+const SettingRow* rowNamed(std::string_view name) {
+  for (const SettingRow& row : rows)
+    if (row.name && same(name, row.name)) return &row;
+  return nullptr;
+}
+
+std::string nameList() {
+  std::string list;
+  for (const SettingRow& row : rows)
+    if (row.name) list += (list.empty() ? "" : ", ") + std::string(row.name);
+  return list;
+}
+
+// One line of the file: NAME = VALUE, or NAME WHAT = VALUE for the keyed rows.
+bool takeLine(std::string_view line, Settings& s, std::string& error) {
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    error = "expected NAME = VALUE, not " + quoted(line);
+    return false;
+  }
+  std::string_view left = trim(line.substr(0, equals));
+  const std::string_view value = trim(line.substr(equals + 1));
+  std::string_view what = left;
+  const std::string_view name = lines::word(what);
+  if (value.empty()) {
+    error = "no value after " + quoted(name) + " =";
+    return false;
+  }
+  const SettingRow* row = rowNamed(name);
+  const bool keyed = row && (row->kind == K::key || row->kind == K::pad);
+  if (row && !keyed && !what.empty()) row = nullptr;
+  if (!row) {
+    error = "unknown setting " + quoted(what.empty() ? name : left) + " (settings: " + nameList() + ")";
+    return false;
+  }
+  SettingValue v;
+  if (row->kind == K::key) {
+    if (what.empty()) {
+      error = "key needs the host key: key HOSTKEY = PCKEY";
+      return false;
+    }
+    v.what = keyByText(what);
+    if (v.what < 0) {
+      error = "unknown host key " + quoted(what);
+      return false;
+    }
+  } else if (row->kind == K::pad) {
+    if (what.empty()) {
+      error = std::string(row->name) + " needs a button: " + row->name + " BUTTON = PCKEY";
+      return false;
+    }
+    v.what = padButton(what);
+    if (v.what < 0) {
+      error = "unknown pad button " + quoted(what) + " (buttons: " + buttonList() + ")";
+      return false;
+    }
+  }
+  return take(*row, row->name, value, std::move(v), s, error);
+}
+
+}  // namespace
+
+std::span<const SettingRow> settingRows() { return rows; }
+
+bool parseSettings(std::string_view text, Settings& s, std::string& error) {
+  startValues(s);
+  return lines::eachLine(text, [&](int lineno, std::string_view line) {
+    if (takeLine(line, s, error)) return true;
+    error = "line " + std::to_string(lineno) + ": " + error;
+    return false;
+  });
+}
+
+bool readSettings(Settings& s, std::string& error, GetEnv get) {
+  s = Settings{};
+  startValues(s);
+  bool named = false;
+  const std::string path = settingsPath(get, named);
+  if (!path.empty() && !readSettingsFile(path, named, s, error)) return false;
+  for (const SettingRow& row : rows) {
+    if (!row.variable) continue;
+    const char* v = get(row.variable);
+    // An empty variable is unset: FUSEBRAT_SCALE= clears one of the caller's.
+    const std::string_view text = trim(v ? v : "");
+    if (!text.empty() && !take(row, row.variable, text, {}, s, error)) return false;
+  }
+  if (!s.shotframes.empty() && s.shots.empty()) {
+    error = "FUSEBRAT_SHOT_FRAMES needs FUSEBRAT_SHOTS, the folder for the pictures";
+    return false;
+  }
+  if (s.headless && s.maxframes == 0) s.maxframes = HEADLESS_MAX_FRAMES;
+  return true;
+}
+
+std::string settingsPath(GetEnv get, bool& named) {
+  named = false;
+  if (const char* p = get("FUSEBRAT_SETTINGS"); p && *p) {
+    named = true;
+    return p;
+  }
+  if (const char* x = get("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/fusebrat/settings";
+  if (const char* h = get("HOME"); h && *h) return std::string(h) + "/.config/fusebrat/settings";
+  return "";
+}
+
+bool readSettingsFile(const std::string& path, bool mustexist, Settings& s, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) {
+    if (!mustexist) return true;
+    error = "settings file " + path + ": no such file (FUSEBRAT_SETTINGS)";
+    return false;
+  }
+  if (fs::is_directory(status)) {
+    error = "settings file " + path + ": is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "settings file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A settings file is a few lines; a device that never ends is none.
+  constexpr size_t LIMIT = size_t(1) << 20;
+  std::string text;
+  if (!readText(in, LIMIT, text)) {
+    error = "settings file " + path + (in.bad() ? ": cannot be read" : ": larger than 1 MB");
+    return false;
+  }
+  std::string why;
+  if (!parseSettings(text, s, why)) {
+    error = "settings file " + path + ", " + why;
+    return false;
+  }
+  s.file = path;
+  return true;
+}
+
+namespace {
+const SettingValue& programSetting(const char* name) {
+  const SettingRow* row = rowNamed(name);
+  if (!row) {
+    // A program asking for a row that is not in the table: a fault of the program.
+    std::fprintf(stderr, "fusebrat: no setting \"%s\" in the table\n", name);
+    std::abort();
+  }
+  const size_t at = size_t(row - rows);
+  const Settings& s = machine::settings();
+  if (at < s.values.size()) return s.values[at];
+  // A machine started from hand-made settings (tests): the defaults.
+  static Settings defaults;
+  startValues(defaults);
+  return defaults.values[at];
+}
+}  // namespace
+
+uint64_t settingNumber(const char* name) { return programSetting(name).number; }
+const char* settingText(const char* name) { return programSetting(name).text.c_str(); }
+
+}  // namespace pc
