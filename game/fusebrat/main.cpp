@@ -74,6 +74,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The pads of the players, in their order: a pad plugged in plays the
+  // first of them that has none (without pad slots, the first two pads, as
+  // in the game).
+  int8_t pads[MATCH_MAXSLOTS];
+  int npads = 0;
+  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
+    const uint8_t kind = cmd.options.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  if (npads > 0) pc::setPadOrder(pads, npads);
+
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   matchoptions = cmd.options;
   matchoptions.active = 1;
