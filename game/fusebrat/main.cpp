@@ -14,6 +14,7 @@
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
+#include "game/render/view.h"
 #include "game/settings.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     connectNetworkGame(cmd);
   else
     MATCH_createPlayers();
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1 || replaying) viewplayers = MATCH_viewBox;
   pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
   pc::flush();
   RECORD_begin(matchoptions);
