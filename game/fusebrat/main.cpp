@@ -14,6 +14,7 @@
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
+#include "game/render/storm.h"
 #include "game/render/view.h"
 #include "game/settings.h"
 #include "game/world/lifecycle.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   matchoptions = cmd.options;
   matchoptions.active = 1;
+  stormoverdarkrows = 1;
 
   setTextMode();
   printBanner();

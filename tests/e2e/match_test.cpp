@@ -240,6 +240,32 @@ TEST(FusebratPlayers, TheZoomKeepsEveryPlayerInView) {
   }
 }
 
+// ---- The weather --------------------------------------------------------------------
+
+// fusebrat's storm darkens the dark rows as it does the rest (the described
+// one drops them to grey at once and leaves them), and normal weather after
+// it brings the arena's colours back.
+TEST(FusebratWeather, TheStormDarkensTheDarkRowsAndNormalWeatherBringsTheColoursBack) {
+  e2e::Run run = fusebrat({"--rules", "classic", "--seed", "3"}, "10 tap T\n900 tap N\n1000 tap Escape\n1030 tap Enter\n");
+  run.shotframes = {8, 60, 120, 200, 960};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  auto sum = [](Picture::Rgb c) { return int(c.r) + c.g + c.b; };
+  // The ground of floor cells is dark, and the rows just above a wall row's
+  // foot: sampled where nothing moves.
+  struct Spot {
+    int x, y;
+  };
+  const Spot spots[] = {{168, 74}, {200, 118}, {232, 162}};
+  for (const Spot& s : spots) {
+    const Picture::Rgb before = r.picture(8).at(s.x, s.y);
+    const int b = sum(before), d60 = sum(r.picture(60).at(s.x, s.y)), d200 = sum(r.picture(200).at(s.x, s.y));
+    EXPECT_GT(b, d60) << "darkening at " << s.x << ", " << s.y;
+    EXPECT_GT(d60, d200) << "and darker still";
+    EXPECT_EQ(r.picture(960).at(s.x, s.y), before) << "the colours are back at " << s.x << ", " << s.y;
+  }
+}
+
 // ---- Recordings --------------------------------------------------------------------
 
 std::string readAll(const std::string& path) {
