@@ -5,7 +5,11 @@
 // game would and replaces the file whole.
 #include "editor/mapedit.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor.h"
@@ -36,6 +41,8 @@
 #include "toolkit/timer.h"
 #include "toolkit/windows.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int16_t EDITORMODE = 0x101;
@@ -55,7 +62,7 @@ constexpr int16_t MESSAGEY = 345;
 constexpr uint16_t GADGET_MAPAREA = GADGET_CUSTOM | 1;
 constexpr uint16_t GADGET_PIECESTRIP = GADGET_CUSTOM | 2;
 
-enum BUTTONID : int16_t { ID_NEW = 1, ID_OPEN, ID_SAVE, ID_SAVEAS, ID_QUIT, ID_NAME };
+enum BUTTONID : int16_t { ID_NEW = 1, ID_OPEN, ID_SAVE, ID_SAVEAS, ID_TEST, ID_QUIT, ID_NAME };
 
 // ---- State -----------------------------------------------------------------------
 
@@ -78,6 +85,7 @@ constexpr int16_t bx(int16_t screenx) { return int16_t(screenx + 1); }
 char namebuffer[MAP_NAMESIZE];
 TAG quittag{"Leave the editor (asks first when the map has changes)"};
 TAG saveastag{"Write the map to another file"};
+TAG testtag{"Play the map as it is against a computer player"};
 TAG savetag{"Check the map and write it to its file (Ctrl+S)"};
 TAG opentag{"Edit another map file"};
 TAG newtag{"Start a new, empty map (undo brings the old one back)"};
@@ -85,7 +93,9 @@ STRINGGADGET namefield{{GADGET_STRING, nullptr, nullptr}, ID_NAME, bx(10), bx(34
                        STR_LABELLEFT};
 BUTTON quitbutton{{GADGET_BUTTON, &quittag, &namefield}, ID_QUIT, bx(544), bx(306), bx(630), bx(330), BUT_NODEFAULT,
                   "_Quit", FONT};
-BUTTON saveasbutton{{GADGET_BUTTON, &saveastag, &quitbutton}, ID_SAVEAS, bx(282), bx(306), bx(368), bx(330),
+BUTTON testbutton{{GADGET_BUTTON, &testtag, &quitbutton}, ID_TEST, bx(376), bx(306), bx(462), bx(330),
+                  BUT_NODEFAULT, "_Test", FONT};
+BUTTON saveasbutton{{GADGET_BUTTON, &saveastag, &testbutton}, ID_SAVEAS, bx(282), bx(306), bx(368), bx(330),
                     BUT_NODEFAULT, "Save _as", FONT};
 BUTTON savebutton{{GADGET_BUTTON, &savetag, &saveasbutton}, ID_SAVE, bx(188), bx(306), bx(274), bx(330),
                   BUT_NODEFAULT, "_Save", FONT};
@@ -309,10 +319,12 @@ void say(const std::string& text) {
   statusdirty = true;
 }
 
-bool save() {
+// The problems that keep the game from playing the map, in a message box;
+// false when there are some.
+bool playable(const char* what) {
   const std::vector<MAPPROBLEM> problems = MAP_check(doc.map);
   if (!problems.empty()) {
-    std::vector<std::string> texts = {"The map is not saved: the game could not play it."};
+    std::vector<std::string> texts = {std::string("The map is not ") + what + ": the game could not play it."};
     for (const MAPPROBLEM& p : problems) {
       if (int(texts.size()) == MSGBOX_MAXLINES - 1) {
         texts.push_back("... and " + std::to_string(problems.size() - texts.size() + 1) + " more");
@@ -323,10 +335,16 @@ bool save() {
     std::vector<const char*> lines;
     for (const std::string& t : texts) lines.push_back(t.c_str());
     const char* ok[] = {"_OK"};
-    messageBox("Not saved", lines.data(), int(lines.size()), ok, 1, 0, 0);
-    say("Not saved: " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"));
+    const std::string title = std::string("Not ") + what;
+    messageBox(title.c_str(), lines.data(), int(lines.size()), ok, 1, 0, 0);
+    say(title + ": " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"));
     return false;
   }
+  return true;
+}
+
+bool save() {
+  if (!playable("saved")) return false;
   std::string error;
   if (!MAP_save(path.c_str(), doc.map, error)) {
     const char* lines[] = {"The map is not saved:", error.c_str()};
@@ -438,6 +456,81 @@ void saveAs() {
   drawScreen();
 }
 
+// ---- Test: the game on the map as it stands, against a computer player.
+
+pid_t testgame = -1;
+std::string testfile;
+
+// The game's runs take none of the editor's input script or picture settings.
+std::vector<std::string> testEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v = *e;
+    if (v.starts_with("FUSEBRAT_KEYS=") || v.starts_with("FUSEBRAT_SHOTS=") || v.starts_with("FUSEBRAT_SHOT_FRAMES="))
+      continue;
+    env.emplace_back(v);
+  }
+  return env;
+}
+
+void endTest(bool stop) {
+  if (testgame <= 0) return;
+  if (stop) ::kill(testgame, SIGTERM);
+  int status = 0;
+  if (::waitpid(testgame, &status, stop ? 0 : WNOHANG) != testgame) return;
+  ::unlink(testfile.c_str());
+  testgame = -1;
+  if (!stop) say("The test game ended");
+}
+
+void test() {
+  if (testgame > 0) {
+    say("The test game is still running");
+    return;
+  }
+  if (!playable("tested")) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path game = fs::read_symlink("/proc/self/exe", ec).parent_path() / "fusebrat";
+  if (ec || !fs::is_regular_file(game, ec)) {
+    const std::string text = "The game fusebrat is not beside the editor (" + game.parent_path().string() + ").";
+    const char* lines[] = {text.c_str()};
+    const char* ok[] = {"_OK"};
+    messageBox("No game", lines, 1, ok, 1, 0, 0);
+    return;
+  }
+  // The map as it stands, in a file of its own for the game's run.
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec) folder = "/tmp";
+  std::string file = (folder / "fusebrat-test-XXXXXX.map").string();
+  const int fd = ::mkstemps(file.data(), 4);
+  const std::string text = MAP_write(doc.map);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+    if (fd >= 0) ::close(fd), ::unlink(file.c_str());
+    say("Cannot write the map for the test game");
+    return;
+  }
+  ::close(fd);
+  const std::string gamepath = game.string();
+  std::vector<std::string> args = {gamepath, "--map", file, "--players", "keys1,bot"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = testEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, gamepath.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    ::unlink(file.c_str());
+    say("The test game did not start");
+    return;
+  }
+  testgame = pid;
+  testfile = file;
+  say("Testing: the game plays in a window of its own");
+}
+
 // Returns true when the editor is to end. A dialog took the keyboard's
 // focus: the name field is drawn again without its caret.
 bool command(int16_t id) {
@@ -447,6 +540,7 @@ bool command(int16_t id) {
     case ID_OPEN: open(); break;
     case ID_SAVE: save(); break;
     case ID_SAVEAS: saveAs(); break;
+    case ID_TEST: test(); break;
     case ID_QUIT: end = mayLeave(); break;
     default: return false;
   }
@@ -510,6 +604,7 @@ void editLoop() {
   for (bool done = false; !done;) {
     waitRetrace();
     handleEvents();
+    endTest(false);
     if (const int notches = wheelNotches()) scrollTo(toprow + notches);
     done = handleKeys();
     while (MESSAGE* m = getMessage()) {
@@ -595,6 +690,7 @@ void mapEditorMain(const char* file) {
 
   editLoop();
 
+  endTest(true);
   while (pc::kbhit()) pc::getch();
   closeWindow(&editwindow);
   removeTimer();
