@@ -158,6 +158,8 @@ void sendNodeInfo() {
   std::memset(payload, 0, IPX_PAYLOADSIZE);
   // Our own record, as MULTI_connect sent it last (entry thisnode since the sort).
   std::memcpy(payload, &nodeinfo[thisnode], sizeof(NODEINFO));
+  if (multiagreementsize > 0)
+    std::memcpy(payload + sizeof(NODEINFO), multiagreement[thisnode], size_t(multiagreementsize));
   IPX_send(&sendbuffer);
 }
 
