@@ -48,6 +48,7 @@ struct InputSink {
   virtual void keyByte(uint8_t byte) = 0;                   // a scancode set 1 byte
   virtual void mouseTo(int x, int y) = 0;                   // in picture pixels of the current mode
   virtual void mouseButton(int button, bool down) = 0;      // 0 left, 1 right
+  virtual void mouseWheel(int /*steps*/) {}                 // + towards the user (down), - away
   virtual void quit() = 0;                                  // the window was closed
 };
 

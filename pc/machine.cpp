@@ -30,6 +30,7 @@ struct Sink final : InputSink {
   void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
   void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
   void mouseButton(int button, bool down) override { mouse::button(button, down); }
+  void mouseWheel(int steps) override { mouse::wheel(steps); }
   void quit() override;
 };
 
@@ -114,6 +115,7 @@ void applyScript() {
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
+      case ScriptEvent::Action::wheel: mouse::wheel(e.y); break;
     }
   }
 }

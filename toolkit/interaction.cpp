@@ -16,6 +16,7 @@
 #include "toolkit/pointer.h"
 #include "toolkit/primitives.h"
 #include "toolkit/tags.h"
+#include "toolkit/textfield.h"
 
 GADGET* activegadget;
 GADGET* hovergadget;
@@ -342,7 +343,11 @@ void handleStringGadget(STRINGGADGET* s) {
       s->flags &= uint8_t(~STR_POPUPDOWN);
     }
   }
-  if (pointerIn(s->textx1, s->texty1, s->textx2, s->texty2)) wantibeam = true;
+  if (pointerIn(s->textx1, s->texty1, s->textx2, s->texty2)) {
+    wantibeam = true;
+    // A field with text to type takes the focus and the caret where it is pressed.
+    if (s->buffer && leftbutton && !prevleft && mayTakePress(s)) clickStringText(s, mousex);
+  }
 }
 
 // ---- Pop-up lists --------------------------------------------------------------------

@@ -320,6 +320,12 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
       if (button >= 0) mouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, sink);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      // SDL's y is + away from the user; a flipped wheel reports it the other way.
+      const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? event.wheel.y : -event.wheel.y;
+      if (notches) sink.mouseWheel(notches);
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,21 +164,24 @@ TEST_F(MapEditor, TheRightButtonPicksWhatIsUnderThePointer) {
             }));
 }
 
-TEST_F(MapEditor, ScrollsByKeysAndByTheScrollBar) {
+TEST_F(MapEditor, ScrollsByKeysTheWheelAndTheScrollBar) {
   // Down three times: rows 3 to 10 in view; a wall at row 10. A click at
   // the scroll bar's bottom: rows 10 to 17; a wall at row 16. Home: a wall
-  // at row 2.
+  // at row 2. The wheel two notches down, one up: a wall at row 1 + 7.
   const std::string script = click(START, pieceX(1), pieceY(1)) + tap(START + 6, "Down") + tap(START + 8, "Down") +
                              tap(START + 10, "Down") + click(START + 14, cellX(4), cellY(10, 3)) +
                              click(START + 20, 634, 290) + click(START + 26, cellX(6), cellY(16, 10)) +
                              tap(START + 32, "Home") + click(START + 36, cellX(8), cellY(2, 0)) +
-                             ctrl(START + 44, "S") + alt(START + 54, "Q");
+                             at(START + 42, "wheel down 2") + at(START + 44, "wheel up") +
+                             click(START + 46, cellX(9), cellY(8, 1)) + ctrl(START + 54, "S") +
+                             alt(START + 64, "Q");
   const e2e::Result r = edit(script, {START + 30});
   ASSERT_EQ(r.exitcode, 0) << r.describe();
   EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) {
               m.tiles[10 * MAP_COLUMNS + 4] = 1;
               m.tiles[16 * MAP_COLUMNS + 6] = 1;
               m.tiles[2 * MAP_COLUMNS + 8] = 1;
+              m.tiles[8 * MAP_COLUMNS + 9] = 1;
             }));
 }
 
@@ -209,6 +213,73 @@ TEST_F(MapEditor, QuittingWithChangesAsksAndCancelKeepsEditing) {
   ASSERT_EQ(r.exitcode, 0) << r.describe();
   EXPECT_TRUE(r.picture(START + 30).valid()) << "the editor ended at the first Quit";
   EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) { m.tiles[4 * MAP_COLUMNS + 5] = 1; }));
+}
+
+// The file dialog: its list starts at (118, 111), a row every 16 pixels.
+int fileRowY(int k) { return 121 + 16 * k; }
+
+std::string typed(uint64_t f, const std::string& text) {
+  std::string s;
+  for (char c : text) {
+    s += tap(f, c == ' ' ? "Space" : std::string(1, char(std::toupper(uint8_t(c)))));
+    f += 2;
+  }
+  return s;
+}
+
+TEST_F(MapEditor, OpenTakesAFileFromTheListWithASecondClick) {
+  fs::copy_file(fs::path(e2e::binDir()) / "maps" / "open.map", dir / "other.map");
+  const std::string other = slurp(dir / "other.map");
+  // Alt+O; the second row (other.map) clicked twice; a wall at (5, 6); save.
+  const std::string script = alt(START, "O") + click(START + 10, 300, fileRowY(1)) +
+                             click(START + 16, 300, fileRowY(1)) + click(START + 30, pieceX(1), pieceY(1)) +
+                             click(START + 36, cellX(5), cellY(6)) + ctrl(START + 44, "S") + alt(START + 54, "Q");
+  const e2e::Result r = edit(script, {START + 14});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_EQ(slurp(dir / "arena.map"), original);
+  MAPDATA m;
+  std::string error;
+  ASSERT_TRUE(MAP_parse(other.data(), other.size(), "other.map", m, error)) << error;
+  m.tiles[6 * MAP_COLUMNS + 5] = 1;
+  EXPECT_EQ(slurp(dir / "other.map"), MAP_write(m));
+  // The dialog is up, the first click has picked the row.
+  EXPECT_TRUE(r.picture(START + 14).valid());
+}
+
+TEST_F(MapEditor, SaveAsWritesTheNameTypedAndAsksBeforeReplacing) {
+  fs::copy_file(fs::path(e2e::binDir()) / "maps" / "open.map", dir / "other.map");
+  // Save as: the field holds "arena.map"; nine Backspaces, "copy", Enter.
+  std::string script = alt(START, "A");
+  for (int k = 0; k < 9; ++k) script += tap(START + 10 + 2 * k, "Backspace");
+  script += typed(START + 30, "copy") + tap(START + 40, "Enter");
+  // A wall at (5, 6), saved into copy.map; Save as "other": Replace.
+  script += click(START + 50, pieceX(1), pieceY(1)) + click(START + 56, cellX(5), cellY(6)) +
+            ctrl(START + 62, "S") + alt(START + 70, "A");
+  for (int k = 0; k < 9; ++k) script += tap(START + 80 + 2 * k, "Backspace");
+  script += typed(START + 100, "other") + tap(START + 112, "Enter") + tap(START + 124, "R") +
+            alt(START + 140, "Q");
+  const e2e::Result r = edit(script, {START + 38, START + 120});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const std::string changed = expected([](MAPDATA& m) { m.tiles[6 * MAP_COLUMNS + 5] = 1; });
+  EXPECT_EQ(slurp(dir / "arena.map"), original);
+  EXPECT_EQ(slurp(dir / "copy.map"), changed);
+  EXPECT_EQ(slurp(dir / "other.map"), changed);
+  EXPECT_TRUE(r.picture(START + 38).valid() && r.picture(START + 120).valid());
+}
+
+TEST_F(MapEditor, TheNameFieldTypesTheMapsName) {
+  // Alt+M: the field; End, seven Backspaces: "The "; "fortx", Ctrl+Z takes
+  // the x back; Escape leaves the field, then the cursor keys scroll again.
+  std::string script = alt(START, "M") + tap(START + 6, "End");
+  for (int k = 0; k < 7; ++k) script += tap(START + 8 + 2 * k, "Backspace");
+  script += typed(START + 24, "fortx") + ctrl(START + 36, "Z") + tap(START + 42, "Escape") +
+            ctrl(START + 46, "S") + alt(START + 56, "Q");
+  const e2e::Result r = edit(script, {START + 34});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) {
+              std::memset(m.name, 0, sizeof m.name);
+              std::strcpy(m.name, "The fort");
+            }));
 }
 
 TEST_F(MapEditor, ANewFileStartsABlankMapNamedAfterIt) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "game/maps/map.h"
@@ -323,6 +324,48 @@ TEST_F(MapSave, TheFolderListsItsMapFilesByName) {
     std::string error;
     EXPECT_TRUE(MAP_read(f.c_str(), m, error)) << error;
   }
+}
+
+// Where maps are looked for: the player's folder first, then the data
+// folder's; a name on the command line as given, else in those folders.
+class MapFolders : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    for (const char* v : {"XDG_DATA_HOME", "HOME", "FUSEBRAT_DATA"}) {
+      const char* old = std::getenv(v);
+      saved.push_back({v, old ? std::optional<std::string>(old) : std::nullopt});
+    }
+    fs::create_directories(dir / "xdg" / "fusebrat" / "maps");
+    fs::create_directories(dir / "data" / "maps");
+    for (const char* n : {"mine.map", "both.map"}) std::ofstream(dir / "xdg" / "fusebrat" / "maps" / n) << "x";
+    for (const char* n : {"both.map", "shipped.map"}) std::ofstream(dir / "data" / "maps" / n) << "x";
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    setenv("FUSEBRAT_DATA", (dir / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    TempDir::TearDown();
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(MapFolders, ThePlayersMapsComeFirstAndHideTheInstalledOfTheSameName) {
+  const fs::path mine = dir / "xdg" / "fusebrat" / "maps", shipped = dir / "data" / "maps";
+  EXPECT_EQ(MAP_folders(), (std::vector<std::string>{mine.string(), shipped.string()}));
+  EXPECT_EQ(MAP_listAll(), (std::vector<std::string>{(mine / "both.map").string(), (mine / "mine.map").string(),
+                                                     (shipped / "shipped.map").string()}));
+  EXPECT_EQ(MAP_resolve("shipped.map"), (shipped / "shipped.map").string());
+  EXPECT_EQ(MAP_resolve("both.map"), (mine / "both.map").string());
+  EXPECT_EQ(MAP_resolve("none.map"), "");
+  EXPECT_EQ(MAP_resolve("./none.map"), "./none.map") << "a path is taken as it is";
+  // A relative XDG_DATA_HOME does not count: ~/.local/share then.
+  setenv("XDG_DATA_HOME", "relative", 1);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  EXPECT_EQ(MAP_userFolder(), (dir / "home" / ".local" / "share" / "fusebrat" / "maps").string());
+  EXPECT_EQ(MAP_folders(), (std::vector<std::string>{shipped.string()}));
 }
 
 }  // namespace
