@@ -10,7 +10,7 @@
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
 //   made the same on every station: the watch bombs' trigger, player 1's
-//     place, is the master's first player's;
+//     place, is the master's first player's (the tick hands it down);
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -286,14 +286,7 @@ void LOCKSTEP_start() {
     const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
     for (int16_t n = 0; n < count && p < MULTI_MAXPLAYERS; ++n) stationplayer[k][n] = p++;
   }
-  for (OBJECT*& o : playerobject) o = nullptr;
-  for (int n = 0; n < MAXOBJECTS; ++n) {
-    OBJECT& o = objects[n];
-    if (!(o.flags & OBJF_REMOVED) && o.type == OBJTYPE_PLAYER && o.data) {
-      const int16_t nr = playerData(&o)->playernr;
-      if (nr >= 0 && nr < MULTI_MAXPLAYERS) playerobject[nr] = &o;
-    }
-  }
+  LOCKSTEP_findPlayers();
   nexttick = 0;
   newest = LOCKSTEP_DELAY - 1;
   netticks = 0;
@@ -302,6 +295,17 @@ void LOCKSTEP_start() {
   std::memset(endedheard, 0, sizeof endedheard);
   netpaused = 0;
   started = 1;
+}
+
+void LOCKSTEP_findPlayers() {
+  for (OBJECT*& o : playerobject) o = nullptr;
+  for (int n = 0; n < MAXOBJECTS; ++n) {
+    OBJECT& o = objects[n];
+    if (!(o.flags & OBJF_REMOVED) && o.type == OBJTYPE_PLAYER && o.data) {
+      const int16_t nr = playerData(&o)->playernr;
+      if (nr >= 0 && nr < MULTI_MAXPLAYERS) playerobject[nr] = &o;
+    }
+  }
 }
 
 void LOCKSTEP_requestQuit() { quitrequest = 1; }
@@ -400,14 +404,14 @@ void LOCKSTEP_tickDone() {
     }
 }
 
-bool LOCKSTEP_walkerRight() { return netplay ? (walkerbits & CMD_WALKERRIGHT) != 0 : KEY_isDown(KEY_WALKER_RIGHT); }
-bool LOCKSTEP_walkerLeft() { return netplay ? (walkerbits & CMD_WALKERLEFT) != 0 : KEY_isDown(KEY_WALKER_LEFT); }
+uint8_t LOCKSTEP_walkerInput() {
+  return uint8_t(((walkerbits & CMD_WALKERRIGHT) ? DIR_RIGHT : 0) | ((walkerbits & CMD_WALKERLEFT) ? DIR_LEFT : 0));
+}
 
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
 }
 
-OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 
 // Every field of the shared state's records is counted here: those hashed
 // below plus those left out on purpose. A field added to one of the records
@@ -415,12 +419,13 @@ OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 // own and may differ between stations, name it among those left out) and
 // add it to the count.
 uint32_t LOCKSTEP_checksum() {
-  // Hashed: nr (as n), data (by type) and 16 more. Left out: source, restore
-  // (drawing's own), lightimage, lightanim, lightcount, lightdelay, lighttype
-  // (the lights main steps while drawing).
-  static_assert(fieldcount::of<OBJECT>() == 18 + 7, "OBJECT: a field the checksum does not see");
-  // Left out: keyset, control (how this station reads the player), spare.
-  static_assert(fieldcount::of<PLAYERDATA>() == 13 + 3, "PLAYERDATA: a field the checksum does not see");
+  // Hashed: nr (as n), data (by type) and 17 more (colourset only when
+  // set). Left out: source, restore (drawing's own), lightimage, lightanim,
+  // lightcount, lightdelay, lighttype (the lights main steps while drawing).
+  static_assert(fieldcount::of<OBJECT>() == 19 + 7, "OBJECT: a field the checksum does not see");
+  // Hashed: 14 (caught only when set). Left out: keyset, control (how this
+  // station reads the player), spare.
+  static_assert(fieldcount::of<PLAYERDATA>() == 14 + 3, "PLAYERDATA: a field the checksum does not see");
   // Left out: spare1, spare2.
   static_assert(fieldcount::of<BOMBDATA>() == 12 + 2, "BOMBDATA: a field the checksum does not see");
   static_assert(fieldcount::of<ITEMDATA>() == 1, "ITEMDATA: a field the checksum does not see");
@@ -460,6 +465,8 @@ uint32_t LOCKSTEP_checksum() {
     addAnim(h, o.animstart);
     h.add(o.animcount);
     h.add(o.animdelay);
+    // fusebrat's figure colours: only when set, so that a game's sum is as it was.
+    if (o.colourset) h.add(o.colourset);
     if (!o.data) continue;
     switch (o.type) {
       case OBJTYPE_PLAYER: {
@@ -469,6 +476,7 @@ uint32_t LOCKSTEP_checksum() {
                           objectNr(p.remotefirst), objectNr(p.remotelast), int32_t(p.chain),
                           int32_t(p.chainshown), int32_t(p.chaintimer), int32_t(p.showtimer)})
           h.add(v);
+        if (p.caught) h.add(p.caught);  // a match's rules only
         break;
       }
       case OBJTYPE_BOMB: {

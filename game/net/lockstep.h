@@ -63,17 +63,15 @@ void LOCKSTEP_tickDone();
 // tick everywhere.
 extern uint8_t netlights;
 
-// The walker's keys as the tick sees them (the carried ones in a network game).
-bool LOCKSTEP_walkerRight();
-bool LOCKSTEP_walkerLeft();
+// The walker's keys of this tick, carried from every station: DIR_RIGHT,
+// DIR_LEFT as the tick hands them to the world (walkerinput).
+uint8_t LOCKSTEP_walkerInput();
 
 struct OBJECT;
 // The object of a player number (set when the game starts), or nullptr.
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
-
-// player1, whose place triggers the watch bombs: in a network game the
-// first player of the master, the same on every station.
-OBJECT* LOCKSTEP_triggerPlayer();
+// The player objects found again (a match's next round makes them anew).
+void LOCKSTEP_findPlayers();
 
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.

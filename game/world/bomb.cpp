@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
-#include "game/net/lockstep.h"
 #include "game/settings.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
@@ -14,6 +13,7 @@
 #include "game/world/setup.h"
 
 IMAGE* const bombrefimages[4] = {&images[1], &images[1], &images[1], &images[1]};
+OBJECT* watchtrigger = nullptr;
 
 namespace {
 
@@ -180,10 +180,8 @@ void handleWatchBomb(OBJECT* obj) {
   } else {
     --b->blinktimer;
   }
-  // The trigger is player 1's place: in a network game the same player on
-  // every station.
-  const OBJECT* trigger = LOCKSTEP_triggerPlayer();
-  if (trigger && trigger->x < 100 && b->fuse == -1) {
+  // The trigger is player 1's place, read as it stands now in the tick.
+  if (watchtrigger && watchtrigger->x < 100 && b->fuse == -1) {
     setAnimation(obj, watchbombanim, 1);
     b->blinktimer = 100;
     b->fuse = 20;

@@ -124,7 +124,8 @@ OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list) {
   const int top = bottom - item->footdepth;
   for (; *list; ++list) {
     OBJECT* p = *list;
-    if (p->type != OBJTYPE_PLAYER || !p->image) continue;
+    // A player caught in a match picks nothing up.
+    if (p->type != OBJTYPE_PLAYER || !p->image || playerData(p)->caught) continue;
     const int pb = p->y + p->image->height;
     const int pt = pb - p->footdepth;
     if (bottom >= pt && top < pb && right >= p->x && left < p->x + p->image->width) return p;
