@@ -108,7 +108,7 @@ struct WindowSettings {
   Scaling scaling = Scaling::sharp;
   Presentation presentation = Presentation::automatic;
   bool gamepads = true;
-  const char* windowclass = "fusebrat";
+  std::string windowclass = "fusebrat";  // compared by its text, not by where a literal lies
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
   std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
 

@@ -155,9 +155,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window's class names the program (desktop entries match on it).
-  if (settings.windowclass) {
-    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
+  if (!settings.windowclass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass.c_str(), 1);
   }
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
