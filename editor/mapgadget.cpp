@@ -40,7 +40,7 @@ void handleMapGadget(GADGET* g) {
   if (!m || !m->buffer) return;
   const int16_t mx = mousex, my = mousey;
   if (mx >= m->x1 && mx <= m->x2 && my >= m->y1 && my <= m->y2) {
-    hidePointer();
+    PointerHidden hidden;
     const int16_t cx = int16_t(m->x1 + (int16_t(mx - m->x1) & CELLMASK));
     const int16_t cy = int16_t(m->y1 + (int16_t(my - m->y1) & CELLMASK));
     const int16_t cx2 = int16_t(cx + 31), cy2 = int16_t(cy + 31);
@@ -50,11 +50,11 @@ void handleMapGadget(GADGET* g) {
       saveFrame(m->buffer, cx, cy, cx2, cy2);
       drawRect(cx, cy, cx2, cy2, COL_LIGHT);
     }
-    showPointer();
   } else if (m->cursorx1 != -1) {
-    hidePointer();
-    restoreFrame(m->buffer, m->cursorx1, m->cursory1, m->cursorx2, m->cursory2);
-    showPointer();
+    {
+      PointerHidden hidden;
+      restoreFrame(m->buffer, m->cursorx1, m->cursory1, m->cursorx2, m->cursory2);
+    }
     m->cursorx1 = -1;
   }
 }

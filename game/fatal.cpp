@@ -9,6 +9,7 @@
 #include "game/render/effects.h"
 #include "game/render/osb.h"
 #include "game/render/sheets.h"
+#include "game/sound/sound.h"
 #include "game/tick.h"
 #include "pc/pc.h"
 
@@ -21,12 +22,14 @@ void fatalError(const char* format, ...) {
   pc::vprintf(format, args);
   va_end(args);
   TIMER_shutDown();
+  SOUND_shutDown();
   KEY_restoreHandler();
   endProgram(1);
 }
 
 void shutDown() {
   TIMER_shutDown();
+  SOUND_shutDown();
   freeOSB();
   freeTilesGraphics();
   freeBackgroundBuffer();

@@ -8,6 +8,9 @@
 #include "game/buildoptions.h"
 #include "game/help/helpviewer.h"
 #include "game/maps/map.h"
+#include "game/match/match.h"
+#include "game/match/options.h"
+#include "game/match/screens.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/bombocounter.h"
@@ -22,6 +25,7 @@
 #include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
 #include "game/world/explosion.h"
@@ -35,6 +39,7 @@
 namespace {
 constexpr uint8_t ATTR_NORMAL = 0x07;  // grey on black
 constexpr uint8_t ATTR_TITLE = 0x1F;   // bright white on blue
+}  // namespace
 
 void printBanner() {
   pc::setTextAttribute(ATTR_TITLE);
@@ -48,6 +53,7 @@ void printBanner() {
   pc::printf("%s\n", rule);
 }
 
+namespace {
 void printNotes() {
   pc::printf("\nNotes: - To start a multiplayer-game, enter the number of players at the\n");
   pc::printf("         command-line, e.g. GAME 3 to start a 3-player network game.\n");
@@ -60,9 +66,11 @@ void printNotes() {
   pc::flush();
 }
 
+}  // namespace
+
 // Start-up, in this order; each step prints its own name and result and ends
 // the program itself when it fails.
-void startUp() {
+void startUp(bool players) {
   // 3. Start-up settings.
   lightsenabled = 0;
   pushenabled = 1;
@@ -77,7 +85,7 @@ void startUp() {
   initTiles();
   initObjects();
   initKeyboard();
-  initAllPlayers();
+  if (players) initAllPlayers();
 }
 
 // After the start key: graphics, the arena, and the tick.
@@ -101,6 +109,10 @@ void startGame() {
   // 10.
   if (darkmode) makeDarkHalf(palette, curpalette + 3 * 128, darkmask, 128);
 
+  // The sound card, when there is one, after everything that takes memory
+  // of the DOS extender's: it changes nothing of the game.
+  SOUND_init();
+
   // 11. From here on the tick runs.
   startGameTick();
 
@@ -111,13 +123,17 @@ void startGame() {
   LOCKSTEP_start();
 }
 
+namespace {
 // The key commands, tested once per frame in this order; a held key acts
 // again every frame.
 void handleKeyCommands() {
   if (KEY_isDown(KEY_A)) pc::printf("nrofobjects: %d, highestobjnr: %d\n", nrofobjects, highestobjnr);
   // In a network game the weather and bomb-kind keys travel with the
-  // tick's input and act at the same tick on every station.
-  if (!netplay) {
+  // tick's input and act at the same tick on every station; fusebrat's
+  // tick reads them itself at one machine too (and keeps them in a
+  // recording).
+  const bool tickcommands = netplay || matchoptions.active;
+  if (!tickcommands) {
     if (KEY_isDown(KEY_N)) setWeather(WEATHER_NORMAL);
     if (KEY_isDown(KEY_S)) setWeather(WEATHER_SNOW);
     if (KEY_isDown(KEY_R)) setWeather(WEATHER_RAIN);
@@ -127,23 +143,43 @@ void handleKeyCommands() {
   if (KEY_isDown(KEY_Z)) viewmode = VIEW_ZOOM;
   if (KEY_isDown(KEY_F12)) viewmode = VIEW_DIRECT;
   // The bomb type of player1's next bombs.
-  if (player1 && !netplay) {
+  if (player1 && !tickcommands) {
     if (KEY_isDown(KEY_1)) playerData(player1)->bombtype = BOMB_NORMAL;
     if (KEY_isDown(KEY_2)) playerData(player1)->bombtype = BOMB_REMOTE;
     if (KEY_isDown(KEY_3)) playerData(player1)->bombtype = BOMB_WATCH;
   }
 }
 
+// fusebrat: Escape ends the match with its results (in a network game at
+// one tick on every station); Enter or Escape on the results ends the loop.
+bool matchPlaying() {
+  if (netplay && netquit && matchphase != PHASE_OVER) MATCH_escape();
+  if (matchphase == PHASE_OVER) return !MATCH_resultsDone();
+  if (KEY_isDown(KEY_ESCAPE)) {
+    if (netplay)
+      LOCKSTEP_requestQuit();
+    else
+      MATCH_escape();
+  }
+  return true;
+}
+
 // Escape ends the game; in a network game it ends at one tick on every
 // station, whichever pressed it.
 bool playing() {
+  if (matchoptions.active) return matchPlaying();
   if (!netplay) return !KEY_isDown(KEY_ESCAPE);
   if (KEY_isDown(KEY_ESCAPE)) LOCKSTEP_requestQuit();
   return !netquit;
 }
 
+}  // namespace
+
 void frameLoop() {
   while (playing()) {
+    // A match's next round is set up here, between two frames.
+    if (matchoptions.active) MATCH_frame();
+
     // 1.
     drawcount = 0;
 
@@ -153,8 +189,9 @@ void frameLoop() {
     // 3. The tick adds the cells that change during this frame.
     nrofcellupdates = 0;
 
-    // 4. Space pauses the tick's game work while it is held.
-    while (KEY_isDown(KEY_SPACE)) {
+    // 4. Space pauses the tick's game work while it is held; in a network
+    // game the pause is the tick's, from any station, and holds main alike.
+    while (netplay ? netpaused : KEY_isDown(KEY_SPACE)) {
       paused = 1;
       pc::idle();
     }
@@ -202,6 +239,7 @@ void frameLoop() {
     drawBomboCounter(player1);
     if (player2) drawBomboCounter(player2);
     drawStatusPanel();
+    if (matchoptions.active) MATCH_drawScreens();
     handleRestoreInfoList();
     handleCellUpdates();
 
@@ -214,12 +252,15 @@ void frameLoop() {
 void printStatistics() {
   pc::printf("\nTotal number of frames: %d\n", int(nrofframes));
   pc::printf("Number of IRQ-overruns: %d\n", int(nrofoverruns));
+  printNetworkStatistics();
+}
+
+void printNetworkStatistics() {
   if (netplay) {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
     pc::printf("Network game: %u frames waited for the other stations\n", unsigned(netwaits));
   }
 }
-}  // namespace
 
 void (*framecheck)() = nullptr;
 
@@ -293,7 +334,7 @@ void gameMain(int argc, char** argv) {
   printBanner();
 
   // 3, 4.
-  startUp();
+  startUp(true);
 
   // 5, 6. The start prompt: Escape leaves before any graphics. A network
   // game that plays starts at once: the stations start together.
@@ -315,7 +356,10 @@ void gameMain(int argc, char** argv) {
   LOCKSTEP_finish();
   shutDown();
   freeAllObjects();
-  while (pc::kbhit()) pc::getch();  // drain the BIOS keyboard buffer
+  // Drain the BIOS keyboard buffer; a network game did so when it ended, and
+  // what was typed since is for the help.
+  if (!netplay)
+    while (pc::kbhit()) pc::getch();
   // The help, until Escape; a help file that cannot be had leaves
   // "Loading..." in the window and the credits follow all the same.
   HELP_openWindow(4, 2, 77, 24);

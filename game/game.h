@@ -27,3 +27,18 @@ void clearBorderColour();
 
 // The text screen after the game: title, credits, features.
 void showCredits();
+
+// The pieces of the program that fusebrat, on the same engine, runs too.
+// The title bar and the rules under it.
+void printBanner();
+// Start-up settings and steps 3 and 4; the players (initAllPlayers) only
+// with `players` (fusebrat makes its own at one machine).
+void startUp(bool players);
+// After the start key: graphics, the arena, the tick, the walker.
+void startGame();
+// Draws while the tick plays, until Escape (fusebrat: until its results are
+// done with).
+void frameLoop();
+// The frame and overrun counts, and the network game's.
+void printStatistics();
+void printNetworkStatistics();

@@ -1,6 +1,10 @@
 #include "game/tick.h"
 
 #include "game/settings.h"
+#include "game/match/input.h"
+#include "game/match/match.h"
+#include "game/match/options.h"
+#include "game/match/record.h"
 #include "game/net/exchange.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
@@ -8,12 +12,16 @@
 #include "game/render/effects.h"
 #include "game/render/images.h"
 #include "game/render/palette.h"
+#include "game/render/storm.h"
 #include "game/render/tiles.h"
 #include "game/render/weather.h"
+#include "game/sound/sound.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
+#include "game/world/bomb.h"
 #include "game/world/radix.h"
 #include "game/world/player.h"
+#include "game/world/setup.h"
 
 uint16_t tickperiod = 0;
 uint16_t tickphase = 1;  // the first interrupt after installation is the pre-retrace one
@@ -177,6 +185,7 @@ void handOverDrawList() {
     snapshot.y = live->y;
     snapshot.depth = live->depth;
     snapshot.image = live->image;
+    snapshot.colourset = live->colourset;
     snapshot.flags = OBJ_SNAPSHOT;
     list[i] = &snapshot;
     snapshotnr = int16_t(snapshotnr == MAXOBJECTS - 1 ? 0 : snapshotnr + 1);
@@ -208,7 +217,10 @@ void playTick(bool netgame) {
   EFFECT_step();
 
   // 15. A finished chain's points go to the score here, once.
-  if (netgame) {
+  if (matchoptions.active) {
+    for (OBJECT* p : matchplayer)
+      if (p) updateBomboCounter(p);
+  } else if (netgame) {
     for (int16_t i = 0; i < MAXPLAYERS; ++i)
       if (OBJECT* p = LOCKSTEP_playerObject(i)) updateBomboCounter(p);
   } else {
@@ -237,6 +249,95 @@ void playTick(bool netgame) {
   handleObjectAnimations(drawlist[buildlist]);
   if (tickobserver) tickobserver->after(drawlist[buildlist]);
   if (netgame) settleClearedCells();
+  // A match's rules, after the objects' work: falling walls, catches, the
+  // round's end (they change the map too, so settled again).
+  if (matchoptions.active) {
+    MATCH_endTick();
+    settleClearedCells();
+  }
+}
+
+// Every slot's input bits of this tick, for the recording; once the match
+// is over nothing more counts.
+void recordTick(uint8_t command) {
+  if (matchphase == PHASE_OVER) return;
+  uint8_t inputs[MATCH_MAXSLOTS] = {};
+  for (int16_t i = 0; i < matchoptions.nrofslots && i < MATCH_MAXSLOTS; ++i)
+    if (OBJECT* p = matchplayer[i]) inputs[i] = playerstate[playerData(p)->playernr].playerinput;
+  RECORD_tick(command, inputs, matchoptions.nrofslots);
+}
+
+// fusebrat at one machine: every input of a tick (the players', the
+// commands) is formed first, or taken from the replay, and recorded; then
+// the tick is played as a network game's is, so that the world never
+// depends on how main keeps up (replays play the same in a window and
+// headless).
+void matchTick() {
+  if (KEY_isDown(KEY_F11)) rebuildDarkHalf();
+  if (KEY_isDown(KEY_F10)) clearDarkHalf();
+  if (paletterequest && frameready) {
+    sendChangedPalette(curpalette, palstart, palcount);
+    paletterequest = 0;
+  }
+  // Main sets the next round up, or a replay is held with Space: no tick.
+  if (MATCH_held() || (replaying && KEY_isDown(KEY_SPACE))) {
+    tickdone = 1;
+    tickbusy = 0;
+    return;
+  }
+  uint8_t command = 0;
+  if (replaying) {
+    if (!REPLAY_nextTick()) {
+      // The recording is over: as it ended, so does the replay.
+      if (matchphase != PHASE_OVER) MATCH_escape();
+      tickdone = 1;
+      tickbusy = 0;
+      return;
+    }
+    command = REPLAY_command();
+  } else {
+    command = MATCH_keyCommand();
+  }
+  ++nrofframes;
+  // A paused tick plays nothing: the players' presses wait for the next
+  // tick that plays.
+  if (!(command & MCMD_PAUSE)) {
+    MATCH_formLocalInput();
+    MATCH_formSharedInput();
+  }
+  recordTick(command);
+  MATCH_applyCommand(command);
+  watchtrigger = player1;
+  if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
+  if (!(command & MCMD_PAUSE)) {
+    if (MATCH_worldRuns()) {
+      copyallowed = 0;
+      refreshDepths();
+      MATCH_beginTick();
+      playTick(true);
+    } else {
+      MATCH_frozenTick();
+    }
+  }
+  tickdone = 1;
+  tickbusy = 0;
+}
+
+// What a network tick's exchange did, as a record's command byte: the
+// weather it chose, pause, the walker's keys (the stations' bomb-kind keys
+// are off in a match).
+uint8_t netCommand(int16_t weatherbefore, bool pausedtick) {
+  uint8_t c = 0;
+  const int16_t w = getWeather();
+  if (w != weatherbefore) {
+    constexpr int16_t modes[4] = {WEATHER_NORMAL, WEATHER_SNOW, WEATHER_RAIN, WEATHER_STORM};
+    for (uint8_t k = 0; k < 4; ++k)
+      if (modes[k] == w) c = uint8_t(k + 1);
+  }
+  if (pausedtick) c |= MCMD_PAUSE;
+  if (walkerinput & DIR_RIGHT) c |= MCMD_WALKERRIGHT;
+  if (walkerinput & DIR_LEFT) c |= MCMD_WALKERLEFT;
+  return c;
 }
 
 // The tick of a network game in lockstep: the same steps, played only when
@@ -249,6 +350,12 @@ void netplayTick() {
     sendChangedPalette(curpalette, palstart, palcount);
     paletterequest = 0;
   }
+  // Main sets a match's next round up: nothing is played, nothing sent.
+  if (matchoptions.active && MATCH_held()) {
+    tickdone = 1;
+    tickbusy = 0;
+    return;
+  }
   // Waiting for a station, or the game is over: nothing is played.
   if (!LOCKSTEP_frame()) {
     tickdone = 1;
@@ -260,18 +367,35 @@ void netplayTick() {
   // Input bits and key commands of this tick go to a later tick; those of
   // every station for this tick take their places.
   ticknewkey = KEY_getNewKey();
-  if (player1) readPlayerInput(player1);
-  if (player2) readPlayerInput(player2);
+  if (matchoptions.active) {
+    MATCH_formLocalInput();
+  } else {
+    if (player1) readPlayerInput(player1);
+    if (player2) readPlayerInput(player2);
+  }
+  const int16_t weatherbefore = getWeather();
   const bool pausedtick = LOCKSTEP_exchange();
+  // What the world reads besides the players' bits, the same on every station.
+  walkerinput = LOCKSTEP_walkerInput();
+  watchtrigger = LOCKSTEP_playerObject(0);
   if (netquit) {
     tickdone = 1;
     tickbusy = 0;
     return;
   }
+  if (matchoptions.active) {
+    MATCH_formSharedInput();
+    recordTick(netCommand(weatherbefore, pausedtick));
+  }
   if (!pausedtick) {
-    copyallowed = 0;
-    refreshDepths();
-    playTick(true);
+    if (!matchoptions.active || MATCH_worldRuns()) {
+      copyallowed = 0;
+      refreshDepths();
+      if (matchoptions.active) MATCH_beginTick();
+      playTick(true);
+    } else {
+      MATCH_frozenTick();
+    }
   }
   LOCKSTEP_tickDone();
   tickdone = 1;
@@ -305,9 +429,17 @@ void preRetraceTick() {
   // 4. Pre-retrace interrupt: Caps Lock shows the tick's work as red.
   if (KEY_isDown(KEY_CAPSLOCK)) setBorderColour(63, 0, 0);
 
-  // A network game that plays goes its own way from here.
+  // The music's step, paused or not; none plays in the described programs.
+  SOUND_musicTick();
+
+  // A network game that plays goes its own way from here, and so does
+  // fusebrat's match at one machine.
   if (netplay) {
     netplayTick();
+    return;
+  }
+  if (matchoptions.active) {
+    matchTick();
     return;
   }
 
@@ -345,9 +477,13 @@ void preRetraceTick() {
   // 12. The one new key of this tick.
   ticknewkey = KEY_getNewKey();
 
-  // 13. Player input of the local players.
+  // 13. Player input of the local players, and what else the world reads
+  //     this tick: the walker's keys, and player 1 whose place arms the
+  //     watch bombs.
   if (player1) readPlayerInput(player1);
   if (player2) readPlayerInput(player2);
+  walkerinput = uint8_t((KEY_isDown(KEY_WALKER_RIGHT) ? DIR_RIGHT : 0) | (KEY_isDown(KEY_WALKER_LEFT) ? DIR_LEFT : 0));
+  watchtrigger = player1;
 
   // 14 to 20.
   playTick(false);

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace pc {
 
@@ -46,6 +48,7 @@ struct InputSink {
   virtual void keyByte(uint8_t byte) = 0;                   // a scancode set 1 byte
   virtual void mouseTo(int x, int y) = 0;                   // in picture pixels of the current mode
   virtual void mouseButton(int button, bool down) = 0;      // 0 left, 1 right
+  virtual void mouseWheel(int /*steps*/) {}                 // + towards the user (down), - away
   virtual void quit() = 0;                                  // the window was closed
 };
 
@@ -105,7 +108,7 @@ struct WindowSettings {
   Scaling scaling = Scaling::sharp;
   Presentation presentation = Presentation::automatic;
   bool gamepads = true;
-  const char* windowclass = "fusebrat";
+  std::string windowclass = "fusebrat";  // compared by its text, not by where a literal lies
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
   std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
 
@@ -133,6 +136,20 @@ class Backend {
 
   // The program ends; the backend closes its window.
   virtual void close() = 0;
+
+  // Sound: opens the speaker for `rate` Hz, 16-bit mono. False, with the
+  // reason in `why`, when there is none (then the machine plays in silence).
+  virtual bool audioOpen(int rate, std::string& why) {
+    (void)rate;
+    why = "this backend has no speaker";
+    return false;
+  }
+  // The samples rendered since the last call, in time order.
+  virtual void audioPlay(const int16_t* samples, size_t count) { (void)samples, (void)count; }
+  // Times the speaker wanted sound that was not there yet.
+  virtual uint64_t audioUnderruns() { return 0; }
+  // Samples the speaker has taken.
+  virtual uint64_t audioTaken() { return 0; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -15,8 +15,21 @@
 // A datagram is taken only when it is 80 bytes (the only packet the game
 // sends), comes from this network, and its header is a broadcast header whose
 // source address is the address it really came from; anything else is
-// dropped before any ECB sees it. Datagrams are taken into the listening ECBs
-// in the order they were posted, at delivery points.
+// dropped before any ECB sees it.
+//
+// Through a relay (FUSEBRAT_NET_RELAY), the driver joins a room of
+// fusebrat-relay at set-up (pc/envelope.h), takes the address the relay gives
+// it, and sends every packet, broadcast or addressed, to the relay in an
+// envelope; what comes back is taken only from the relay, and in a room with
+// a password only when its code holds, its sequence is new and it echoes this
+// run's nonce. Nothing else changes for the program.
+//
+// Receiving. What was taken waits in a queue per source (a bound on each, and
+// on what each may bring a second) and fills the listening ECBs, in the order
+// they were posted, taking the sources in turn: a flood from one source
+// cannot crowd out the others, and a datagram that finds no ECB posted waits
+// for the next one (within the bound) rather than being lost. ECBs fill at
+// delivery points, and at once when posted while something waits.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -26,13 +39,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <netdb.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "pc/envelope.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -43,6 +61,7 @@ constexpr int MAXSOCKETS = 20;  // the usual IPX socket table
 constexpr size_t ECB_SIZE = 36;  // up to the first fragment descriptor
 constexpr size_t FRAGMENT_SIZE = 6;
 constexpr size_t MAXPACKET = 576;
+constexpr size_t IPX_PACKET = 80;  // the only size taken
 
 // Completion codes.
 constexpr uint8_t CC_DONE = 0x00;
@@ -55,9 +74,50 @@ constexpr uint8_t CC_FAILED = 0xFF;
 constexpr uint8_t INUSE_FREE = 0x00;
 constexpr uint8_t INUSE_LISTENING = 0xFE;
 
+namespace env = envelope;
+
 struct Socket {
   uint16_t number = 0;  // host order
+  int fd = -1;          // its UDP socket (-1 through a relay, whose socket serves all)
+  bool open = false;
+};
+
+// What waits from one source, and what it may still bring.
+constexpr int MAXSOURCES = 16;
+constexpr int QUEUELENGTH = 32;
+constexpr uint32_t SOURCERATE = 700;  // datagrams a second: ten times what a station sends
+constexpr uint32_t SOURCEBURST = 140;
+struct Waiting {
+  uint16_t socketnr;
+  uint8_t data[IPX_PACKET];
+};
+struct Source {
+  bool used = false;
+  uint8_t address[10];  // network and node
+  uint64_t lastseen = 0;  // host ms
+  uint64_t tokentime = 0;
+  uint32_t tokens = SOURCEBURST;
+  Waiting queue[QUEUELENGTH];
+  int first = 0, count = 0;
+  // Through a relay with a password: the sender's sequences and nonce.
+  env::Window window;
+  bool hasnonce = false;
+  uint8_t nonce[env::NONCESIZE];
+};
+
+struct Relay {
+  bool on = false;
   int fd = -1;
+  std::string where;  // HOST:PORT as named
+  env::Key key;
+  uint8_t keyid[env::KEYIDSIZE] = {};
+  uint8_t room[env::ROOMSIZE] = {};
+  uint8_t nonce[env::NONCESIZE] = {};
+  uint8_t cookie[env::COOKIESIZE] = {};
+  uint64_t sequence = 0;
+  uint64_t lastsent = 0;   // host ms
+  uint64_t lasthello = 0;  // host ms, while joining again
+  bool joined = false;
 };
 
 struct Driver {
@@ -66,12 +126,22 @@ struct Driver {
   int sendfd = -1;
   uint32_t ip = 0, netmask = 0, broadcast = 0;  // host order
   uint16_t sendport = 0;
+  uint8_t self[10] = {};  // this station's network and node
   Socket sockets[MAXSOCKETS];
   std::vector<uint32_t> listens;  // linear addresses of listening ECBs, in posting order
+  Source sources[MAXSOURCES];
+  int turn = 0;  // the source whose datagram goes first
+  Relay relay;
   uint64_t lastpump = 0;
   uint32_t sent = 0;  // datagrams sent, for FUSEBRAT_NET_DROP
 };
 Driver d;
+
+uint64_t hostMs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 uint16_t get16be(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint16_t get16le(const uint8_t* p) { return uint16_t(p[1] << 8 | p[0]); }
@@ -87,7 +157,7 @@ uint32_t get32be(const uint8_t* p) {
 }
 uint16_t swap16(uint32_t v) { return uint16_t((v & 0xFF) << 8 | (v >> 8 & 0xFF)); }
 
-uint32_t network() { return d.ip & d.netmask; }
+uint32_t network() { return get32be(d.self); }
 
 void node(uint8_t* out, uint32_t ip, uint16_t port) {
   put32be(out, ip);
@@ -137,41 +207,9 @@ sockaddr_in inet(uint32_t ip, uint16_t port) {
 }
 
 // The driver loads on first use: the station's sending socket and address.
-bool setUp() {
-  if (d.tried) return d.present;
-  d.tried = true;
-  const Settings& s = machine::settings();
-  if (!s.ipx) return false;
-  d.broadcast = s.netbroadcast;
-  if (!findInterface(d.broadcast, d.ip, d.netmask)) {
-    complain("no network interface has the broadcast address " + dotted(d.broadcast) +
-             " (FUSEBRAT_NET_BROADCAST)");
-    return false;
-  }
-  d.sendfd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  int on = 1;
-  sockaddr_in a = inet(d.ip, 0);
-  socklen_t len = sizeof a;
-  if (d.sendfd < 0 || setsockopt(d.sendfd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-      bind(d.sendfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(d.sendfd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    complain(std::string("cannot open a UDP socket on ") + dotted(d.ip) + ": " + std::strerror(errno));
-    if (d.sendfd >= 0) close(d.sendfd);
-    d.sendfd = -1;
-    return false;
-  }
-  d.sendport = ntohs(a.sin_port);
-  d.present = true;
-  return true;
-}
-
-uint16_t udpPort(uint16_t socketnr) {
-  return uint16_t(socketnr + machine::settings().netport - 0x456A);
-}
-
 Socket* findSocket(uint16_t number) {
   for (Socket& s : d.sockets)
-    if (s.fd >= 0 && s.number == number) return &s;
+    if (s.open && s.number == number) return &s;
   return nullptr;
 }
 
@@ -202,6 +240,308 @@ bool fragments(uint8_t* ecb, std::vector<Fragment>& out) {
   return true;
 }
 
+// ---- The relay ----------------------------------------------------------------
+
+void relaySend(uint8_t kind, const uint8_t* body, size_t size, bool authenticated) {
+  uint8_t out[env::MAXENVELOPE];
+  const size_t n = env::seal(out, kind, ++d.relay.sequence, body, size, authenticated ? &d.relay.key : nullptr);
+  if (n && ::send(d.relay.fd, out, n, MSG_DONTWAIT) == ssize_t(n)) d.relay.lastsent = hostMs();
+}
+
+void sendHello() {
+  uint8_t body[env::HELLOSIZE] = {};
+  std::memcpy(body, d.relay.room, env::ROOMSIZE);
+  std::memcpy(body + env::ROOMSIZE, d.relay.keyid, env::KEYIDSIZE);
+  std::memcpy(body + env::ROOMSIZE + env::KEYIDSIZE, d.relay.nonce, env::NONCESIZE);
+  std::memcpy(body + env::ROOMSIZE + env::KEYIDSIZE + env::NONCESIZE, d.relay.cookie, env::COOKIESIZE);
+  relaySend(env::ENV_HELLO, body, sizeof body, false);
+  d.relay.lasthello = hostMs();
+}
+
+// An answer of the relay to this station's HELLO: true when it settled the
+// join (welcomed, or refused with `why`).
+bool relayAnswer(const env::Head& head, const uint8_t* body, std::string& why) {
+  if (head.length < env::NONCESIZE) return false;
+  const bool ours = std::memcmp(body, d.relay.nonce, env::NONCESIZE) == 0;
+  if (head.kind == env::ENV_REFUSED && head.length == env::NONCESIZE + 1) {
+    if (body[env::NONCESIZE] == env::ENVR_NOTMEMBER) {
+      // The relay has forgotten this station (it was restarted): join again.
+      if (d.relay.joined && hostMs() - d.relay.lasthello > 250) sendHello();
+      return false;
+    }
+    if (!ours) return false;
+    why = std::string("the relay at ") + d.relay.where + " refused this station: " +
+          env::reasonText(body[env::NONCESIZE]);
+    return true;
+  }
+  if (!ours) return false;
+  if (head.kind == env::ENV_CHALLENGE && head.length == env::NONCESIZE + env::COOKIESIZE) {
+    std::memcpy(d.relay.cookie, body + env::NONCESIZE, env::COOKIESIZE);
+    sendHello();
+    return false;
+  }
+  if (head.kind == env::ENV_WELCOME && head.length == env::NONCESIZE + env::ADDRESSSIZE + 2) {
+    const uint8_t* address = body + env::NONCESIZE;
+    if (d.relay.joined && std::memcmp(address, d.self, 10) != 0)
+      complain("the relay gave this station another address on joining again; the game cannot go on with it");
+    std::memcpy(d.self, address, 10);
+    if (!d.relay.joined) {
+      const int others = body[env::NONCESIZE + env::ADDRESSSIZE + 1];
+      if (others > 0)
+        complain(std::to_string(others) + " station" + (others == 1 ? "" : "s") + " in this room of the relay " +
+                 (others == 1 ? "uses" : "use") + " another password (or none): " +
+                 (others == 1 ? "it does" : "they do") + " not play with this one");
+    }
+    d.relay.joined = true;
+    return true;
+  }
+  return false;
+}
+
+bool setUpRelay(const Settings& s) {
+  Relay& r = d.relay;
+  r.on = true;
+  r.where = s.netrelay;
+  std::string host, why;
+  uint16_t port = 0;
+  if (!env::splitHostPort(s.netrelay, host, port, why)) {
+    complain("FUSEBRAT_NET_RELAY " + why);
+    return false;
+  }
+  if (!env::ready()) {
+    complain("libsodium cannot start");
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (const int e = getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found) {
+    complain("the relay's host \"" + host + "\" (FUSEBRAT_NET_RELAY) is not known: " + gai_strerror(e));
+    return false;
+  }
+  sockaddr_in to = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  freeaddrinfo(found);
+  to.sin_port = htons(port);
+  r.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int buffer = 1 << 20;
+  if (r.fd < 0 || setsockopt(r.fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
+      connect(r.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(errno));
+    return false;
+  }
+  std::memcpy(r.room, s.netroom.data(), std::min(s.netroom.size(), env::ROOMSIZE));
+  if (!s.netpassword.empty()) {
+    if (!env::deriveKey(s.netpassword, s.netroom, r.key)) {
+      complain("the room's key cannot be made from its password (out of memory?)");
+      return false;
+    }
+    std::memcpy(r.keyid, r.key.id, env::KEYIDSIZE);
+  }
+  env::randomBytes(r.nonce, sizeof r.nonce);
+  // Sequences go on from the clock, so that even a station that comes back
+  // with the same address starts above what it sent before.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  r.sequence = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+
+  // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME; asked again
+  // every quarter second, for five seconds.
+  const uint64_t start = hostMs();
+  sendHello();
+  while (hostMs() - start < 5000) {
+    pollfd p{r.fd, POLLIN, 0};
+    poll(&p, 1, 50);
+    uint8_t in[env::MAXENVELOPE + 1];
+    for (ssize_t n; (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
+      env::Head head;
+      const uint8_t* body = nullptr;
+      if (!env::open(in, size_t(n), head, body)) continue;
+      if (relayAnswer(head, body, why)) {
+        if (!why.empty()) {
+          complain(why);
+          return false;
+        }
+        return true;
+      }
+    }
+    if (hostMs() - r.lasthello >= 250) sendHello();
+  }
+  complain("no answer from a relay at " + r.where +
+           " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
+  return false;
+}
+
+// The driver loads on first use: the station's sending socket and address.
+bool setUp() {
+  if (d.tried) return d.present;
+  d.tried = true;
+  const Settings& s = machine::settings();
+  if (!s.ipx) return false;
+  if (!s.netrelay.empty()) {
+    d.present = setUpRelay(s);
+    return d.present;
+  }
+  if (!s.netpassword.empty() || !s.netroom.empty()) {
+    complain("a room and its password (FUSEBRAT_NET_ROOM, FUSEBRAT_NET_PASSWORD) are a relay's: name one in "
+             "FUSEBRAT_NET_RELAY");
+    return false;
+  }
+  d.broadcast = s.netbroadcast;
+  if (!findInterface(d.broadcast, d.ip, d.netmask)) {
+    complain("no network interface has the broadcast address " + dotted(d.broadcast) +
+             " (FUSEBRAT_NET_BROADCAST)");
+    return false;
+  }
+  d.sendfd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int on = 1;
+  sockaddr_in a = inet(d.ip, 0);
+  socklen_t len = sizeof a;
+  if (d.sendfd < 0 || setsockopt(d.sendfd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+      bind(d.sendfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(d.sendfd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    complain(std::string("cannot open a UDP socket on ") + dotted(d.ip) + ": " + std::strerror(errno));
+    if (d.sendfd >= 0) close(d.sendfd);
+    d.sendfd = -1;
+    return false;
+  }
+  d.sendport = ntohs(a.sin_port);
+  put32be(d.self, d.ip & d.netmask);
+  node(d.self + 4, d.ip, d.sendport);
+  d.present = true;
+  return true;
+}
+
+uint16_t udpPort(uint16_t socketnr) {
+  return uint16_t(socketnr + machine::settings().netport - 0x456A);
+}
+
+// ---- Receiving ----------------------------------------------------------------
+
+// Fills the listening ECBs from what waits, taking the sources in turn.
+void fill() {
+  for (;;) {
+    int source = -1;
+    size_t listen = 0;
+    for (int k = 0; k < MAXSOURCES && source < 0; ++k) {
+      const int i = (d.turn + k) % MAXSOURCES;
+      Source& s = d.sources[i];
+      if (!s.used || s.count == 0) continue;
+      const uint16_t socketnr = s.queue[s.first].socketnr;
+      for (size_t l = 0; l < d.listens.size(); ++l)
+        if (get16be(at(d.listens[l], ECB_SIZE) + 10) == socketnr) {
+          source = i;
+          listen = l;
+          break;
+        }
+    }
+    if (source < 0) return;
+    Source& s = d.sources[source];
+    const Waiting& w = s.queue[s.first];
+    uint8_t* ecb = at(d.listens[listen], ECB_SIZE);
+    d.listens.erase(d.listens.begin() + ptrdiff_t(listen));
+    std::vector<Fragment> parts;
+    size_t done = 0;
+    if (fragments(ecb, parts)) {
+      for (const Fragment& f : parts) {
+        const size_t n = std::min<size_t>(f.size, IPX_PACKET - done);
+        std::memcpy(f.data, w.data + done, n);
+        done += n;
+      }
+    }
+    std::memcpy(ecb + 28, s.address + 4, 6);  // immediate address: the sender
+    ecb[9] = done == IPX_PACKET ? CC_DONE : CC_BADPACKET;
+    ecb[8] = INUSE_FREE;
+    s.first = (s.first + 1) % QUEUELENGTH;
+    --s.count;
+    d.turn = (source + 1) % MAXSOURCES;
+  }
+}
+
+// The source of an address: known, or a free place, or the one heard from
+// longest ago with nothing waiting; nullptr when all are busy.
+Source* sourceOf(const uint8_t* address, uint64_t now) {
+  Source* quiet = nullptr;
+  for (Source& s : d.sources) {
+    if (s.used && std::memcmp(s.address, address, 10) == 0) return &s;
+    if (!s.used) {
+      if (!quiet || quiet->used) quiet = &s;
+    } else if (s.count == 0 && (!quiet || (quiet->used && s.lastseen < quiet->lastseen))) {
+      quiet = &s;
+    }
+  }
+  if (!quiet) return nullptr;
+  *quiet = Source{};
+  quiet->used = true;
+  std::memcpy(quiet->address, address, 10);
+  quiet->tokentime = now;
+  return quiet;
+}
+
+// Within the source's budget: queued (false when its queue is full).
+bool enqueue(Source& s, uint16_t socketnr, const uint8_t* data, uint64_t now) {
+  s.lastseen = now;
+  const uint64_t gained = (now - s.tokentime) * SOURCERATE / 1000;
+  if (gained > 0) {
+    s.tokens = uint32_t(std::min<uint64_t>(SOURCEBURST, s.tokens + gained));
+    s.tokentime = now;
+  }
+  if (s.tokens == 0 || s.count == QUEUELENGTH) return false;
+  --s.tokens;
+  Waiting& w = s.queue[(s.first + s.count) % QUEUELENGTH];
+  w.socketnr = socketnr;
+  std::memcpy(w.data, data, IPX_PACKET);
+  ++s.count;
+  fill();
+  return true;
+}
+
+// The header of a packet from another station of this network to this
+// station (a broadcast, or through a relay addressed to it) on `socketnr`.
+bool goodHeader(const uint8_t* data, size_t size, uint16_t socketnr) {
+  const bool broadcast = std::all_of(data + 10, data + 16, [](uint8_t b) { return b == 0xFF; });
+  const bool tous = d.relay.on && std::memcmp(data + 10, d.self + 4, 6) == 0;
+  return size == IPX_PACKET && get16be(data) == 0xFFFF && get16be(data + 2) == size && data[4] == 0 &&
+         data[5] == 0 && (broadcast || tous) && (get32be(data + 6) == network() || (d.relay.on && get32be(data + 6) == 0)) &&
+         get16be(data + 16) == socketnr && get32be(data + 18) == network() && get16be(data + 28) == socketnr &&
+         std::memcmp(data + 18, d.self, 10) != 0;
+}
+
+// One envelope from the relay.
+void relayReceive(const uint8_t* in, size_t size) {
+  env::Head head;
+  const uint8_t* body = nullptr;
+  if (!env::open(in, size, head, body)) return;
+  if (head.kind != env::ENV_DATA) {
+    std::string why;
+    if (relayAnswer(head, body, why) && !why.empty()) complain(why);
+    return;
+  }
+  env::Data data;
+  if (!env::parseData(body, head.length, data) || data.packetsize != IPX_PACKET) return;
+  const uint8_t* packet = data.packet;
+  const uint16_t socketnr = get16be(packet + 16);
+  if (!findSocket(socketnr) || !goodHeader(packet, data.packetsize, socketnr)) return;
+  const bool keyed = d.relay.key.set;
+  if (keyed ? !env::authentic(in, size, head, d.relay.key) : (head.flags & env::ENVF_MAC) != 0) return;
+  const uint64_t now = hostMs();
+  Source* s = sourceOf(packet + 18, now);
+  if (!s || !s->window.fresh(head.sequence)) return;
+  if (keyed) {
+    // The sender's nonce is learnt from its newest envelopes only, so that a
+    // replay from an earlier game cannot put an old one in its place.
+    if (!s->window.any || head.sequence > s->window.newest) {
+      std::memcpy(s->nonce, data.nonce, env::NONCESIZE);
+      s->hasnonce = true;
+    }
+    if (!env::echoes(data, d.relay.nonce)) return;  // not (yet) known to be of this game
+  }
+  s->window.take(head.sequence);
+  enqueue(*s, socketnr, packet, now);
+}
+
+// ---- The interrupts -------------------------------------------------------------
+
 void openSocket(REGS& r) {
   uint16_t number = swap16(r.edx);
   auto result = [&](uint8_t al) { r.eax = (r.eax & 0xFFFFFF00u) | al; };
@@ -212,20 +552,26 @@ void openSocket(REGS& r) {
   if (findSocket(number)) return result(0xFF);
   Socket* slot = nullptr;
   for (Socket& s : d.sockets)
-    if (s.fd < 0 && !slot) slot = &s;
+    if (!s.open && !slot) slot = &s;
   if (!slot || number == 0 || udpPort(number) == 0) return result(0xFE);
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  int on = 1;
-  sockaddr_in a = inet(INADDR_ANY, udpPort(number));
-  if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    const int error = errno;
-    complain("cannot listen on UDP port " + std::to_string(udpPort(number)) + ": " + std::strerror(error));
-    if (fd >= 0) close(fd);
-    return result(error == EADDRINUSE ? 0xFF : 0xFE);
+  int fd = -1;
+  if (!d.relay.on) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int on = 1;
+    const int buffer = 1 << 20;
+    sockaddr_in a = inet(INADDR_ANY, udpPort(number));
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      const int error = errno;
+      complain("cannot listen on UDP port " + std::to_string(udpPort(number)) + ": " + std::strerror(error));
+      if (fd >= 0) close(fd);
+      return result(error == EADDRINUSE ? 0xFF : 0xFE);
+    }
   }
   slot->number = number;
   slot->fd = fd;
+  slot->open = true;
   r.edx = (r.edx & 0xFFFF0000u) | swap16(number);
   result(0x00);
 }
@@ -234,8 +580,8 @@ void closeSocket(REGS& r) {
   Socket* s = findSocket(swap16(r.edx));
   if (!s) return;
   const uint16_t number = s->number;
-  close(s->fd);
-  s->fd = -1;
+  if (s->fd >= 0) close(s->fd);
+  *s = Socket{};
   // Its listens end, cancelled.
   std::erase_if(d.listens, [number](uint32_t addr) {
     uint8_t* ecb = at(addr, ECB_SIZE);
@@ -244,6 +590,20 @@ void closeSocket(REGS& r) {
     ecb[8] = INUSE_FREE;
     return true;
   });
+  for (Source& src : d.sources) {
+    int kept = 0;
+    for (int i = 0; i < src.count; ++i) {
+      const Waiting w = src.queue[(src.first + i) % QUEUELENGTH];
+      if (w.socketnr != number) src.queue[(src.first + kept++) % QUEUELENGTH] = w;
+    }
+    src.count = kept;
+  }
+  // The last socket closed: the station leaves the relay's room.
+  if (d.relay.on && d.relay.joined && !std::any_of(std::begin(d.sockets), std::end(d.sockets),
+                                                   [](const Socket& o) { return o.open; })) {
+    relaySend(env::ENV_BYE, nullptr, 0, false);
+    d.relay.joined = false;
+  }
 }
 
 void send(uint8_t* ecb) {
@@ -271,22 +631,46 @@ void send(uint8_t* ecb) {
   // What the driver fills in: the length and the source address.
   put16be(packet + 2, uint16_t(size));
   packet[4] = 0;
-  put32be(packet + 18, network());
-  node(packet + 22, d.ip, d.sendport);
+  std::memcpy(packet + 18, d.self, 10);
   put16be(packet + 28, socketnr);
   // Written back into the caller's header as a real driver does, through
   // the first fragment (which holds the header).
   std::memcpy(parts[0].data, packet, std::min<size_t>(parts[0].size, 30));
   const uint32_t destnet = get32be(packet + 6);
   const bool broadcast = std::all_of(packet + 10, packet + 16, [](uint8_t b) { return b == 0xFF; });
-  if (!broadcast || (destnet != network() && destnet != 0)) {
-    ecb[9] = CC_UNDELIVERABLE;  // only broadcasts travel
+  // On a LAN only broadcasts travel; a relay carries addressed packets too.
+  if ((!broadcast && !d.relay.on) || (destnet != network() && destnet != 0)) {
+    ecb[9] = CC_UNDELIVERABLE;
     return;
   }
   // A test of a lossy network: every Nth datagram is lost on the way.
   const uint16_t drop = machine::settings().netdrop;
   if (drop && ++d.sent % drop == 0) {
     ecb[9] = CC_DONE;
+    return;
+  }
+  if (d.relay.on) {
+    // The envelope's body: our nonce, the nonces of the stations we take
+    // data from (so that they know this is of their game), the packet.
+    uint8_t body[env::MAXENVELOPE];
+    size_t n = 0;
+    std::memcpy(body, d.relay.nonce, env::NONCESIZE);
+    n += env::NONCESIZE + 1;
+    uint8_t echoes = 0;
+    if (d.relay.key.set) {
+      for (const Source& s : d.sources)
+        if (s.used && s.hasnonce && echoes < env::MAXECHOES) {
+          std::memcpy(body + n, s.nonce, env::NONCESIZE);
+          n += env::NONCESIZE;
+          ++echoes;
+        }
+    }
+    body[env::NONCESIZE] = echoes;
+    std::memcpy(body + n, packet, size);
+    n += size;
+    const uint64_t before = d.relay.lastsent;
+    relaySend(env::ENV_DATA, body, n, d.relay.key.set);
+    ecb[9] = d.relay.lastsent != before ? CC_DONE : CC_FAILED;
     return;
   }
   sockaddr_in to = inet(d.broadcast, udpPort(get16be(packet + 16)));
@@ -306,6 +690,7 @@ uint8_t listen(uint32_t addr) {
   ecb[8] = INUSE_LISTENING;
   ecb[9] = CC_DONE;
   d.listens.push_back(addr);
+  fill();  // something may be waiting for it
   return 0x00;
 }
 
@@ -314,15 +699,17 @@ uint8_t listen(uint32_t addr) {
 namespace ipx {
 
 void reset() {
+  if (d.relay.on && d.relay.joined && d.relay.fd >= 0) relaySend(envelope::ENV_BYE, nullptr, 0, false);
   for (Socket& s : d.sockets)
     if (s.fd >= 0) close(s.fd);
   if (d.sendfd >= 0) close(d.sendfd);
+  if (d.relay.fd >= 0) close(d.relay.fd);
   d = Driver{};
 }
 
 bool active() {
   for (const Socket& s : d.sockets)
-    if (s.fd >= 0) return true;
+    if (s.open) return true;
   return false;
 }
 
@@ -344,56 +731,45 @@ void interrupt7A(REGS& r) {
     }
     case 0x04: al(listen(linear(r.es, uint16_t(r.esi)))); break;
     case 0x09:
-      if (uint8_t* out = at(linear(r.es, uint16_t(r.esi)), 10)) {
-        put32be(out, network());
-        node(out + 4, d.ip, d.sendport);
-      }
+      if (uint8_t* out = at(linear(r.es, uint16_t(r.esi)), 10)) std::memcpy(out, d.self, 10);
       break;
-    case 0x0A: break;  // relinquish control: time passes anyway
+    case 0x0A: pump(); break;  // relinquish control: the driver does its work
     default: break;
   }
 }
 
 bool receive(uint16_t socketnr, const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
-  if (!d.present) return false;
+  if (!d.present || d.relay.on) return false;
   if (ip == d.ip && port == d.sendport) return false;  // our own broadcast, looped back
   if ((ip & d.netmask) != network()) return false;
-  if (size != 80) return false;
-  uint8_t source[6];
-  node(source, ip, port);
-  const bool header = get16be(data) == 0xFFFF && get16be(data + 2) == size && data[4] == 0 &&
-                      data[5] == 0 && get32be(data + 6) == network() &&
-                      std::all_of(data + 10, data + 16, [](uint8_t b) { return b == 0xFF; }) &&
-                      get16be(data + 16) == socketnr && get32be(data + 18) == network() &&
-                      std::memcmp(data + 22, source, 6) == 0 && get16be(data + 28) == socketnr;
-  if (!header) return false;
-  for (auto it = d.listens.begin(); it != d.listens.end(); ++it) {
-    uint8_t* ecb = at(*it, ECB_SIZE);
-    if (get16be(ecb + 10) != socketnr) continue;
-    d.listens.erase(it);
-    std::vector<Fragment> parts;
-    size_t done = 0;
-    if (fragments(ecb, parts)) {
-      for (const Fragment& f : parts) {
-        const size_t n = std::min<size_t>(f.size, size - done);
-        std::memcpy(f.data, data + done, n);
-        done += n;
-      }
-    }
-    std::memcpy(ecb + 28, source, 6);  // immediate address: the sender
-    ecb[9] = done == size ? CC_DONE : CC_BADPACKET;
-    ecb[8] = INUSE_FREE;
-    return true;
-  }
-  return false;  // nothing posted: lost, as on a real network
+  if (size != IPX_PACKET) return false;
+  uint8_t source[10];
+  put32be(source, network());
+  node(source + 4, ip, port);
+  if (!findSocket(socketnr) || !goodHeader(data, size, socketnr) || std::memcmp(data + 18, source, 10) != 0)
+    return false;
+  const uint64_t now = hostMs();
+  Source* s = sourceOf(source, now);
+  return s && enqueue(*s, socketnr, data, now);
 }
 
 void pump() {
   d.lastpump = machine::now();
+  uint8_t buffer[2048];
+  if (d.relay.on && d.relay.fd >= 0) {
+    for (int guard = 0; guard < 4096; ++guard) {
+      const ssize_t n = recv(d.relay.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+      if (n < 0) break;
+      relayReceive(buffer, std::min(size_t(n), sizeof buffer));
+    }
+    // A quiet station still tells the relay (and a NAT on the way) it is here.
+    const uint64_t now = hostMs();
+    if (d.relay.joined && now - d.relay.lastsent >= 1000) relaySend(envelope::ENV_KEEPALIVE, nullptr, 0, false);
+    return;
+  }
   for (const Socket& s : d.sockets) {
     if (s.fd < 0) continue;
-    for (int guard = 0; guard < 256; ++guard) {
-      uint8_t buffer[2048];
+    for (int guard = 0; guard < 4096; ++guard) {
       sockaddr_in from{};
       socklen_t len = sizeof from;
       const ssize_t n = recvfrom(s.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
@@ -412,10 +788,11 @@ void pumpSometimes() {
 }
 
 void waitHost(int timeoutms) {
-  pollfd fds[MAXSOCKETS];
+  pollfd fds[MAXSOCKETS + 1];
   nfds_t n = 0;
   for (const Socket& s : d.sockets)
     if (s.fd >= 0) fds[n++] = {s.fd, POLLIN, 0};
+  if (d.relay.fd >= 0) fds[n++] = {d.relay.fd, POLLIN, 0};
   poll(fds, n, std::max(timeoutms, 0));
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "pc/script.h"
+#include "pc/soundcard.h"
 
 namespace pc {
 namespace {
@@ -29,6 +30,7 @@ struct Sink final : InputSink {
   void keyByte(uint8_t byte) override { keyboard::hostByte(byte); }
   void mouseTo(int x, int y) override { mouse::moveTo(x, y); }
   void mouseButton(int button, bool down) override { mouse::button(button, down); }
+  void mouseWheel(int steps) override { mouse::wheel(steps); }
   void quit() override;
 };
 
@@ -97,8 +99,13 @@ void biosTimer() {
 }
 
 uint64_t nextEvent() {
-  return std::min({timer::next(), vga::next(), keyboard::next()});
+  return std::min({timer::next(), vga::next(), keyboard::next(), dsp::next(), audio::next()});
 }
+
+// The sound card's ports, and the DMA controller's. The card answers at
+// once: a read of them is a delivery point that takes no machine time.
+bool dspPort(uint16_t port) { return port >= 0x220 && port <= 0x22F; }
+bool fmPort(uint16_t port) { return port >= 0x388 && port <= 0x389; }
 
 void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
@@ -114,6 +121,7 @@ void applyScript() {
       case ScriptEvent::Action::move: mouse::moveTo(e.x, e.y); break;
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
+      case ScriptEvent::Action::wheel: mouse::wheel(e.y); break;
     }
   }
 }
@@ -155,6 +163,7 @@ void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vect
   m.backend = std::move(backend);
   m.script = std::move(script);
   resetDevices();
+  audio::reset();
   vga::int10mode(3);
   applyScript();
 }
@@ -164,7 +173,7 @@ bool start(const Settings& settings, std::unique_ptr<Backend> backend, std::stri
   if (!settings.keys.empty() && !loadScript(settings.keys, script, error)) return false;
   if (!settings.shots.empty() && !shots::prepare(settings.shots, error)) return false;
   start(settings, std::move(backend), std::move(script));
-  return true;
+  return settings.audioout.empty() || audio::openWav(settings.audioout, error);
 }
 
 uint64_t now() { return m.now; }
@@ -175,7 +184,9 @@ void service() {
     if (t > m.now) return;
     if (t == timer::next()) timer::event();
     else if (t == vga::next()) vga::event();
-    else keyboard::event();
+    else if (t == keyboard::next()) keyboard::event();
+    else if (t == dsp::next()) dsp::event();
+    else audio::event();
   }
 }
 
@@ -232,6 +243,7 @@ void retraceStarted() {
   if (!m.paced) ++m.countedframes;
   if (m.settings.maxframes && m.countedframes >= m.settings.maxframes && m.settings.headless) {
     console::flushOutput();
+    audio::finish();
     std::fprintf(stderr, "fusebrat: stopped after %llu frames (FUSEBRAT_MAX_FRAMES)\n",
                  static_cast<unsigned long long>(m.countedframes));
     takeLastShot();
@@ -241,6 +253,8 @@ void retraceStarted() {
 }
 
 const Settings& settings() { return m.settings; }
+
+Backend* backend() { return m.backend.get(); }
 
 void setDataFolder(const std::string& folder) { m.settings.data = folder; }
 
@@ -275,6 +289,7 @@ bool boot(const char* title, int scale) {
 
 void exit(int code) {
   console::flushOutput();
+  audio::finish();
   takeLastShot();
   if (m.backend) m.backend->close();
   std::exit(endCode(code));
@@ -285,6 +300,15 @@ bool windowed() { return m.backend && m.backend->realtime(); }
 void setCloseCode(int code) { m.closecode = code; }
 
 uint8_t inp(uint16_t port) {
+  if (dma::isPort(port)) {
+    machine::pass(0);
+    return dma::read(port);
+  }
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    machine::pass(0);
+    if (port == 0x228 || port == 0x229) return fm::read(port);
+    return dspPort(port) ? dsp::read(port) : fm::read(port);
+  }
   machine::pass(PORT_CLOCKS);
   switch (port) {
     case 0x20: case 0x21: return pic::read(port);
@@ -297,6 +321,11 @@ uint8_t inp(uint16_t port) {
 }
 
 void outp(uint16_t port, uint8_t value) {
+  if (dma::isPort(port)) return dma::write(port, value);
+  if (m.settings.sound && (dspPort(port) || fmPort(port))) {
+    if (port == 0x228 || port == 0x229 || fmPort(port)) return fm::write(port, value);
+    return dsp::write(port, value);
+  }
   switch (port) {
     case 0x20: case 0x21: pic::write(port, value); break;
     case 0x40: case 0x41: case 0x42: case 0x43: timer::write(port, value); break;
@@ -384,6 +413,16 @@ void idle() {
 }
 
 uint64_t clock() { return m.now; }
+
+const char* getenv(const char* name) {
+  if (name && m.settings.sound && std::strcmp(name, "BLASTER") == 0) return "A220 I7 D1 T3";
+  return nullptr;
+}
+
+void setSoundVolumes(int dsp, int fm) { audio::setVolumes(dsp, fm); }
+int dspVolume() { return audio::dspVolume(); }
+int fmVolume() { return audio::fmVolume(); }
+uint64_t soundUnderruns() { return m.backend ? m.backend->audioUnderruns() : 0; }
 uint64_t frames() { return m.frames; }
 
 uint8_t* lowmem() { return lowmemory; }

@@ -53,6 +53,8 @@ InputSink& input();
 void retraceStarted();
 
 const Settings& settings();
+// The backend (null before start).
+Backend* backend();
 // Points the data files at `folder` (empty: the usual places), as the
 // setting `data` does at boot (tests, with their own files).
 void setDataFolder(const std::string& folder);
@@ -124,6 +126,9 @@ namespace mouse {
 void reset();
 void moveTo(int x, int y);
 void button(int button, bool down);
+// The wheel turned `steps` notches (+ towards the user); read through the
+// wheel API (function 11h, then the count in BH of function 3).
+void wheel(int steps);
 void int33(REGS& regs);
 bool deliver();  // calls the user handler with the oldest waiting event
 void modeChanged();

@@ -1,5 +1,5 @@
 // The mouse driver (interrupt 33h): reset, position and buttons, column and
-// row ranges, and the user event handler of function 0Ch, which is called at
+// row ranges, the wheel (the wheel API of function 11h), and the user event handler of function 0Ch, which is called at
 // delivery points with the events its mask asks for.
 #include <algorithm>
 #include <deque>
@@ -22,6 +22,8 @@ struct State {
   int minx = 0, maxx = 639, miny = 0, maxy = 199;
   uint16_t buttons = 0;
   uint16_t mask = 0;
+  int wheel = 0;          // notches since function 3 last told them
+  bool wheelapi = false;  // function 11h was called: function 3 tells the wheel in BH
   // The host's pointer as last reported: picture pixel (hostx, hosty) of a
   // hostw x hosth picture. The host mouse is absolute, so a mode change or a
   // reset puts the driver's position where the host pointer is, not where
@@ -129,6 +131,8 @@ void button(int which, bool down) {
   post(uint16_t(which == 0 ? (down ? 2 : 4) : (down ? 8 : 16)));
 }
 
+void wheel(int steps) { s.wheel = std::clamp(s.wheel + steps, -128, 127); }
+
 void int33(REGS& r) {
   const uint16_t ax = uint16_t(r.eax);
   auto set16 = [](uint32_t& reg, int value) { reg = (reg & 0xFFFF0000u) | uint16_t(value); };
@@ -147,11 +151,14 @@ void int33(REGS& r) {
       s.handler = nullptr;
       s.mask = 0;
       s.events.clear();
+      s.wheel = 0;
+      s.wheelapi = false;
       set16(r.eax, 0xFFFF);
       set16(r.ebx, 2);
       break;
     case 0x0003:
-      set16(r.ebx, s.buttons);
+      set16(r.ebx, s.wheelapi ? (uint8_t(int8_t(s.wheel)) << 8) | s.buttons : s.buttons);
+      if (s.wheelapi) s.wheel = 0;
       set16(r.ecx, s.x);
       set16(r.edx, s.y);
       break;
@@ -178,6 +185,12 @@ void int33(REGS& r) {
       }
       break;
     }
+    case 0x0011:  // the wheel API: "WM", one wheel
+      s.wheelapi = true;
+      s.wheel = 0;
+      set16(r.eax, 0x574D);
+      set16(r.ecx, 1);
+      break;
     default: break;
   }
 }

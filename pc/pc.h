@@ -208,6 +208,22 @@ void mouseSetHandler(uint16_t mask, MouseHandler handler);
 // nullptr with errno set when it cannot be opened.
 std::FILE* openData(const char* name, const char* mode);
 
+// ---- Sound ---------------------------------------------------------------------
+
+// The emulated DOS environment, as the C library's getenv reads it: BLASTER
+// is "A220 I7 D1 T3" when the sound card is there (the `sound` setting);
+// nothing else is set. Null for a name that is not there.
+const char* getenv(const char* name);
+
+// The card's two voices at the speaker, 0 (off) to 10: the DSP (the effects)
+// and the FM chip (the music). They start from the settings.
+void setSoundVolumes(int dsp, int fm);
+int dspVolume();
+int fmVolume();
+
+// Times a window's speaker found no sound ready since boot.
+uint64_t soundUnderruns();
+
 // ---- Console ---------------------------------------------------------------------
 
 // The C library's console: text goes through the BIOS teletype onto the text

@@ -141,7 +141,7 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         return fail("the frame number " + quoted(frametext) + " is too large (at most " + std::to_string(MAX_FRAME) +
                     ")");
     }
-    if (action.empty()) return fail("an action (down, up, tap, move, press, release) is missing");
+    if (action.empty()) return fail("an action (down, up, tap, move, press, release, wheel) is missing");
 
     if (same(action, "down") || same(action, "up") || same(action, "tap")) {
       if (line.empty()) return fail("the key is missing");
@@ -179,8 +179,18 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
       else return fail(std::string(action) + " needs left or right, not " + quoted(line));
       ev.action = same(action, "press") ? ScriptEvent::Action::press : ScriptEvent::Action::release;
       events.push_back(ev);
+    } else if (same(action, "wheel")) {
+      const std::string_view way = word(line), count = word(line);
+      int n = 1;
+      if (!count.empty() && (parseInt(count, n) != lines::Number::ok || n < 1 || n > 127 || !line.empty()))
+        return fail("wheel needs up or down and a count from 1 to 127, not " + quoted(count));
+      if (same(way, "up")) ev.y = -n;
+      else if (same(way, "down")) ev.y = n;
+      else return fail("wheel needs up or down, not " + quoted(way));
+      ev.action = ScriptEvent::Action::wheel;
+      events.push_back(ev);
     } else {
-      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release)");
+      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release, wheel)");
     }
     return true;
   });

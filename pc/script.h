@@ -3,6 +3,7 @@
 //   FRAME down KEY | up KEY | tap KEY      (tap: down, and up one frame later)
 //   FRAME move X Y                         (picture pixels of the current mode)
 //   FRAME press left|right | release left|right
+//   FRAME wheel up|down [N]                (N notches, 1 when not given)
 // KEY is a key name (keyByName) or an extended scancode in hex: 0x1D, or 0xCB
 // for the key the keyboard sends as E0 4B.
 #pragma once
@@ -17,11 +18,11 @@
 namespace pc {
 
 struct ScriptEvent {
-  enum class Action : uint8_t { down, up, move, press, release };
+  enum class Action : uint8_t { down, up, move, press, release, wheel };
   uint64_t frame = 0;
   Action action = Action::down;
   uint8_t key = 0;  // down, up: extended scancode
-  int x = 0, y = 0;  // move
+  int x = 0, y = 0;  // move; wheel: y notches, + down
   int button = 0;    // press, release: 0 left, 1 right
   int line = 0;      // line of the script
 };

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc/envelope.h"
 #include "pc/lines.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -62,6 +63,19 @@ const char* broadcastAddress(SettingValue& v) {
 }
 
 const char* zeroOrTwoOrMore(SettingValue& v) { return v.number == 1 ? "" : nullptr; }
+
+const char* relayAddress(SettingValue& v) {
+  std::string host, why;
+  uint16_t port = 0;
+  return envelope::splitHostPort(v.text, host, port, why) ? nullptr : "";
+}
+
+const char* roomName(SettingValue& v) {
+  if (v.text.size() > envelope::ROOMSIZE) return "";
+  for (unsigned char c : v.text)
+    if (c < 0x20 || c == 0x7F) return "";
+  return nullptr;
+}
 
 using K = SettingKind;
 
@@ -118,6 +132,31 @@ constexpr SettingRow rows[] = {
      "a test of a lossy network: every Nth datagram sent is lost (0: none)",
      "must be 0 or a whole number from 2 to 1000 (every Nth datagram sent is lost)",
      [](Settings& s, const SettingValue& v) { s.netdrop = uint16_t(v.number); }, zeroOrTwoOrMore},
+    {"sound", "FUSEBRAT_SOUND", K::flag, nullptr, 0, 0, "1",
+     "1: the PC has a Sound Blaster with an FM chip (BLASTER=A220 I7 D1 T3); 0: it has no sound card", nullptr,
+     [](Settings& s, const SettingValue& v) { s.sound = v.number != 0; }},
+    {"effects_volume", "FUSEBRAT_EFFECTS_VOLUME", K::number, nullptr, 0, 10, "8",
+     "the volume of the sound effects (the card's DSP), 0 (off) to 10", nullptr,
+     [](Settings& s, const SettingValue& v) { s.effectsvolume = int(v.number); }},
+    {"music_volume", "FUSEBRAT_MUSIC_VOLUME", K::number, nullptr, 0, 10, "6",
+     "the volume of the music (the card's FM chip), 0 (off) to 10", nullptr,
+     [](Settings& s, const SettingValue& v) { s.musicvolume = int(v.number); }},
+    {"audio_out", "FUSEBRAT_AUDIO_OUT", K::text, nullptr, 0, 0, "",
+     "a WAV file to write what the machine plays into (16-bit mono, 44100 Hz); the same run gives the same file",
+     nullptr, [](Settings& s, const SettingValue& v) { s.audioout = v.text; }},
+    {"net_relay", "FUSEBRAT_NET_RELAY", K::text, nullptr, 0, 0, "",
+     "HOST or HOST:PORT of a fusebrat-relay: the stations meet there rather than by broadcasts on this network "
+     "(port 17770 when none is named)",
+     "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
+     [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
+    {"net_room", "FUSEBRAT_NET_ROOM", K::text, nullptr, 0, 0, "",
+     "the room at the relay where this game's stations meet (default: the relay's one room)",
+     "must be a name of at most 32 bytes without control characters",
+     [](Settings& s, const SettingValue& v) { s.netroom = v.text; }, roomName},
+    {"net_password", "FUSEBRAT_NET_PASSWORD", K::text, nullptr, 0, 0, "",
+     "the room's password: only stations that have it play together, and nothing anyone else sends is taken "
+     "(never printed; keep it in the settings file rather than on a command line)",
+     nullptr, [](Settings& s, const SettingValue& v) { s.netpassword = v.text; }},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
      "the UDP port of the game's IPX socket 0x456A; the same on every station", "must be a UDP port from 1024 to 65535",
      [](Settings& s, const SettingValue& v) { s.netport = uint16_t(v.number); }},

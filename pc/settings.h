@@ -84,6 +84,13 @@ struct Settings {
   uint32_t netbroadcast = 0x7FFFFFFF;  // where broadcasts go, host order (127.255.255.255)
   uint16_t netport = 0x456A;         // UDP port of IPX socket 0x456A (FUSEBRAT_NET_PORT)
   uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
+  std::string netrelay;              // HOST[:PORT] of a relay, or empty (FUSEBRAT_NET_RELAY)
+  std::string netroom;               // the room there (FUSEBRAT_NET_ROOM)
+  std::string netpassword;           // the room's password, or empty (FUSEBRAT_NET_PASSWORD); never shown
+  bool sound = true;                 // the sound card is there (FUSEBRAT_SOUND)
+  int effectsvolume = 8;             // the DSP's volume at the speaker, 0..10 (FUSEBRAT_EFFECTS_VOLUME)
+  int musicvolume = 6;               // the FM chip's, 0..10 (FUSEBRAT_MUSIC_VOLUME)
+  std::string audioout;              // WAV file of what the machine plays (FUSEBRAT_AUDIO_OUT), or empty
   // Every row's value as read, by its place in the table; empty until read
   // (then every row holds its default).
   std::vector<SettingValue> values;

@@ -9,6 +9,7 @@
 #include "toolkit/interaction.h"
 #include "toolkit/primitives.h"
 #include "toolkit/screen.h"
+#include "toolkit/textfield.h"
 
 TR_CUSTOMHOOKS customhooks;
 
@@ -229,6 +230,7 @@ void drawStringGadget(STRINGGADGET* s) {
   s->listy1 = int16_t(s->framey2 + 1);
   s->listx2 = int16_t(s->framex2 + 1);
   s->listy2 = int16_t(s->framey2 + 100);
+  drawStringText(s);  // nothing for a field without a buffer
 }
 
 void drawGadget(GADGET* g) {

@@ -16,6 +16,7 @@
 #include "toolkit/pointer.h"
 #include "toolkit/primitives.h"
 #include "toolkit/tags.h"
+#include "toolkit/textfield.h"
 
 GADGET* activegadget;
 GADGET* hovergadget;
@@ -50,6 +51,17 @@ struct Box {
   int x1, y1, x2, y2;
 };
 
+// The label w wide right of a check box or radio button: from body column
+// x, its rows centred on body row ymid; its width made odd.
+Box labelBeside(int x, int ymid, int w, int16_t font) {
+  const int h = fontHeight(font);
+  Box box{bodyX() + x, bodyY() + ymid - h / 2, 0, 0};
+  box.x2 = box.x1 + w - 1;
+  box.y2 = box.y1 + h - 1;
+  if ((box.x2 - box.x1 + 1) % 2 == 0) box.x2++;
+  return box;
+}
+
 // The rectangle around a gadget's label that the focus frame is drawn 2
 // pixels outside of; its width is made odd so the dots fall symmetrically.
 bool labelBox(const GADGET* g, Box& box) {
@@ -68,22 +80,12 @@ bool labelBox(const GADGET* g, Box& box) {
     }
     case GADGET_CHECKBOX: {
       const CHECKBOX* c = static_cast<const CHECKBOX*>(g);
-      const int w = hotkeyTextWidth(c->font, c->text), h = fontHeight(c->font);
-      box.x1 = bodyX() + c->x + 20;
-      box.y1 = bodyY() + c->y + 7 - h / 2;
-      box.x2 = box.x1 + w - 1;
-      box.y2 = box.y1 + h - 1;
-      if ((box.x2 - box.x1 + 1) % 2 == 0) box.x2++;
+      box = labelBeside(c->x + 20, c->y + 7, hotkeyTextWidth(c->font, c->text), c->font);
       return true;
     }
     case GADGET_RADIO: {
       const RADIOBUTTON* r = static_cast<const RADIOBUTTON*>(g);
-      const int w = hotkeyTextWidth(r->font, r->text), h = fontHeight(r->font);
-      box.x1 = bodyX() + r->x + 19;
-      box.y1 = bodyY() + r->y + 8 - h / 2;
-      box.x2 = box.x1 + w - 2;
-      box.y2 = box.y1 + h - 1;
-      if ((box.x2 - box.x1 + 1) % 2 == 0) box.x2++;
+      box = labelBeside(r->x + 19, r->y + 8, hotkeyTextWidth(r->font, r->text) - 1, r->font);
       return true;
     }
     default: return false;
@@ -110,7 +112,7 @@ void setFocusFrame(GADGET* g, bool on) {
   if (!flags || !labelBox(g, box)) return;
   const int16_t x1 = int16_t(box.x1 - 2), y1 = int16_t(box.y1 - 2);
   const int16_t x2 = int16_t(box.x2 + 2), y2 = int16_t(box.y2 + 2);
-  hidePointer();
+  PointerHidden hidden;
   if (on) {
     drawDottedRect(x1, y1, x2, y2, COL_SHADOW);
     focusgadget = g;
@@ -120,7 +122,6 @@ void setFocusFrame(GADGET* g, bool on) {
     focusgadget = nullptr;
     *flags &= uint8_t(~bit);
   }
-  showPointer();
 }
 
 void setDefault(BUTTON* b, bool on) {
@@ -129,10 +130,11 @@ void setDefault(BUTTON* b, bool on) {
     b->flags |= BUT_DEFAULT;
     return;  // the caller draws the button in the default look
   }
-  hidePointer();
-  drawRaisedFrame(int16_t(bodyX() + b->x1), int16_t(bodyY() + b->y1), int16_t(bodyX() + b->x2),
-                  int16_t(bodyY() + b->y2));
-  showPointer();
+  {
+    PointerHidden hidden;
+    drawRaisedFrame(int16_t(bodyX() + b->x1), int16_t(bodyY() + b->y1), int16_t(bodyX() + b->x2),
+                    int16_t(bodyY() + b->y2));
+  }
   b->flags &= uint8_t(~BUT_DEFAULT);
 }
 
@@ -153,173 +155,149 @@ void setFocus(GADGET* g, bool makedefault) {
 
 // ---- Handlers ---------------------------------------------------------------------
 
-void handleButton(BUTTON* b) {
-  const int x1 = bodyX() + b->x1, y1 = bodyY() + b->y1, x2 = bodyX() + b->x2, y2 = bodyY() + b->y2;
-  if (pointerIn(x1, y1, x2, y2)) {
-    hovergadget = b;
-    if (b->flags & BUT_DISABLED) {
-      removeTag();
-      return;
-    }
-    handleTag(b->tag, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
-    if (!mayTakePress(b)) return;
-    if (leftbutton) {
-      activegadget = b;
-      if (!(b->flags & BUT_PRESSED)) {
-        hidePointer();
-        drawButtonLook(b, true);
-        showPointer();
-        b->flags |= BUT_PRESSED;
-        setFocus(b, !(b->flags & BUT_NODEFAULT));
+namespace {
+
+// What sets one kind of pressable gadget apart in the press handling that
+// buttons, check boxes, radio buttons and the close gadget share.
+struct PRESSKIND {
+  uint8_t pressed;   // the kind's pressed flag
+  uint8_t disabled;  // its disabled flag; 0: never disabled
+  bool tagged;       // hovering runs the tag logic
+  bool focused;      // a release or a slide off draws the focus frame
+  bool heldclaims;   // every step of a held press claims it, not only its first
+  void (*look)(GADGET* g, bool pressed);  // the look in its present state
+  void (*taken)(GADGET* g);     // the press is taken: the focus moves
+  void (*commit)(GADGET* g);    // released on it, before the released look: the new state
+  void (*released)(GADGET* g);  // released on it, after the released look: the message
+};
+
+void noAction(GADGET*) {}
+CHECKBOX* checkBox(GADGET* g) { return static_cast<CHECKBOX*>(g); }
+RADIOBUTTON* radio(GADGET* g) { return static_cast<RADIOBUTTON*>(g); }
+
+constexpr PRESSKIND buttonpress = {
+    BUT_PRESSED, BUT_DISABLED, true, true, true,
+    [](GADGET* g, bool pressed) { drawButtonLook(static_cast<BUTTON*>(g), pressed); },
+    [](GADGET* g) { setFocus(g, !(static_cast<BUTTON*>(g)->flags & BUT_NODEFAULT)); },
+    noAction,
+    [](GADGET* g) { addMessage(MSGTYPE_GADGET, MSG_GADGETUP, static_cast<BUTTON*>(g)->id, g); },
+};
+
+constexpr PRESSKIND checkboxpress = {
+    CHK_PRESSED, CHK_DISABLED, true, true, false,
+    [](GADGET* g, bool pressed) { drawCheckBox(checkBox(g), pressed, checkBox(g)->flags & CHK_SELECTED); },
+    [](GADGET* g) { setFocus(g, false); },
+    [](GADGET* g) { checkBox(g)->flags ^= CHK_SELECTED; },
+    [](GADGET* g) {
+      const int16_t message = (checkBox(g)->flags & CHK_SELECTED) ? MSG_SELECTED : MSG_DESELECTED;
+      addMessage(MSGTYPE_GADGET, message, checkBox(g)->id, g);
+    },
+};
+
+constexpr PRESSKIND radiopress = {
+    RAD_PRESSED, RAD_DISABLED, true, true, false,
+    [](GADGET* g, bool pressed) { drawRadioButton(radio(g), pressed, radio(g)->flags & RAD_SELECTED); },
+    [](GADGET* g) { setFocus(g, false); },
+    [](GADGET* g) {
+      RADIOBUTTON* r = radio(g);
+      RADIOGROUP* group = r->group;
+      if (group && group->selected != r) {
+        // the old selection goes first, so its message comes first
+        if (RADIOBUTTON* old = group->selected) {
+          old->flags &= uint8_t(~RAD_SELECTED);
+          {
+            PointerHidden hidden;
+            drawRadioButton(old, false, false);
+          }
+          addMessage(MSGTYPE_GADGET, MSG_DESELECTED, old->id, old);
+        }
+        group->selected = r;
+        addMessage(MSGTYPE_GADGET, MSG_SELECTED, r->id, r);
       }
-    } else {
-      if (b->flags & BUT_PRESSED) {
-        hidePointer();
-        drawButtonLook(b, false);
-        showPointer();
-        b->flags &= uint8_t(~BUT_PRESSED);
-        addMessage(MSGTYPE_GADGET, MSG_GADGETUP, b->id, b);
-        setFocusFrame(b, true);
+      r->flags |= RAD_SELECTED;
+    },
+    noAction,
+};
+
+constexpr PRESSKIND closepress = {
+    CLOSE_PRESSED, 0, false, false, false,
+    [](GADGET*, bool pressed) { drawCloseGadget(pressed); },
+    noAction,
+    noAction,
+    [](GADGET* g) { addMessage(MSGTYPE_GADGET, MSG_GADGETUP, static_cast<CLOSEGADGET*>(g)->id, g); },
+};
+
+// One step of a press on g, whose flags are `flags` and whose screen
+// rectangle is (x1, y1) to (x2, y2): taken while the left button goes down
+// on it, dropped when the pointer slides off, taken again when it slides
+// back, and released on it with the kind's new state and message.
+void handlePress(GADGET* g, uint8_t& flags, int x1, int y1, int x2, int y2, const PRESSKIND& kind) {
+  if (!pointerIn(x1, y1, x2, y2)) {
+    if (flags & kind.pressed) {
+      // slid off before the release: the press is cancelled, no message
+      {
+        PointerHidden hidden;
+        kind.look(g, false);
       }
-      activegadget = nullptr;
+      flags &= uint8_t(~kind.pressed);
+      if (kind.focused) setFocusFrame(g, true);
     }
-  } else if (b->flags & BUT_PRESSED) {
-    // slid off before the release: the press is cancelled, no message
-    hidePointer();
-    drawButtonLook(b, false);
-    showPointer();
-    b->flags &= uint8_t(~BUT_PRESSED);
-    setFocusFrame(b, true);
+    return;
   }
+  hovergadget = g;
+  if (flags & kind.disabled) {
+    removeTag();
+    return;
+  }
+  if (kind.tagged) handleTag(g->tag, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
+  if (!mayTakePress(g)) return;
+  if (leftbutton) {
+    if (kind.heldclaims) activegadget = g;
+    if (!(flags & kind.pressed)) {
+      {
+        PointerHidden hidden;
+        kind.look(g, true);
+      }
+      flags |= kind.pressed;
+      kind.taken(g);
+      activegadget = g;
+    }
+  } else {
+    if (flags & kind.pressed) {
+      kind.commit(g);
+      {
+        PointerHidden hidden;
+        kind.look(g, false);
+      }
+      flags &= uint8_t(~kind.pressed);
+      kind.released(g);
+      if (kind.focused) setFocusFrame(g, true);
+    }
+    activegadget = nullptr;
+  }
+}
+
+}  // namespace
+
+void handleButton(BUTTON* b) {
+  handlePress(b, b->flags, bodyX() + b->x1, bodyY() + b->y1, bodyX() + b->x2, bodyY() + b->y2, buttonpress);
 }
 
 void handleCheckBox(CHECKBOX* box) {
   const int x1 = bodyX() + box->x, y1 = bodyY() + box->y;
   const int x2 = x1 + hotkeyTextWidth(box->font, box->text) + 19, y2 = y1 + 14;  // box and label
-  const bool selected = box->flags & CHK_SELECTED;
-  if (pointerIn(x1, y1, x2, y2)) {
-    hovergadget = box;
-    if (box->flags & CHK_DISABLED) {
-      removeTag();
-      return;
-    }
-    handleTag(box->tag, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
-    if (!mayTakePress(box)) return;
-    if (leftbutton) {
-      if (!(box->flags & CHK_PRESSED)) {
-        hidePointer();
-        drawCheckBox(box, true, selected);
-        showPointer();
-        box->flags |= CHK_PRESSED;
-        setFocus(box, false);
-        activegadget = box;
-      }
-    } else {
-      if (box->flags & CHK_PRESSED) {
-        box->flags ^= CHK_SELECTED;
-        const bool now = box->flags & CHK_SELECTED;
-        hidePointer();
-        drawCheckBox(box, false, now);
-        showPointer();
-        box->flags &= uint8_t(~CHK_PRESSED);
-        addMessage(MSGTYPE_GADGET, now ? MSG_SELECTED : MSG_DESELECTED, box->id, box);
-        setFocusFrame(box, true);
-      }
-      activegadget = nullptr;
-    }
-  } else if (box->flags & CHK_PRESSED) {
-    hidePointer();
-    drawCheckBox(box, false, selected);
-    showPointer();
-    box->flags &= uint8_t(~CHK_PRESSED);
-    setFocusFrame(box, true);
-  }
+  handlePress(box, box->flags, x1, y1, x2, y2, checkboxpress);
 }
 
 void handleRadioButton(RADIOBUTTON* r) {
   const int x1 = bodyX() + r->x, y1 = bodyY() + r->y;
   const int x2 = x1 + hotkeyTextWidth(r->font, r->text) + 17, y2 = y1 + 13;  // button and label
-  const bool selected = r->flags & RAD_SELECTED;
-  if (pointerIn(x1, y1, x2, y2)) {
-    hovergadget = r;
-    if (r->flags & RAD_DISABLED) {
-      removeTag();
-      return;
-    }
-    handleTag(r->tag, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
-    if (!mayTakePress(r)) return;
-    if (leftbutton) {
-      if (!(r->flags & RAD_PRESSED)) {
-        hidePointer();
-        drawRadioButton(r, true, selected);
-        showPointer();
-        r->flags |= RAD_PRESSED;
-        setFocus(r, false);
-        activegadget = r;
-      }
-    } else {
-      if (r->flags & RAD_PRESSED) {
-        RADIOGROUP* g = r->group;
-        if (g && g->selected != r) {
-          // the old selection goes first, so its message comes first
-          if (RADIOBUTTON* old = g->selected) {
-            old->flags &= uint8_t(~RAD_SELECTED);
-            hidePointer();
-            drawRadioButton(old, false, false);
-            showPointer();
-            addMessage(MSGTYPE_GADGET, MSG_DESELECTED, old->id, old);
-          }
-          g->selected = r;
-          addMessage(MSGTYPE_GADGET, MSG_SELECTED, r->id, r);
-        }
-        r->flags |= RAD_SELECTED;
-        hidePointer();
-        drawRadioButton(r, false, true);
-        showPointer();
-        r->flags &= uint8_t(~RAD_PRESSED);
-        setFocusFrame(r, true);
-      }
-      activegadget = nullptr;
-    }
-  } else if (r->flags & RAD_PRESSED) {
-    hidePointer();
-    drawRadioButton(r, false, selected);
-    showPointer();
-    r->flags &= uint8_t(~RAD_PRESSED);
-    setFocusFrame(r, true);
-  }
+  handlePress(r, r->flags, x1, y1, x2, y2, radiopress);
 }
 
 void handleCloseGadget(CLOSEGADGET* g) {
   const int sy = tr.curwindow[0], sx = tr.curwindow[1];
-  if (pointerIn(sx, sy, sx + 19, sy + 19)) {
-    if (mayTakePress(g)) {
-      if (leftbutton) {
-        if (!(g->flags & CLOSE_PRESSED)) {
-          hidePointer();
-          drawCloseGadget(true);
-          showPointer();
-          g->flags |= CLOSE_PRESSED;
-          activegadget = g;
-        }
-      } else {
-        if (g->flags & CLOSE_PRESSED) {
-          hidePointer();
-          drawCloseGadget(false);
-          showPointer();
-          g->flags &= uint8_t(~CLOSE_PRESSED);
-          addMessage(MSGTYPE_GADGET, MSG_GADGETUP, g->id, g);
-        }
-        activegadget = nullptr;
-      }
-    }
-    hovergadget = g;
-  } else if (g->flags & CLOSE_PRESSED) {
-    hidePointer();
-    drawCloseGadget(false);
-    showPointer();
-    g->flags &= uint8_t(~CLOSE_PRESSED);
-  }
+  handlePress(g, g->flags, sx, sy, sx + 19, sy + 19, closepress);
 }
 
 void handleStringGadget(STRINGGADGET* s) {
@@ -337,32 +315,39 @@ void handleStringGadget(STRINGGADGET* s) {
     if (pointerIn(s->popupx1, s->popupy1, s->popupx2, s->popupy2)) {
       if (leftbutton && !pressoutside && mayTakePress(s)) {
         if (!(s->flags & (STR_POPUPDOWN | STR_LISTOPEN)) && !tr.popupopen) {
-          hidePointer();
-          s->listsave = openPopupList(s->listx1, s->listy1, s->listx2, s->listy2);
-          s->flags |= STR_LISTOPEN;
-          tr.popupopen = true;
-          drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, true);
-          showPointer();
+          {
+            PointerHidden hidden;
+            s->listsave = openPopupList(s->listx1, s->listy1, s->listx2, s->listy2);
+            s->flags |= STR_LISTOPEN;
+            tr.popupopen = true;
+            drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, true);
+          }
           s->flags |= STR_POPUPDOWN;
           activegadget = s;
         }
       } else if (s->flags & STR_POPUPDOWN) {
-        hidePointer();
-        drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, false);
-        showPointer();
+        {
+          PointerHidden hidden;
+          drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, false);
+        }
         s->flags &= uint8_t(~STR_POPUPDOWN);
         // The open list keeps the press until the next new press closes it,
         // so that press reaches no gadget before this one in the list.
         if (!(s->flags & STR_LISTOPEN)) activegadget = nullptr;
       }
     } else if (s->flags & STR_POPUPDOWN) {
-      hidePointer();
-      drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, false);
-      showPointer();
+      {
+        PointerHidden hidden;
+        drawPopupButton(s->popupx1, s->popupy1, s->popupx2, s->popupy2, false);
+      }
       s->flags &= uint8_t(~STR_POPUPDOWN);
     }
   }
-  if (pointerIn(s->textx1, s->texty1, s->textx2, s->texty2)) wantibeam = true;
+  if (pointerIn(s->textx1, s->texty1, s->textx2, s->texty2)) {
+    wantibeam = true;
+    // A field with text to type takes the focus and the caret where it is pressed.
+    if (s->buffer && leftbutton && !prevleft && mayTakePress(s)) clickStringText(s, mousex);
+  }
 }
 
 // ---- Pop-up lists --------------------------------------------------------------------
@@ -378,9 +363,10 @@ uint8_t* openPopupList(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void closePopupList(STRINGGADGET* s) {
   if (!s->listsave) return;
-  hidePointer();
-  restoreRect(s->listsave, s->listx1, s->listy1, s->listx2, s->listy2);
-  showPointer();
+  {
+    PointerHidden hidden;
+    restoreRect(s->listsave, s->listx1, s->listy1, s->listx2, s->listy2);
+  }
   delete[] s->listsave;
   s->listsave = nullptr;
 }

@@ -1,5 +1,6 @@
 // The mouse pointer: the toolkit draws it into the frame buffer itself;
-// callers bracket drawing under it with hidePointer / showPointer (they nest).
+// callers bracket drawing under it with hidePointer / showPointer (they nest),
+// or with a PointerHidden for the scope.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,16 @@ void shutMouse();
 void mouseEvent(uint16_t conditions, int16_t x, int16_t y);
 void hidePointer();
 void showPointer();
+
+// Hides the pointer for as long as it lives, around drawing beneath it: the
+// pointer is shown again on every way out of the scope.
+class PointerHidden {
+ public:
+  PointerHidden() { hidePointer(); }
+  ~PointerHidden() { showPointer(); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+};
 void mouseSaveBackground();
 void mouseDrawPointer();
 void mouseRestoreBackground();

@@ -71,11 +71,12 @@ void handleTag(TAG* tag, int16_t x1, int16_t y1, int16_t /*x2*/, int16_t y2) {
       const size_t bytes = size_t(tagbox[2] - tagbox[0] + 1) * size_t(tagbox[3] - tagbox[1] + 1);
       tag->background = new (std::nothrow) uint8_t[bytes];
       if (!tag->background) toolkitFatal("handleTag: Out of memory.\n");
-      hidePointer();
-      saveRect(tag->background, tagbox[0], tagbox[1], tagbox[2], tagbox[3]);
-      fillRect(tagbox[0], tagbox[1], tagbox[2], tagbox[3], COL_SHADE);
-      drawText(TAGFONT, tag->text, int16_t(tagbox[0] + 2), int16_t(tagbox[1] + 2), COL_LIGHT);
-      showPointer();
+      {
+        PointerHidden hidden;
+        saveRect(tag->background, tagbox[0], tagbox[1], tagbox[2], tagbox[3]);
+        fillRect(tagbox[0], tagbox[1], tagbox[2], tagbox[3], COL_SHADE);
+        drawText(TAGFONT, tag->text, int16_t(tagbox[0] + 2), int16_t(tagbox[1] + 2), COL_LIGHT);
+      }
       showntag = tag;
     }
   }
@@ -84,9 +85,10 @@ void handleTag(TAG* tag, int16_t x1, int16_t y1, int16_t /*x2*/, int16_t y2) {
 
 void removeTag() {
   if (!showntag) return;
-  hidePointer();
-  restoreRect(showntag->background, tagbox[0], tagbox[1], tagbox[2], tagbox[3]);
-  showPointer();
+  {
+    PointerHidden hidden;
+    restoreRect(showntag->background, tagbox[0], tagbox[1], tagbox[2], tagbox[3]);
+  }
   delete[] showntag->background;
   showntag->background = nullptr;
   showntag = nullptr;

@@ -118,6 +118,7 @@ constexpr uint8_t BUT_DISABLED = 0x04;   // ignores the mouse, label in COL_SHAD
 constexpr uint8_t BUT_FOCUS = 0x08;      // shows the dotted focus frame
 constexpr uint8_t BUT_NODEFAULT = 0x10;  // never becomes the default button
 constexpr uint8_t BUT_FLAT = 0x20;       // flat frame style
+constexpr uint8_t BUT_CANCEL = 0x40;     // Escape presses it (textfield.h)
 
 struct BUTTON : GADGET {
   int16_t id;
@@ -197,6 +198,12 @@ struct STRINGGADGET : GADGET {
   int16_t popupx1 = 0, popupy1 = 0, popupx2 = 0, popupy2 = 0;  // the pop-up button
   int16_t listx1 = 0, listy1 = 0, listx2 = 0, listy2 = 0;      // the list
   uint8_t* listsave = nullptr;  // the pixels under the open list
+  // Text one can type into (textfield.h): the program's buffer of
+  // `buffersize` bytes with the closing 0; none, a field that shows no text.
+  char* buffer = nullptr;
+  int16_t buffersize = 0;
+  int16_t cursor = 0;  // byte offset of the caret
+  int16_t scroll = 0;  // first byte shown
 };
 
 struct TAG {

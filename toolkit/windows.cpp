@@ -49,7 +49,7 @@ void setBodyAndFrame(WINDOW* win) {
 // Moves the outline of a drag to (x1, y1)-(x2, y2), putting back what the
 // last one covered.
 void moveOutline(uint8_t* buffer, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  hidePointer();
+  PointerHidden hidden;
   if (tr.dragrect[0] != -1) restoreFrame(buffer, tr.dragrect[0], tr.dragrect[1], tr.dragrect[2], tr.dragrect[3]);
   tr.dragrect[0] = x1;
   tr.dragrect[1] = y1;
@@ -57,7 +57,6 @@ void moveOutline(uint8_t* buffer, int16_t x1, int16_t y1, int16_t x2, int16_t y2
   tr.dragrect[3] = y2;
   saveFrame(buffer, x1, y1, x2, y2);
   drawRect(x1, y1, x2, y2, COL_SHADOW);
-  showPointer();
 }
 
 }  // namespace
@@ -118,10 +117,11 @@ int openWindow(WINDOW* win) {
     win->background = new (std::nothrow) uint8_t[size_t(windowBytes(win))];
     if (!win->background) return TRERR_NOMEMORY;
   }
-  hidePointer();
-  drawWindow(win);
-  drawGadgetList(win->gadgets);
-  showPointer();
+  {
+    PointerHidden hidden;
+    drawWindow(win);
+    drawGadgetList(win->gadgets);
+  }
   for (int i = tr.nrofwindows; i > 0; --i) windows[i] = windows[i - 1];
   windows[0] = win;
   ++tr.nrofwindows;
@@ -129,7 +129,7 @@ int openWindow(WINDOW* win) {
 }
 
 void eraseWindow(WINDOW* win) {
-  hidePointer();
+  PointerHidden hidden;
   eraseGadgetList(win->gadgets);
   if (tr.popupopen) {
     for (GADGET* g = win->gadgets; g; g = g->next) {
@@ -144,7 +144,6 @@ void eraseWindow(WINDOW* win) {
   }
   if (!(win->flags & WIN_DONOTSAVEBACKGROUND) && win->background)
     restoreRect(win->background, win->startx, win->starty, win->endx, win->endy);
-  showPointer();
 }
 
 int closeWindow(WINDOW* win) {
@@ -194,23 +193,25 @@ int dragWindow(WINDOW* win) {
     }
   }
 
-  hidePointer();
-  restoreFrame(buffer, tr.dragrect[0], tr.dragrect[1], tr.dragrect[2], tr.dragrect[3]);
-  tr.dragrect[0] = -1;
-  showPointer();
+  {
+    PointerHidden hidden;
+    restoreFrame(buffer, tr.dragrect[0], tr.dragrect[1], tr.dragrect[2], tr.dragrect[3]);
+    tr.dragrect[0] = -1;
+  }
   resetMouseRange();
 
   const int16_t nx = int16_t(lastx - dx), ny = int16_t(lasty - dy);
   if (!cancelled && (nx != win->startx || ny != win->starty)) {
-    hidePointer();
-    eraseWindow(win);
-    win->startx = nx;
-    win->starty = ny;
-    win->endx = int16_t(nx + w);
-    win->endy = int16_t(ny + h);
-    drawWindow(win);
-    drawGadgetList(win->gadgets);
-    showPointer();
+    {
+      PointerHidden hidden;
+      eraseWindow(win);
+      win->startx = nx;
+      win->starty = ny;
+      win->endx = int16_t(nx + w);
+      win->endy = int16_t(ny + h);
+      drawWindow(win);
+      drawGadgetList(win->gadgets);
+    }
     addMessage(MSGTYPE_WINDOW, MSG_WINDOWMOVED, win->id, win);
   }
   delete[] buffer;

@@ -1,16 +1,11 @@
 // The real game as a benchmark runs it: build/bin/game started with an input
 // script and extra settings, its output in a file, its CPU time read while
-// it runs and at its end. Every run is bounded by a watchdog.
+// it runs and at its end. Every run is bounded.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/process/process.h"
 
 namespace benchprogram {
 
@@ -36,13 +30,6 @@ inline std::string tempPath(const char* what) {
   if (fd < 0) return {};
   close(fd);
   return name.data();
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // One player: every 60 frames a bomb with Left Ctrl, then half a second's
@@ -67,46 +54,19 @@ inline std::string walkAndBomb(uint64_t escape) {
 class Game {
  public:
   ~Game() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
     if (!outpath.empty()) std::remove(outpath.c_str());
   }
 
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& error) {
-    const std::string program = std::string(FUSEBRAT_BIN_DIR) + "/game";
-    std::vector<std::string> argstrings = {program};
-    argstrings.insert(argstrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argstrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envstrings;
-    for (char** e = environ; *e; ++e) {
-      bool over = std::strncmp(*e, "FUSEBRAT_", 9) == 0;
-      for (const std::string& x : env) over = over || std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0;
-      if (!over) envstrings.emplace_back(*e);
-    }
-    envstrings.insert(envstrings.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (std::string& e : envstrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    process::Options options;
+    options.argv = {std::string(FUSEBRAT_BIN_DIR) + "/game"};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.drop = {"FUSEBRAT_*"};
+    options.env = env;
     outpath = tempPath("out");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    options.outpath = outpath;
     started = std::chrono::steady_clock::now();
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-      pid = -1;
-      error = "cannot start " + program + ": " + std::strerror(failed);
-      return false;
-    }
-    return true;
+    return game.start(options, error);
   }
 
   // Seconds since the start.
@@ -117,7 +77,7 @@ class Game {
   // CPU seconds of the running process so far (all its threads), from
   // /proc; -1 when it has ended.
   double cpuNow() const {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(game.pid()) + "/stat");
     std::string text;
     std::getline(in, text);
     const size_t close = text.rfind(')');
@@ -132,34 +92,22 @@ class Game {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
   }
 
-  // Waits for the end, at most `seconds` (then the game is killed). Fills
-  // in the exit code, wall and CPU time; false with `error` when it did not
-  // end by itself.
+  // Waits for the end, at most `seconds` from the start (then the game is
+  // killed), blocked, so that this process takes no CPU time meanwhile.
+  // Fills in the exit code, wall and CPU time and the output; false with
+  // `error` when it did not end by itself or failed.
   bool wait(double seconds, std::string& error) {
-    rusage usage{};
-    int status = 0;
-    for (;;) {
-      const pid_t got = wait4(pid, &status, WNOHANG, &usage);
-      if (got == pid) break;
-      if (got < 0 && errno != EINTR) {
-        error = "lost the game process";
-        return false;
-      }
-      if (elapsed() > seconds) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-        error = "the game did not end within the time allowed";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double left = seconds - elapsed();
+    if (!game.wait(left > 0 ? int(left * 1000) : 0)) {
+      game.signal(SIGKILL);
+      game.wait(-1);
+      error = "the game did not end within the time allowed";
+      return false;
     }
-    pid = -1;
     wall = elapsed();
-    cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    output = readFile(outpath);
+    cpu = game.cpuSeconds();
+    exitcode = game.exitCode();
+    output = process::readFile(outpath);
     if (exitcode != 0) {
       error = "the game ended with exit code " + std::to_string(exitcode);
       return false;
@@ -172,7 +120,7 @@ class Game {
   std::string output;
 
  private:
-  pid_t pid = -1;
+  process::Process game;
   std::string outpath;
   std::chrono::steady_clock::time_point started;
 };

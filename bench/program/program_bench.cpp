@@ -3,33 +3,18 @@
 // displayed frames (machine time, 70 a second) got through per second of
 // host time, and per second of the game process's CPU time.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/common/program.h"
 
-
 namespace {
 
 using benchprogram::MACHINE_FPS;
-using benchprogram::readFile;
 using benchprogram::tempPath;
 using benchprogram::walkAndBomb;
 
@@ -63,82 +48,31 @@ struct Outcome {
   std::string error;
 };
 
-// Runs the game once with `args` and the script; its output goes to a file.
-Outcome runGame(const std::vector<std::string>& args, const std::string& scriptpath, const std::string& outpath) {
+// Runs the game once with `args` and the script.
+Outcome runGame(const std::vector<std::string>& args, const std::string& scriptpath) {
   Outcome o;
-  const std::string program = std::string(FUSEBRAT_BIN_DIR) + "/game";
-  std::vector<std::string> argstrings = {program};
-  argstrings.insert(argstrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argstrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> envstrings;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "FUSEBRAT_", 9) != 0) envstrings.emplace_back(*e);
-  envstrings.push_back("FUSEBRAT_DISPLAY=headless");
-  envstrings.push_back("FUSEBRAT_KEYS=" + scriptpath);
-  envstrings.push_back("FUSEBRAT_MAX_FRAMES=" + std::to_string(MAX_FRAMES));
-  std::vector<char*> envp;
-  for (std::string& e : envstrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    o.error = "cannot start " + program + ": " + std::strerror(failed);
+  benchprogram::Game game;
+  if (!game.start(args,
+                  {"FUSEBRAT_DISPLAY=headless", "FUSEBRAT_KEYS=" + scriptpath,
+                   "FUSEBRAT_MAX_FRAMES=" + std::to_string(MAX_FRAMES)},
+                  o.error))
+    return o;
+  if (!game.wait(TIMEOUT_SECONDS, o.error)) {
+    o.exitcode = game.exitcode;
     return o;
   }
-  // A watchdog ends a run that hangs; the wait itself blocks, so the
-  // benchmark process takes no CPU time of its own meanwhile.
-  std::mutex m;
-  std::condition_variable ended;
-  bool done = false, killed = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(m);
-    if (!ended.wait_for(lock, std::chrono::duration<double>(TIMEOUT_SECONDS), [&] { return done; })) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-  });
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  {
-    std::lock_guard lock(m);
-    done = true;
-  }
-  ended.notify_one();
-  watchdog.join();
-  if (killed) {
-    o.error = "the game did not end within the time allowed";
-    return o;
-  }
-  o.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  o.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-
-  const std::string out = readFile(outpath);
-  const size_t at = out.find("Total number of frames: ");
-  if (at != std::string::npos) o.ticks = std::atoi(out.c_str() + at + 24);
-  if (o.exitcode != 0) o.error = "the game ended with exit code " + std::to_string(o.exitcode);
-  else if (o.ticks <= 0) o.error = "the game printed no frame count";
+  o.wall = game.wall;
+  o.cpu = game.cpu;
+  o.exitcode = game.exitcode;
+  const size_t at = game.output.find("Total number of frames: ");
+  if (at != std::string::npos) o.ticks = std::atoi(game.output.c_str() + at + 24);
+  if (o.ticks <= 0) o.error = "the game printed no frame count";
   return o;
 }
 
 void BM_game(benchmark::State& state, std::vector<std::string> args, std::string script) {
-  const std::string scriptpath = tempPath("keys"), outpath = tempPath("out");
-  if (scriptpath.empty() || outpath.empty()) {
+  const std::string scriptpath = tempPath("keys");
+  if (scriptpath.empty()) {
     state.SkipWithError("cannot make a temporary file");
     return;
   }
@@ -148,7 +82,7 @@ void BM_game(benchmark::State& state, std::vector<std::string> args, std::string
   double wall = 0, cpu = 0;
   long ticks = 0;
   for (auto _ : state) {
-    const Outcome o = runGame(args, scriptpath, outpath);
+    const Outcome o = runGame(args, scriptpath);
     if (!o.error.empty()) {
       state.SkipWithError(o.error.c_str());
       break;
@@ -159,7 +93,6 @@ void BM_game(benchmark::State& state, std::vector<std::string> args, std::string
     ticks += o.ticks;
   }
   std::remove(scriptpath.c_str());
-  std::remove(outpath.c_str());
   if (state.error_occurred() || wall <= 0) return;
   const double frames = double(ESCAPE_FRAME) * double(state.iterations());
   state.counters["frames/s"] = frames / wall;

@@ -27,7 +27,7 @@
 #include "game/net/lockstep.h"
 #include "pc/machine.h"
 #include "pc/script.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 

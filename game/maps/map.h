@@ -116,6 +116,19 @@ bool MAP_save(const char* path, const MAPDATA& map, std::string& error);
 // The map files (*.map) in `folder`, sorted by name; none for a missing folder.
 std::vector<std::string> MAP_listFolder(const char* folder);
 
+// Where maps are found: the player's own ($XDG_DATA_HOME/fusebrat/maps, or
+// ~/.local/share/fusebrat/maps) and the installed ones (maps/ in the data
+// folder: FUSEBRAT_DATA, else beside the program, else ../share/fusebrat
+// from the program's folder). Folders that are not there are left out.
+std::string MAP_userFolder();
+std::vector<std::string> MAP_folders();
+// Every map of those folders, the player's first; a file name found in an
+// earlier folder hides the same name in a later one.
+std::vector<std::string> MAP_listAll();
+// The file a name on the command line means: as given when it is there or
+// holds a '/', else the first of MAP_folders that has it; empty for none.
+std::string MAP_resolve(const char* name);
+
 // The level set-up builds the arena from this record: the built-in map
 // unless another was applied. Rounds and restarts read it again.
 const MAPDATA& MAP_current();

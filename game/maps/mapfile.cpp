@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -435,6 +436,56 @@ bool MAP_save(const char* path, const MAPDATA& map, std::string& error) {
     ::close(dir);
   }
   return true;
+}
+
+std::string MAP_userFolder() {
+  namespace fs = std::filesystem;
+  // XDG: a relative XDG_DATA_HOME is to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return (fs::path(xdg) / "fusebrat" / "maps").string();
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return (fs::path(home) / ".local" / "share" / "fusebrat" / "maps").string();
+  return "";
+}
+
+std::vector<std::string> MAP_folders() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code ec;
+  auto add = [&](const fs::path& p) {
+    if (!p.empty() && fs::is_directory(p, ec)) out.push_back(p.string());
+  };
+  add(MAP_userFolder());
+  if (const char* data = std::getenv("FUSEBRAT_DATA"); data && *data) {
+    add(fs::path(data) / "maps");
+    return out;
+  }
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return out;
+  if (fs::is_directory(exe.parent_path() / "maps", ec)) add(exe.parent_path() / "maps");
+  else add(exe.parent_path().parent_path() / "share" / "fusebrat" / "maps");
+  return out;
+}
+
+std::vector<std::string> MAP_listAll() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out, names;
+  for (const std::string& folder : MAP_folders())
+    for (const std::string& file : MAP_listFolder(folder.c_str())) {
+      const std::string name = fs::path(file).filename().string();
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      names.push_back(name);
+      out.push_back(file);
+    }
+  return out;
+}
+
+std::string MAP_resolve(const char* name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (std::strchr(name, '/') || fs::exists(name, ec)) return name;
+  for (const std::string& folder : MAP_folders())
+    if (fs::exists(fs::path(folder) / name, ec)) return (fs::path(folder) / name).string();
+  return "";
 }
 
 std::vector<std::string> MAP_listFolder(const char* folder) {

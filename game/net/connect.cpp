@@ -15,6 +15,9 @@ int16_t nrofnodes = 0;
 int16_t nrofplayers = 0;
 int16_t thisnode = 0;
 int16_t remoteplayer[MULTI_MAXPLAYERS];
+static_assert(sizeof(NODEINFO) + MULTI_AGREEMENTSIZE <= IPX_PAYLOADSIZE, "the agreement rides in the connection packet");
+uint8_t multiagreement[MULTI_MAXNODES][MULTI_AGREEMENTSIZE];
+int16_t multiagreementsize = 0;
 
 // A variable added above gets its start value here too.
 void MULTI_resetConnection() {
@@ -119,6 +122,9 @@ int16_t receiveNodeInfo() {
       if (node > 0) {
         nodeinfo[node].localplayers = info.localplayers;
         nodeinfo[node].foundplayers = info.foundplayers;
+        if (multiagreementsize > 0)
+          std::memcpy(multiagreement[node], receivebuffers[i].block + IPX_PAYLOADOFFSET + sizeof(NODEINFO),
+                      size_t(multiagreementsize));
       }
     }
     if (!IPX_prepareReceive(&receivebuffers[i], multisocket)) {
@@ -166,6 +172,9 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
     if (const int16_t r = receiveNodeInfo()) return r;
 
     std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET, &nodeinfo[0], sizeof(NODEINFO));
+    if (multiagreementsize > 0)
+      std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET + sizeof(NODEINFO), multiagreement[0],
+                  size_t(multiagreementsize));
     IPX_send(&sendbuffer);
 
     if (passes++ > DOTPASSES) {
@@ -227,6 +236,10 @@ void MULTI_assignNodes() {
       const NODEINFO info = nodeinfo[j];
       nodeinfo[j] = nodeinfo[j - 1];
       nodeinfo[j - 1] = info;
+      uint8_t agreement[MULTI_AGREEMENTSIZE];
+      std::memcpy(agreement, multiagreement[j], MULTI_AGREEMENTSIZE);
+      std::memcpy(multiagreement[j], multiagreement[j - 1], MULTI_AGREEMENTSIZE);
+      std::memcpy(multiagreement[j - 1], agreement, MULTI_AGREEMENTSIZE);
     }
   }
   thisnode = MULTI_findNode(localaddress);

@@ -27,6 +27,14 @@ struct NODEINFO {
 #pragma pack(pop)
 static_assert(sizeof(NODEINFO) == 10);
 
+// What a station agrees to play (fusebrat: its match options record), sent
+// after NODEINFO in every connection packet when `multiagreementsize` is not
+// 0, and kept per station with the node table; once connected, entry 0 is the
+// master's. 0 (the game): nothing more is sent.
+constexpr int MULTI_AGREEMENTSIZE = 16;
+extern uint8_t multiagreement[MULTI_MAXNODES][MULTI_AGREEMENTSIZE];
+extern int16_t multiagreementsize;
+
 // The node table; this station is entry 0 until MULTI_assignNodes sorts it.
 extern uint8_t nodeaddress[MULTI_MAXNODES][IPX_ADDRESSSIZE];
 extern int16_t nodecount;

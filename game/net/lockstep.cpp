@@ -10,7 +10,7 @@
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
 //   made the same on every station: the watch bombs' trigger, player 1's
-//     place, is the master's first player's;
+//     place, is the master's first player's (the tick hands it down);
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -53,6 +53,7 @@ uint32_t netticks = 0;
 uint32_t netchecksum = 0;
 uint8_t netlights = 0;
 uint32_t netwaits = 0;
+volatile uint8_t netpaused = 0;
 
 namespace {
 
@@ -78,6 +79,7 @@ constexpr uint8_t CMD2_QUIT = 0x01;
 
 // flags of a lockstep packet beyond the described two bits.
 constexpr uint8_t FLAG_CHECKSUM = 0x80;
+constexpr uint8_t FLAG_ENDED = 0x40;  // the sender has reached the tick with the quit
 
 // The rest of the payload after the 13 bytes of NODESTATE.
 constexpr int EXT_COMMAND = 13, EXT_COMMAND2 = 14, EXT_CHECKTICK = 15, EXT_HISTORY = 17;
@@ -100,6 +102,7 @@ struct CHECK {
 CHECK ownchecks[RING];
 CHECK claims[MULTI_MAXNODES];  // what each station said of a tick we had not played
 uint64_t lastheard[MULTI_MAXNODES];
+uint8_t endedheard[MULTI_MAXNODES];  // that station said it has ended
 int16_t stationplayer[MULTI_MAXNODES][2];  // player numbers of each station, or -1
 OBJECT* playerobject[MULTI_MAXPLAYERS];
 uint8_t walkerbits = 0;
@@ -150,7 +153,8 @@ void sendOwn() {
   const TICKINPUT& own = slot(thisnode, newest);
   s.magic = MULTI_STATEMAGIC;
   s.sequence = uint16_t(newest);
-  s.flags = uint8_t((player1 ? NODESTATE_PLAYER1 : 0) | (player2 ? NODESTATE_PLAYER2 : 0));
+  s.flags = uint8_t((player1 ? NODESTATE_PLAYER1 : 0) | (player2 ? NODESTATE_PLAYER2 : 0) |
+                    (netquit ? FLAG_ENDED : 0));
   s.input1 = own.input1;
   s.input2 = own.input2;
   uint16_t checktick = 0;
@@ -204,6 +208,7 @@ void take(const IPXBUFFER& b) {
   const int16_t station = MULTI_findNode(b.packet + IPXH_SOURCENETWORK);
   if (station < 0 || station >= nrofnodes || station == thisnode) return;
   lastheard[station] = pc::frames();
+  if (s.flags & FLAG_ENDED) endedheard[station] = 1;
   const uint32_t tick = widen(s.sequence, nexttick);
   const uint8_t first[4] = {s.input1, s.input2, payload[EXT_COMMAND], payload[EXT_COMMAND2]};
   store(station, tick, first);
@@ -281,6 +286,18 @@ void LOCKSTEP_start() {
     const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
     for (int16_t n = 0; n < count && p < MULTI_MAXPLAYERS; ++n) stationplayer[k][n] = p++;
   }
+  LOCKSTEP_findPlayers();
+  nexttick = 0;
+  newest = LOCKSTEP_DELAY - 1;
+  netticks = 0;
+  netchecksum = LOCKSTEP_checksum();
+  for (uint64_t& t : lastheard) t = pc::frames();
+  std::memset(endedheard, 0, sizeof endedheard);
+  netpaused = 0;
+  started = 1;
+}
+
+void LOCKSTEP_findPlayers() {
   for (OBJECT*& o : playerobject) o = nullptr;
   for (int n = 0; n < MAXOBJECTS; ++n) {
     OBJECT& o = objects[n];
@@ -289,20 +306,21 @@ void LOCKSTEP_start() {
       if (nr >= 0 && nr < MULTI_MAXPLAYERS) playerobject[nr] = &o;
     }
   }
-  nexttick = 0;
-  newest = LOCKSTEP_DELAY - 1;
-  netticks = 0;
-  netchecksum = LOCKSTEP_checksum();
-  for (uint64_t& t : lastheard) t = pc::frames();
-  started = 1;
 }
 
 void LOCKSTEP_requestQuit() { quitrequest = 1; }
 
 void LOCKSTEP_finish() {
   if (!started) return;
+  while (pc::kbhit()) pc::getch();  // what was typed before the game's end
+  KEY_restoreHandler();
+  auto allended = [] {
+    for (int16_t k = 0; k < nrofnodes; ++k)
+      if (k != thisnode && !endedheard[k]) return false;
+    return true;
+  };
   const uint64_t end = pc::frames() + 70;
-  while (pc::frames() < end) pc::idle();
+  while (pc::frames() < end && !allended()) pc::idle();
 }
 
 bool LOCKSTEP_frame() {
@@ -366,6 +384,7 @@ bool LOCKSTEP_exchange() {
     }
   }
   if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
+  netpaused = pausing;
   return pausing;
 }
 
@@ -385,14 +404,14 @@ void LOCKSTEP_tickDone() {
     }
 }
 
-bool LOCKSTEP_walkerRight() { return netplay ? (walkerbits & CMD_WALKERRIGHT) != 0 : KEY_isDown(KEY_WALKER_RIGHT); }
-bool LOCKSTEP_walkerLeft() { return netplay ? (walkerbits & CMD_WALKERLEFT) != 0 : KEY_isDown(KEY_WALKER_LEFT); }
+uint8_t LOCKSTEP_walkerInput() {
+  return uint8_t(((walkerbits & CMD_WALKERRIGHT) ? DIR_RIGHT : 0) | ((walkerbits & CMD_WALKERLEFT) ? DIR_LEFT : 0));
+}
 
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
 }
 
-OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 
 // Every field of the shared state's records is counted here: those hashed
 // below plus those left out on purpose. A field added to one of the records
@@ -400,12 +419,13 @@ OBJECT* LOCKSTEP_triggerPlayer() { return netplay ? playerobject[0] : player1; }
 // own and may differ between stations, name it among those left out) and
 // add it to the count.
 uint32_t LOCKSTEP_checksum() {
-  // Hashed: nr (as n), data (by type) and 16 more. Left out: source, restore
-  // (drawing's own), lightimage, lightanim, lightcount, lightdelay, lighttype
-  // (the lights main steps while drawing).
-  static_assert(fieldcount::of<OBJECT>() == 18 + 7, "OBJECT: a field the checksum does not see");
-  // Left out: keyset, control (how this station reads the player), spare.
-  static_assert(fieldcount::of<PLAYERDATA>() == 13 + 3, "PLAYERDATA: a field the checksum does not see");
+  // Hashed: nr (as n), data (by type) and 17 more (colourset only when
+  // set). Left out: source, restore (drawing's own), lightimage, lightanim,
+  // lightcount, lightdelay, lighttype (the lights main steps while drawing).
+  static_assert(fieldcount::of<OBJECT>() == 19 + 7, "OBJECT: a field the checksum does not see");
+  // Hashed: 14 (caught only when set). Left out: keyset, control (how this
+  // station reads the player), spare.
+  static_assert(fieldcount::of<PLAYERDATA>() == 14 + 3, "PLAYERDATA: a field the checksum does not see");
   // Left out: spare1, spare2.
   static_assert(fieldcount::of<BOMBDATA>() == 12 + 2, "BOMBDATA: a field the checksum does not see");
   static_assert(fieldcount::of<ITEMDATA>() == 1, "ITEMDATA: a field the checksum does not see");
@@ -445,6 +465,8 @@ uint32_t LOCKSTEP_checksum() {
     addAnim(h, o.animstart);
     h.add(o.animcount);
     h.add(o.animdelay);
+    // fusebrat's figure colours: only when set, so that a game's sum is as it was.
+    if (o.colourset) h.add(o.colourset);
     if (!o.data) continue;
     switch (o.type) {
       case OBJTYPE_PLAYER: {
@@ -454,6 +476,7 @@ uint32_t LOCKSTEP_checksum() {
                           objectNr(p.remotefirst), objectNr(p.remotelast), int32_t(p.chain),
                           int32_t(p.chainshown), int32_t(p.chaintimer), int32_t(p.showtimer)})
           h.add(v);
+        if (p.caught) h.add(p.caught);  // a match's rules only
         break;
       }
       case OBJTYPE_BOMB: {

@@ -28,6 +28,10 @@ extern uint32_t netticks;
 extern uint32_t netchecksum;
 // Frames in which the next tick waited for another station's input.
 extern uint32_t netwaits;
+// The last tick played was a paused one (any station held Space): main holds
+// its drawing as a local game's main does while Space is down, so that the
+// picture stands still alike on every station.
+extern volatile uint8_t netpaused;
 
 // Reads the setting `netplay` (at the connection's completion); the port
 // refuses any value but 0 and 1 at start, as every bad setting.
@@ -36,8 +40,11 @@ bool LOCKSTEP_wanted();
 void LOCKSTEP_start();
 // Main: Escape was pressed; the game ends on every station at one tick.
 void LOCKSTEP_requestQuit();
-// Main after its loop: keeps sending a second longer, so that stations that
-// have not yet heard our last inputs get them even if a packet is lost.
+// Main after its loop: keeps sending until every other station has said it
+// ended too (a second at most), so that stations that have not yet heard our
+// last inputs get them even if a packet is lost. The keyboard is the BIOS's
+// from here on, so that a key pressed meanwhile (an early Escape for the
+// help) waits in its buffer, as it does after a local game.
 void LOCKSTEP_finish();
 
 // The tick, every pre-retrace interrupt: takes the arrived packets, sends
@@ -56,17 +63,15 @@ void LOCKSTEP_tickDone();
 // tick everywhere.
 extern uint8_t netlights;
 
-// The walker's keys as the tick sees them (the carried ones in a network game).
-bool LOCKSTEP_walkerRight();
-bool LOCKSTEP_walkerLeft();
+// The walker's keys of this tick, carried from every station: DIR_RIGHT,
+// DIR_LEFT as the tick hands them to the world (walkerinput).
+uint8_t LOCKSTEP_walkerInput();
 
 struct OBJECT;
 // The object of a player number (set when the game starts), or nullptr.
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
-
-// player1, whose place triggers the watch bombs: in a network game the
-// first player of the master, the same on every station.
-OBJECT* LOCKSTEP_triggerPlayer();
+// The player objects found again (a match's next round makes them anew).
+void LOCKSTEP_findPlayers();
 
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.

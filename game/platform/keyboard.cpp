@@ -9,6 +9,7 @@ volatile int32_t newkey = 0;
 volatile int32_t repeatkey = -1;
 volatile uint8_t extendedkey = 0;
 volatile uint8_t keyhit = 0;
+volatile uint8_t keypressed[256];
 uint8_t keyboardinstalled = 0;
 
 KEYSET keysets[2];
@@ -72,6 +73,7 @@ void KEY_handleByte(uint8_t byte) {
     newkey = code;
     lastkey = code;
     keyhit = 1;
+    keypressed[code] = 1;
   } else {
     lastkey = code;  // auto-repeat of the key last pressed anew
   }
@@ -119,6 +121,22 @@ uint8_t KEY_getNewKey() {
   newkey = 0;
   if (enabled) pc::enable();
   return key;
+}
+
+bool KEY_takePress(uint8_t scancode) {
+  bool enabled = pc::interruptsEnabled();
+  pc::disable();
+  const bool pressed = keypressed[scancode] != 0;
+  keypressed[scancode] = 0;
+  if (enabled) pc::enable();
+  return pressed;
+}
+
+void KEY_clearPresses() {
+  bool enabled = pc::interruptsEnabled();
+  pc::disable();
+  for (auto& k : keypressed) k = 0;
+  if (enabled) pc::enable();
 }
 
 uint8_t KEY_waitForKey() {

@@ -13,6 +13,10 @@ extern volatile int32_t newkey;         // latest key that went down anew; 0 onc
 extern volatile int32_t repeatkey;      // a make code equal to it is an auto-repeat
 extern volatile uint8_t extendedkey;    // the previous byte was 0xE0
 extern volatile uint8_t keyhit;         // set on every new press
+// Per key: 1 once it went down anew (as newkey counts a press), until
+// KEY_takePress reads it. Every press is kept, however many keys go down
+// between two reads.
+extern volatile uint8_t keypressed[256];
 extern uint8_t keyboardinstalled;
 
 // A local player's controls.
@@ -79,6 +83,12 @@ inline uint8_t KEY_isDown(uint8_t scancode) { return keytable[scancode]; }
 
 // The key that went down anew since the last call, or 0.
 uint8_t KEY_getNewKey();
+
+// Did `scancode` go down anew since the last call for it? Reads and clears
+// its keypressed entry.
+bool KEY_takePress(uint8_t scancode);
+// Forgets every press not yet taken.
+void KEY_clearPresses();
 
 // Waits for a new key press and returns the latest key; 0 at once when the
 // handler is not installed.

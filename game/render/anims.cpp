@@ -76,6 +76,17 @@ const ANIM crumbleanim[3] = {
     {7, LAST, &images[167], nullptr, 0},
 };
 
+// About a second: each frame 12 ticks, the wisp 10; then the caught player
+// is no longer drawn (its image is null) and stays out for the round.
+const ANIM caughtanim[6] = {
+    {12, 0, &images[170], &caughtanim[1], 0},
+    {12, 0, &images[171], &caughtanim[2], 0},
+    {12, 0, &images[172], &caughtanim[3], 0},
+    {12, 0, &images[173], &caughtanim[4], 0},
+    {12, 0, &images[174], &caughtanim[5], 0},
+    {10, LAST, &images[175], nullptr, 0},
+};
+
 const ANIM splashanim[6] = {
     {9, 0, &images[160], &splashanim[1], 0},
     {9, 0, &images[161], &splashanim[2], 0},

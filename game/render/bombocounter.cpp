@@ -6,6 +6,7 @@
 
 #include "game/render/osb.h"
 #include "game/render/smallfont.h"
+#include "game/world/happen.h"
 #include "game/world/player.h"
 
 const int32_t chainpoints[MAXCHAINSHOWN + 1] = {
@@ -52,6 +53,7 @@ void updateBomboCounter(OBJECT* player) {
   if (p->showtimer == SHOWTICKS) {
     int32_t& score = playerstate[p->playernr].score;
     score = std::min(MAXSCORE, score + chainpoints[shownIndex(p->chainshown)]);
+    HAPPEN_tell(HAPPEN_PRAISE, p->chainshown);
   }
   if (p->showtimer > 0) --p->showtimer;
 }

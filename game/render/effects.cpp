@@ -8,6 +8,7 @@
 #include "game/render/osb.h"
 #include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
+#include "game/world/happen.h"
 
 EFFECT* effects[MAXEFFECTS];
 
@@ -57,6 +58,7 @@ void EFFECT_init() {
 }
 
 void EFFECT_addTextLine(const char* text) {
+  HAPPEN_tell(HAPPEN_TEXT);
   if (effects[0]) return;
   const int n = int(std::strlen(text));
   auto* effect = static_cast<EFFECT*>(std::malloc(sizeof(EFFECT) + size_t(n) * sizeof(CHARSPRITE)));

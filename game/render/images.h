@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr int MAXIMAGES = 200;
+constexpr int IMAGE_FALLINGWALL = 176;  // sudden death's falling wall (fusebrat)
 constexpr int SHEET_WIDTH = 320;
 
 constexpr uint8_t IMGTYPE_SOLID = 1;   // every pixel copied; exactly 16 wide
@@ -46,6 +47,7 @@ extern const ANIM remotebombanim[];
 extern const ANIM watchbombanim[];
 extern const ANIM itemanim[];
 extern const ANIM crumbleanim[];
+extern const ANIM caughtanim[];  // a player caught in a match (fusebrat)
 extern const ANIM splashanim[];
 extern const ANIM hflamelightanim[];
 extern const ANIM vflamelightanim[];

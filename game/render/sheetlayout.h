@@ -204,6 +204,17 @@ constexpr IMAGELAYOUT imagelayouts[] = {
     detail::img(165, detail::TO, 52, 161, 16, 16),
     detail::img(166, detail::TO, 72, 161, 16, 16),
     detail::img(167, detail::TO, 92, 161, 16, 16),
+    // A player caught by a flame in a match: struck, scorched, squashed,
+    // a heap with the cap on it, smoke, a last wisp.
+    detail::img(170, detail::TO, 120, 104, 18, 25),
+    detail::img(171, detail::TO, 140, 104, 18, 25),
+    detail::img(172, detail::TO, 160, 104, 18, 25),
+    detail::img(173, detail::TO, 180, 104, 18, 25),
+    detail::img(174, detail::TO, 200, 104, 18, 25),
+    detail::img(175, detail::TO, 220, 104, 18, 25),
+    // A wall falling into the arena in sudden death: the wall tile's raised
+    // part, with a clear pixel around it above and at the sides.
+    detail::img(176, detail::TO, 250, 104, 18, 17),
 };
 constexpr int NROFIMAGELAYOUTS = int(sizeof imagelayouts / sizeof imagelayouts[0]);
 
@@ -335,6 +346,27 @@ constexpr int16_t panelIconX[NROFPANELICONS] = {1, 27, 53, 80};
 constexpr RECT panelIcon(int player) {
   return {SHEET_TILES2, panelIconX[player], 27, 22, PANEL_H};
 }
+
+// The figure's colours (palette colours of the art, ramps of 8, dark to
+// light): player 1's suit and cap, and what each player wears there.
+// Players 2 to 4 are drawn with their suit and cap ramps in place of
+// player 1's (render/figures).
+constexpr uint8_t FIGURE_SUIT = 47;  // the blue overalls
+constexpr uint8_t FIGURE_CAP = 55;   // the red cap (and the mouth)
+constexpr int FIGURE_RAMP = 8;
+constexpr int NROFFIGURES = 4;
+constexpr uint8_t figuresuit[NROFFIGURES][FIGURE_RAMP] = {
+    {47, 48, 49, 50, 51, 52, 53, 54},          // player 1: blue
+    {55, 56, 57, 58, 59, 60, 61, 62},          // player 2: red
+    {105, 105, 106, 106, 107, 107, 108, 108},  // player 3: green
+    {33, 34, 35, 36, 37, 38, 39, 40},          // player 4: gold
+};
+constexpr uint8_t figurecap[NROFFIGURES][FIGURE_RAMP] = {
+    {55, 56, 57, 58, 59, 60, 61, 62},  // red
+    {33, 34, 35, 36, 37, 38, 39, 40},  // gold over the red overalls
+    {55, 56, 57, 58, 59, 60, 61, 62},
+    {55, 56, 57, 58, 59, 60, 61, 62},
+};
 
 // Light images (images 80 to 87): 0x80 pixels on 0.
 constexpr int16_t lightimageindices[] = {80, 81, 82, 83, 86, 87};

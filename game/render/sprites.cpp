@@ -4,6 +4,7 @@
 
 #include "game/fatal.h"
 #include "game/settings.h"
+#include "game/render/figures.h"
 #include "game/render/images.h"
 #include "game/render/lighting.h"
 #include "game/render/osb.h"
@@ -107,12 +108,16 @@ void drawObject(OBJECT* snapshot) {
   uint8_t* target = osb + snapshot->y * osbwidth + snapshot->x + img->xoffset;
   snapshot->restore = addRestoreInfo(target, w, h);
 
+  // Players of other colours than player 1's are drawn in theirs.
+  const uint8_t* gfx = img->gfx;
+  if (snapshot->type == OBJTYPE_PLAYER && snapshot->colourset) gfx = FIGURE_pixels(img, snapshot->colourset);
+
   if (img->type == IMGTYPE_SOLID)
-    bgptr = blitSolid(img->gfx, target, h, bgptr);
+    bgptr = blitSolid(gfx, target, h, bgptr);
   else if (darkmode && !(snapshot->source && (snapshot->source->flags & OBJF_NODARK)))
-    bgptr = blitMaskedDark(img->gfx, target, w, h, h - darkrows, bgptr);
+    bgptr = blitMaskedDark(gfx, target, w, h, h - darkrows, bgptr);
   else
-    bgptr = blitMasked(img->gfx, target, w, h, bgptr);
+    bgptr = blitMasked(gfx, target, w, h, bgptr);
 
   if (lightsenabled && snapshot->type == OBJTYPE_BOMB) drawBombLight(snapshot);
   drawWallsInFront(snapshot->x, snapshot->y, w, h);

@@ -14,6 +14,8 @@
 #include "game/world/setup.h"
 
 uint8_t panelstrip[PANELSTRIP_W * PANELSTRIP_H];
+int16_t panelcount = 0;
+int16_t panelplayer[4] = {};
 int16_t panelscroll = 0;
 int16_t panelswap = 0;
 int16_t paneltimer = PANEL_SHOWFRAMES;
@@ -28,6 +30,8 @@ constexpr int DIGIT_ADVANCE = 7;
 constexpr int SCROLLSTEP = 2;
 
 constexpr int16_t paneltable[MAXLOCALPLAYERS][MAXLOCALPLAYERS] = {{122, 0}, {55, 201}};
+// Every player's panel: 80 pixels each (icon, gap, number window).
+constexpr int16_t playerpaneltable[4][4] = {{122, 0, 0, 0}, {55, 201, 0, 0}, {13, 122, 231, 0}, {0, 80, 160, 240}};
 
 const uint8_t* sheetPixels(const RECT& r) { return sheetOf(r.sheet) + r.y * SHEET_WIDTH + r.x; }
 
@@ -88,17 +92,28 @@ int16_t panelX(int16_t locals, int16_t localindex) {
   return paneltable[locals - 1][localindex];
 }
 
+int16_t playerPanelX(int16_t count, int16_t index) {
+  if (count < 1 || count > 4 || index < 0 || index >= count) return -1;
+  return playerpaneltable[count - 1][index];
+}
+
 void drawStatusPanel() {
+  if (panelcount > 0) {
+    for (int16_t i = 0; i < panelcount && i < 4; ++i) {
+      const int16_t px = playerPanelX(panelcount, i);
+      if (px >= 0 && panelplayer[i] >= 0 && panelplayer[i] < MAXPLAYERS) drawPanel(panelplayer[i], px);
+    }
+  }
   // A one-player game never reads the local count: its one player is the
   // one at this machine ("game 1 2" has no second panel, "game 1 3" its panel).
   const int16_t locals = numplayers == 1 ? 1 : numlocal;
-  if (firstlocal >= 0)
+  if (panelcount == 0 && firstlocal >= 0)
     for (int16_t i = 0; i < locals; ++i) {
       const int16_t px = panelX(locals, i);
       const int player = firstlocal + i;
       if (px >= 0 && player < MAXPLAYERS) drawPanel(int16_t(player), px);
     }
-  if (numplayers <= 1) return;  // one player: always the score
+  if (panelcount == 0 ? numplayers <= 1 : panelcount <= 1) return;  // one player: always the score
   if (panelscroll > 0) {
     panelscroll = int16_t(panelscroll + SCROLLSTEP);
     if (panelscroll >= PANEL_WINDOW) {

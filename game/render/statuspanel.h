@@ -22,6 +22,14 @@ extern int16_t paneltimer;   // frames left before the next scroll
 // The panel's x in the view, by number of local players and local index.
 int16_t panelX(int16_t locals, int16_t localindex);
 
+// fusebrat shows a panel for every player of a match, not only this
+// machine's: the player numbers, in order (panelcount 0: the described
+// panels of the local players).
+extern int16_t panelcount;
+extern int16_t panelplayer[4];
+// x of panel `index` of `count` such panels (1 to 4), side by side.
+int16_t playerPanelX(int16_t count, int16_t index);
+
 // Once a frame, into osbview, after the counters.
 void drawStatusPanel();
 // The panel state as at start.

@@ -10,6 +10,7 @@
 #include "game/render/sheets.h"
 #include "game/render/weather.h"
 #include "game/settings.h"
+#include "game/world/happen.h"
 #include "game/world/random.h"
 
 CLOUD clouds[NROFCLOUDS];
@@ -94,6 +95,8 @@ void lightning() {
     --stormcounter;
     if (stormcounter <= 0) {
       stormcounter = 5;
+      // As loud as the flash is bright: how far it lights the dark.
+      HAPPEN_tell(HAPPEN_THUNDER, int16_t((FLASH_FULL - flashlevel) * 64 / FLASH_FULL));
       flashlevel = FLASH_FULL;
       flashdecay = 100;
       if (--flashesleft <= 0) {

@@ -120,13 +120,24 @@ void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos) {
 }
 
 void settleClearedCells() {
-  for (int i = 0; i < nrofcellupdates; ++i)
+  for (int i = 0; i < nrofcellupdates; ++i) {
     if (cellupdates[i].kind == CELLUPDATE_CLEAR) *cellupdates[i].cell = TILE_FLOOR;
+    if (cellupdates[i].kind == CELLUPDATE_WALL) *cellupdates[i].cell = TILE_SOLIDWALL;
+  }
 }
 
 void handleCellUpdates() {
   for (int i = 0; i < nrofcellupdates; ++i) {
     const CELLUPDATE& u = cellupdates[i];
+    if (u.kind == CELLUPDATE_WALL) {
+      // The wall with its raised part over the cell above, and whatever the
+      // cell below raises in front of it.
+      *u.cell = TILE_SOLIDWALL;
+      drawTile(u.pos, TILE_SOLIDWALL, 1);
+      const int below = *(u.cell + mapwidth);
+      if (tiles[below].upperrows > 0) drawTileUpper(u.pos + CELL_ROWS * osbwidth, below, 9);
+      continue;
+    }
     if (u.kind != CELLUPDATE_CLEAR) continue;
     *u.cell = TILE_FLOOR;
     drawTile(u.pos - CELL_ROWS * osbwidth, *(u.cell - mapwidth), 1);

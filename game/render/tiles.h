@@ -14,6 +14,7 @@ constexpr int CELL_WIDTH = sheetlayout::CELL_W;
 constexpr int CELL_ROWS = sheetlayout::CELL_H;
 
 constexpr uint8_t TILE_FLOOR = sheetlayout::TILENR_FLOOR;
+constexpr uint8_t TILE_SOLIDWALL = 1;                      // a wall no flame breaks
 constexpr uint8_t TILE_WALL = sheetlayout::TILENR_WALL;    // destructible wall
 constexpr uint8_t TILE_BLOCK = sheetlayout::TILENR_BLOCK;  // becomes a block object when the arena is drawn
 
@@ -33,6 +34,7 @@ extern int16_t mapwidth;
 
 // Kinds of cell update.
 constexpr int16_t CELLUPDATE_CLEAR = 1;  // the cell becomes floor
+constexpr int16_t CELLUPDATE_WALL = 2;   // a match's sudden death: the cell becomes wall (tile 1)
 
 struct CELLUPDATE {
   int16_t kind;
@@ -58,9 +60,11 @@ void drawTile(uint8_t* pos, int t, int dark);
 void drawTileUpper(uint8_t* pos, int t, int n);
 void addCellUpdate(int16_t kind, uint8_t* cell, uint8_t* pos);
 void handleCellUpdates();
-// The cleared cells queued so far become floor in levelmap at once, without
-// their redraw (which stays with handleCellUpdates). A network game's tick
-// calls it: there the map is shared state and may not wait for main.
+// The cleared cells queued so far become floor in levelmap at once (and the
+// walls of a match's sudden death walls), in the order they were queued,
+// without their redraw (which stays with handleCellUpdates). A network
+// game's tick calls it, and fusebrat's: there the map is shared state and
+// may not wait for main.
 void settleClearedCells();
 
 // The tile number of map cell (q, r); rows below the map count as floor.

@@ -4,6 +4,7 @@
 #include "game/render/osb.h"
 #include "game/render/storm.h"
 #include "game/settings.h"
+#include "game/world/happen.h"
 #include "game/world/random.h"
 #include "game/world/setup.h"
 #include "pc/pc.h"
@@ -128,6 +129,7 @@ void setWeather(int16_t mode) {
 int16_t getWeather() { return weathermode; }
 
 void WEATHER_step() {
+  HAPPEN_tell(HAPPEN_RAIN, int16_t(weathermode == WEATHER_RAIN || (weathermode == WEATHER_STORM && rainon)));
   switch (weathermode) {
     case WEATHER_SNOW: SNOW_step(); break;
     case WEATHER_RAIN: RAIN_step(); break;

@@ -3,16 +3,17 @@
 #include <cstdlib>
 
 #include "game/fatal.h"
-#include "game/net/lockstep.h"
 #include "game/settings.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
 #include "game/world/setup.h"
 
 IMAGE* const bombrefimages[4] = {&images[1], &images[1], &images[1], &images[1]};
+OBJECT* watchtrigger = nullptr;
 
 namespace {
 
@@ -72,6 +73,7 @@ int16_t layBomb(OBJECT* player) {
     default:
       fatalError("layBomb(): Unknown bomb-type: %d (0x%.4x)\n", p->bombtype, unsigned(int(p->bombtype)));
   }
+  if (n >= 0) HAPPEN_tell(HAPPEN_BOMBLAID);
   return n;
 }
 
@@ -117,7 +119,10 @@ void processBomb(OBJECT* obj) {
   if (b->bombtype == BOMB_WATCH) handleWatchBomb(obj);
 
   if (b->slidedir != 0) {
-    if (slideOnePixel(obj, b->slidedir) == 0) b->slidedir = 0;
+    if (slideOnePixel(obj, b->slidedir) == 0) {
+      b->slidedir = 0;
+      HAPPEN_tell(HAPPEN_BOMBSTOPPED);
+    }
   } else {
     if (b->pusher && pushenabled) {
       if (b->pusher->pushing == obj) {
@@ -128,6 +133,7 @@ void processBomb(OBJECT* obj) {
         if (++b->pushcount > PUSH_TICKS) {
           b->pushcount = 0;
           b->slidedir = b->pushdir;
+          HAPPEN_tell(HAPPEN_BOMBPUSHED);
         }
       } else {
         b->pusher = nullptr;  // the pusher has let go
@@ -174,10 +180,8 @@ void handleWatchBomb(OBJECT* obj) {
   } else {
     --b->blinktimer;
   }
-  // The trigger is player 1's place: in a network game the same player on
-  // every station.
-  const OBJECT* trigger = LOCKSTEP_triggerPlayer();
-  if (trigger && trigger->x < 100 && b->fuse == -1) {
+  // The trigger is player 1's place, read as it stands now in the tick.
+  if (watchtrigger && watchtrigger->x < 100 && b->fuse == -1) {
     setAnimation(obj, watchbombanim, 1);
     b->blinktimer = 100;
     b->fuse = 20;

@@ -38,6 +38,11 @@ inline BOMBDATA* bombData(const OBJECT* obj) { return static_cast<BOMBDATA*>(obj
 // The image of a normal bomb (image 1) for all four directions.
 extern IMAGE* const bombrefimages[4];
 
+// The player whose place arms the watch bombs (player 1's, x below 100), or
+// null: handed down by the tick before the objects are processed, as the
+// players' input bits are.
+extern OBJECT* watchtrigger;
+
 // Lays a bomb of the player's bombtype on the cell it stands on. Returns the
 // bomb's object number, or -1 when the object table is full (then nothing is
 // laid and the caller must not count it).

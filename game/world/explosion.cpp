@@ -7,6 +7,7 @@
 #include "game/render/tiles.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/maptest.h"
 #include "game/world/player.h"
@@ -77,6 +78,8 @@ void explode(OBJECT* bomb, OBJECT* credit) {
   OBJECT* const* list = drawlist[buildlist];
 
   addFlame(int16_t(c.bx), int16_t(c.by - 3), flameanims[FLAME_CENTRE], hflamelightanim, credit, 1);
+  // The chain this bomb makes: the credited player's so far, and this one.
+  HAPPEN_tell(HAPPEN_EXPLOSION, int16_t(credit && credit->data ? playerData(credit)->chain + 1 : 1));
 
   for (const ARM& arm : arms) {
     for (int i = 0; i < range; ++i) {
@@ -144,12 +147,16 @@ OBJECT* findObjectInFlame(OBJECT* const* list, int16_t x, int16_t top, int16_t b
 
 void damageBlock(OBJECT* block) {
   auto* d = static_cast<BLOCKDATA*>(block->data);
-  if (d && d->state < 2) ++d->state;
+  if (d && d->state < 2) {
+    ++d->state;
+    HAPPEN_tell(d->state == 1 ? HAPPEN_BLOCKCRACK : HAPPEN_BLOCKBREAK);
+  }
 }
 
 void crumbleWall(uint8_t* cell, uint8_t* pixel, int16_t x, int16_t y) {
   addCellUpdate(CELLUPDATE_CLEAR, cell, pixel);
   tryAddAnimObject(x, y, crumbleanim, OBJTYPE_CRUMBLE, 0);
+  HAPPEN_tell(HAPPEN_CRUMBLE);
 }
 
 void creditChain(OBJECT* player) {

@@ -9,6 +9,7 @@
 #include "game/render/view.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -87,6 +88,7 @@ void processItem(OBJECT* item) {
   if (!p) return;
   PLAYERDATA* d = playerData(p);
   const int16_t t = itemData(item)->itemtype;
+  HAPPEN_tell(HAPPEN_ITEMPICKED, t);
   switch (t) {
     case ITEM_EXTRABOMB:
       ++d->maxbombs;
@@ -122,7 +124,8 @@ OBJECT* findPlayerOnItem(OBJECT* item, OBJECT* const* list) {
   const int top = bottom - item->footdepth;
   for (; *list; ++list) {
     OBJECT* p = *list;
-    if (p->type != OBJTYPE_PLAYER || !p->image) continue;
+    // A player caught in a match picks nothing up.
+    if (p->type != OBJTYPE_PLAYER || !p->image || playerData(p)->caught) continue;
     const int pb = p->y + p->image->height;
     const int pt = pb - p->footdepth;
     if (bottom >= pt && top < pb && right >= p->x && left < p->x + p->image->width) return p;
@@ -146,7 +149,7 @@ void processCrumble(OBJECT* obj) {
   RANDOM_seed(nrofframes);
   const int r = RANDOM_next() % (total + 1);
   // A full object table leaves no item here.
-  addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r));
+  if (addItem(obj->x, int16_t(obj->y + 1), itemFrameShowing(50), pickItemType(r)) >= 0) HAPPEN_tell(HAPPEN_ITEMAPPEAR);
   removeObjectFromList(obj);
 }
 

@@ -61,6 +61,7 @@ struct OBJECT {
   int16_t lightdelay;
   int16_t lighttype;
   OBJECT* pushing;     // players: the bomb pushed against this tick
+  int16_t colourset;   // players: whose figure colours it wears, 0 player 1's (fusebrat sets others)
   void* data;          // the type's data record, owned by the object
 };
 

@@ -146,16 +146,20 @@ void readPlayerInput(OBJECT* obj) {
 void processPlayer(OBJECT* obj) {
   PLAYERDATA* p = playerData(obj);
   obj->pushing = nullptr;
-  const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
-  p->direction = dir;
-  if (dir != 0) obj->facing = dir;
+  // A caught player (a match's rules) only plays its caught animation; its
+  // chain still ends in time.
+  if (!p->caught) {
+    const int16_t dir = movePlayer(obj, playerstate[p->playernr].playerinput, playerrefimages);
+    p->direction = dir;
+    if (dir != 0) obj->facing = dir;
 
-  // A diagonal move, or standing after one, keeps the animation it has.
-  const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
-                                             playerstandanims[2], playerstandanims[3])
-                           : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
-                                             playerwalkanims[2], playerwalkanims[3]);
-  if (a) setAnimation(obj, a, 0);
+    // A diagonal move, or standing after one, keeps the animation it has.
+    const ANIM* a = dir == 0 ? pickByDirection(obj->facing, playerstandanims[0], playerstandanims[1],
+                                               playerstandanims[2], playerstandanims[3])
+                             : pickByDirection(dir, playerwalkanims[0], playerwalkanims[1],
+                                               playerwalkanims[2], playerwalkanims[3]);
+    if (a) setAnimation(obj, a, 0);
+  }
 
   if (p->chaintimer > 0 && --p->chaintimer == 0) {
     if (p->chain >= 2 && p->showtimer == 0) p->showtimer = 100;
@@ -256,6 +260,7 @@ int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t 
                                                  .x = x, .y = y, .image = image, .anim = nullptr,
                                                  .footdepth = 10, .blockdepth = 6});
   obj->facing = DIR_DOWN;
+  obj->colourset = 0;
 
   auto* p = static_cast<PLAYERDATA*>(std::calloc(1, sizeof(PLAYERDATA)));
   if (!p) fatalError("addPlayer(): Out of memory\n");

@@ -37,6 +37,7 @@ struct PLAYERDATA {
   int16_t chainshown;   // chain length the bombo-counter shows
   int16_t chaintimer;   // ticks before the running chain ends
   int16_t showtimer;    // ticks left to show a finished chain
+  int16_t caught;       // a match's rules: 1 once a flame or a wall caught it; 0 in play
 };
 
 struct PLAYERSTATE {

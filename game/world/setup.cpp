@@ -4,8 +4,6 @@
 
 #include "game/fatal.h"
 #include "game/maps/map.h"
-#include "game/net/lockstep.h"
-#include "game/platform/keyboard.h"
 #include "game/render/images.h"
 #include "game/world/explosion.h"
 #include "game/world/lifecycle.h"
@@ -13,6 +11,7 @@
 
 int16_t itemchances[NROFITEMCHANCES];
 int16_t firstlocal = 0;
+uint8_t walkerinput = 0;
 
 namespace {
 constexpr int EXPLOSIONMAP_COLUMNS = 20;
@@ -76,8 +75,8 @@ int16_t addWalker(int16_t x, int16_t y, const ANIM* /*anim*/) {
 }
 
 void processWalker(OBJECT* obj) {
-  if (LOCKSTEP_walkerRight() && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
-  if (LOCKSTEP_walkerLeft() && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
+  if ((walkerinput & DIR_RIGHT) && isSafeRight(obj, obj->image)) moveRight(obj, 1, walkerrefimages);
+  if ((walkerinput & DIR_LEFT) && isSafeLeft(obj, obj->image)) moveLeft(obj, 1, walkerrefimages);
 }
 
 int16_t isSafeRight(OBJECT* obj, IMAGE* image) {

@@ -32,6 +32,11 @@ constexpr int IMAGE_WALKER_START = 96;  // first frame of the walker's cycle
 constexpr uint8_t KEY_WALKER_RIGHT = 50;  // M
 constexpr uint8_t KEY_WALKER_LEFT = 37;   // K
 
+// The walker's input this tick: DIR_RIGHT while its right key is held,
+// DIR_LEFT for its left key. Handed down by the tick before the objects are
+// processed, as the players' input bits are.
+extern uint8_t walkerinput;
+
 constexpr int NROFITEMCHANCES = 10;
 // Weight of each item type 1 to 10 in a crumbling wall's draw.
 extern int16_t itemchances[NROFITEMCHANCES];

@@ -18,6 +18,7 @@
 #include "pc/sdl/pacing.h"
 #include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
+#include "pc/sdl/speaker.h"
 #include "pc/picture.h"
 #include "pc/script.h"
 #include "pc/vgafont.h"
@@ -68,6 +69,10 @@ class SdlBackend final : public Backend {
   void waitUntil(uint64_t clock, InputSink& sink) override;
   void present(const Monitor& monitor) override;
   void close() override;
+  bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
+  void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
+  uint64_t audioUnderruns() override { return speaker.underruns(); }
+  uint64_t audioTaken() override { return speaker.consumed(); }
 
  private:
   void handle(const SDL_Event& event, InputSink& sink);
@@ -142,6 +147,7 @@ class SdlBackend final : public Backend {
   bool resendmouse = false;
   bool pointerhidden = false;
   bool videoup = false;  // the SDL video subsystem is ours to quit
+  Speaker speaker;
 };
 
 bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
@@ -150,9 +156,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window's class names the program (desktop entries match on it).
-  if (settings.windowclass) {
-    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
+  if (!settings.windowclass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass.c_str(), 1);
   }
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -312,6 +318,12 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
                          : event.button.button == SDL_BUTTON_RIGHT ? 1
                                                                    : -1;
       if (button >= 0) mouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, sink);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      // SDL's y is + away from the user; a flipped wheel reports it the other way.
+      const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? event.wheel.y : -event.wheel.y;
+      if (notches) sink.mouseWheel(notches);
       break;
     }
     case SDL_WINDOWEVENT:
@@ -683,6 +695,7 @@ void SdlBackend::presentNow() {
 }
 
 void SdlBackend::close() {
+  speaker.close();
   surfaces.close();
   if (gamepadsup) gamepads.close();
   gamepadsup = false;

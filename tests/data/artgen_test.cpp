@@ -79,6 +79,8 @@ TEST(GlyphSource, NamesTheLineOfABadRow) {
       {"= a\n###\n#.\n", ":3: row of glyph \"a\" is 2 wide"},
       {"= a\n#\n= a\n#\n", ":3: glyph \"a\" defined twice"},
       {"###\n", ":1: expected"},
+      {"= a\n#\n= i\n;\n.\n;\n= n\n#\n", ":3: glyph \"i\" draws nothing"},
+      {"= a\n#\n= b\n", ":3: glyph \"b\" draws nothing"},
   };
   for (const CASE& c : cases) {
     std::string path = (fs::temp_directory_path() / ("glyphsource_" + std::to_string(::getpid()))).string();

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pcxdecode.h"
-#include "pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 namespace {
 
@@ -32,16 +31,16 @@ TEST(PcxWrite, RoundTripsThroughTheGamesRules) {
     std::vector<uint8_t> pixels(size_t(c.width) * c.height);
     for (int y = 0; y < c.height; y++)
       for (int x = 0; x < c.width; x++) pixels[size_t(y) * c.width + x] = c.pixel(x, y);
-    std::vector<uint8_t> file = PCX_encode(pixels.data(), c.width, c.height, palette);
-    DECODEDPCX pcx;
+    std::vector<uint8_t> file = pcxfile::encode(pixels.data(), c.width, c.height, palette);
+    pcxfile::DECODED pcx;
     std::string error;
-    ASSERT_TRUE(decodePCX(file, pcx, error)) << error;
+    ASSERT_TRUE(pcxfile::decode(file, pcx, error)) << error;
     EXPECT_EQ(pcx.width, c.width);
     EXPECT_EQ(pcx.height, c.height);
     EXPECT_TRUE(pcx.linesexact);
     EXPECT_TRUE(pcx.dataexact);
     EXPECT_TRUE(pcx.marker);
-    EXPECT_EQ(pcx.datasize, PCX_dataSize(file));
+    EXPECT_EQ(pcx.datasize, pcxfile::dataSize(file));
     EXPECT_EQ(pcx.pixels, pixels);
     EXPECT_EQ(std::vector<uint8_t>(pcx.palette, pcx.palette + 768), std::vector<uint8_t>(palette, palette + 768));
   }
@@ -57,8 +56,8 @@ TEST(PcxWrite, NoiseOutgrowsTheGamesBuffer) {
     p = uint8_t(state >> 16);
   }
   uint8_t palette[768] = {};
-  std::vector<uint8_t> file = PCX_encode(pixels.data(), 320, 200, palette);
-  EXPECT_GT(PCX_dataSize(file), PCX_MAXDATA);
+  std::vector<uint8_t> file = pcxfile::encode(pixels.data(), 320, 200, palette);
+  EXPECT_GT(pcxfile::dataSize(file), pcxfile::MAXDATA);
 }
 
 }  // namespace

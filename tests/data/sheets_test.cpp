@@ -6,14 +6,14 @@
 #include <set>
 
 #include "game/render/sheetlayout.h"
-#include "pcxdecode.h"
+#include "support/pcx/pcxfile.h"
 
 using namespace sheetlayout;
 
 namespace {
 
 struct SHEETS {
-  DECODEDPCX pcx[NROFSHEETS];
+  pcxfile::DECODED pcx[NROFSHEETS];
   bool ok = false;
   std::string error;
 };
@@ -24,11 +24,11 @@ const SHEETS& sheets() {
     for (int i = 0; i < NROFSHEETS; i++) {
       std::vector<uint8_t> file;
       std::string path = std::string(FUSEBRAT_DATA_DIR) + "/" + sheetfilenames[i];
-      if (!readFile(path, file)) {
+      if (!pcxfile::readFile(path, file)) {
         r.error = path + ": cannot read";
         return r;
       }
-      if (!decodePCX(file, r.pcx[i], r.error)) {
+      if (!pcxfile::decode(file, r.pcx[i], r.error)) {
         r.error = path + ": " + r.error;
         return r;
       }
@@ -51,7 +51,7 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, AreEightBitRunLengthPicturesOfTheSheetSize) {
   for (int s = 0; s < NROFSHEETS; s++) {
     SCOPED_TRACE(sheetfilenames[s]);
-    const DECODEDPCX& p = sheets().pcx[s];
+    const pcxfile::DECODED& p = sheets().pcx[s];
     EXPECT_EQ(p.file[0], 0x0A);  // manufacturer
     EXPECT_EQ(p.file[2], 1);     // run-length encoded
     EXPECT_EQ(p.file[3], 8);     // bits per pixel
@@ -323,3 +323,27 @@ TEST_F(Sheets, FlameSegmentsJoinAtTheirSeams) {
 }
 
 }  // namespace
+
+// The counter symbol on the status panel, six rows high: the word "wins" and
+// a cup. Each of its five shapes stands apart from the next by a column with
+// nothing but outline in it, and none is a single column thin: the window's
+// scaling blurs such a column into its neighbours or loses it.
+TEST_F(Sheets, TheCounterSymbolsLettersAndCupStandApart) {
+  constexpr uint8_t OUTLINE = 88;  // the ink of the text pieces' outlines and shadows
+  const RECT r = panelCounterSymbol();
+  std::vector<int> widths;  // of the runs of columns with ink other than outline
+  int run = 0;
+  for (int x = 0; x < r.width; x++) {
+    bool ink = false;
+    for (int y = 0; y < r.height; y++) ink = ink || (px(r, x, y) != 0 && px(r, x, y) != OUTLINE);
+    if (ink) run++;
+    if ((!ink || x == r.width - 1) && run) {
+      widths.push_back(run);
+      run = 0;
+    }
+  }
+  std::string shown;
+  for (int w : widths) shown += " " + std::to_string(w);
+  ASSERT_EQ(widths.size(), 5u) << "the four letters and the cup; shapes of widths" << shown;
+  for (int w : widths) EXPECT_GE(w, 2) << "shapes of widths" << shown;
+}

@@ -2,14 +2,12 @@
 // the toolkit's pointer where the host pointer is from the start, the tag,
 // a drag by the title bar, a check box, and _OK ending the run; at 1:1 and
 // at one and a half times the picture's size.
-#include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "tests/window/xfixture.h"
 
@@ -69,19 +67,35 @@ class EditorWindow : public XTest {
     args.insert(args.begin(), "xdotool");
     return xsession::run(display(), args, nullptr, 10000);
   }
+  // Does `action`, then waits until the toolkit has shown that it took it:
+  // the picture changes (the pointer drawn at its new place, a gadget drawn
+  // pressed or released, a drag's outline).
+  template <class Action>
+  void untilTheScreenChanges(const char* what, Action action) {
+    xsession::Shot before;
+    std::string error;
+    ASSERT_TRUE(xsession::screenshot(display(), window, folder, before, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(action());
+    ASSERT_TRUE(screenUntil([&] { return shot.rgb != before.rgb; })) << what << " changed nothing on the screen";
+  }
   // Moves the host pointer over picture pixel (x, y).
   void moveTo(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(wxOf(x)), std::to_string(wyOf(y))}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    untilTheScreenChanges("the move", [&] {
+      ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(wxOf(x)), std::to_string(wyOf(y))}), 0);
+    });
   }
-  void button(const char* action) {
-    ASSERT_EQ(xdotool({action, "--window", window, "1"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Presses or releases the left button where the pointer is; `seen`: the
+  // toolkit shows the change (else the next steps show whether it took it).
+  void button(const char* action, bool seen = true) {
+    auto act = [&] { ASSERT_EQ(xdotool({action, "--window", window, "1"}), 0); };
+    if (seen) untilTheScreenChanges(action, act);
+    else act();
   }
-  // A click as a hand makes it: the button held for some frames.
-  void click() {
+  // A click as a hand makes it: the button held until the toolkit shows the
+  // press; `ends`: the release ends the editor.
+  void click(bool ends = false) {
     ASSERT_NO_FATAL_FAILURE(button("mousedown"));
-    ASSERT_NO_FATAL_FAILURE(button("mouseup"));
+    ASSERT_NO_FATAL_FAILURE(button("mouseup", !ends));
   }
 
   std::unique_ptr<xsession::Program> program;
@@ -120,7 +134,7 @@ TEST_F(EditorWindow, MouseDrivesTheDialogAtOneToOne) {
 
   // _OK, now at (262, 276) to (348, 300), ends the run.
   ASSERT_NO_FATAL_FAILURE(moveTo(300, 288));
-  ASSERT_NO_FATAL_FAILURE(click());
+  ASSERT_NO_FATAL_FAILURE(click(true));
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
   EXPECT_NE(program->output().find("Trellis V0.0"), std::string::npos) << program->output();
 }
@@ -130,14 +144,16 @@ TEST_F(EditorWindow, MouseDrivesTheDialogAtOneToOne) {
 TEST_F(EditorWindow, MouseDrivesTheDialogAtOneAndAHalf) {
   ASSERT_NO_FATAL_FAILURE(start("3", 900, 700));
   ASSERT_EQ(ww, 960);
-  ASSERT_NO_FATAL_FAILURE(moveTo(239, 248));  // "3": disabled
-  ASSERT_NO_FATAL_FAILURE(click());
+  ASSERT_NO_FATAL_FAILURE(moveTo(239, 248));  // "3": disabled, it shows nothing
+  ASSERT_NO_FATAL_FAILURE(button("mousedown", false));
+  ASSERT_NO_FATAL_FAILURE(button("mouseup", false));
+  // The move after it shows, so the click before it has been taken.
   ASSERT_NO_FATAL_FAILURE(moveTo(109, 109));  // the close gadget
   EXPECT_TRUE(program->running()) << "\"3\" ended the run";
   const uint32_t lit = at(101, 110);  // its left edge, COL_LIGHT until pressed
   ASSERT_NO_FATAL_FAILURE(button("mousedown"));
   EXPECT_TRUE(screenUntil([&] { return at(101, 110) != lit; })) << "the close gadget does not look pressed";
-  ASSERT_NO_FATAL_FAILURE(button("mouseup"));
+  ASSERT_NO_FATAL_FAILURE(button("mouseup", false));
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
 }
 
@@ -153,7 +169,7 @@ TEST_F(EditorWindow, MouseDrivesTheDialogWithIntegerScaling) {
   ASSERT_NO_FATAL_FAILURE(click());
   EXPECT_TRUE(screenUntil([&] { return at(302 + 3, 161 + 8) != mark; })) << "Autosave still checked";
   ASSERT_NO_FATAL_FAILURE(moveTo(440, 248));  // _Cancel
-  ASSERT_NO_FATAL_FAILURE(click());
+  ASSERT_NO_FATAL_FAILURE(click(true));
   EXPECT_EQ(program->wait(10000), 0) << program->errors();
 }
 

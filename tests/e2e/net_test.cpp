@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/netns.h"
 #include "tests/e2e/runner.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
@@ -314,41 +315,8 @@ TEST(Network, BadDatagramsAreIgnoredAndTheStationsStillConnect) {
 
 // ---- Two network namespaces joined by a veth pair --------------------------
 
-bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Two namespaces with the ends of a veth pair at 10.77.X.1/24 and .2/24.
-struct Namespaces {
-  std::string a, b, why;
-  bool made = false;
-  int third = getpid() % 250;  // the network 10.77.third.0/24
-  Namespaces() {
-    const std::string id = std::to_string(getpid() % 100000);
-    a = "fbnet" + id + "a";
-    b = "fbnet" + id + "b";
-    const std::string net = "10.77." + std::to_string(third) + ".";
-    const std::string va = "fbva" + id, vb = "fbvb" + id;
-    if (!sh("ip netns add " + a)) {
-      why = "ip netns add failed (not root, or no namespaces here)";
-      return;
-    }
-    made = sh("ip netns add " + b) && sh("ip link add " + va + " type veth peer name " + vb) &&
-           sh("ip link set " + va + " netns " + a) && sh("ip link set " + vb + " netns " + b) &&
-           sh("ip -n " + a + " addr add " + net + "1/24 broadcast " + net + "255 dev " + va) &&
-           sh("ip -n " + b + " addr add " + net + "2/24 broadcast " + net + "255 dev " + vb) &&
-           sh("ip -n " + a + " link set " + va + " up") && sh("ip -n " + b + " link set " + vb + " up") &&
-           sh("ip -n " + a + " link set lo up") && sh("ip -n " + b + " link set lo up");
-    if (!made) why = "the veth pair could not be set up";
-    broadcast = net + "255";
-  }
-  ~Namespaces() {
-    sh("ip netns del " + a);
-    sh("ip netns del " + b);
-  }
-  std::string broadcast;
-};
-
 TEST(Network, TwoStationsInTwoNamespacesConnectOverAVethPair) {
-  Namespaces ns;
+  e2e::Namespaces ns("fbnet", "10.77");
   if (!ns.made) GTEST_SKIP() << "network namespaces cannot be made here, so this test is skipped: " << ns.why;
   const uint16_t port = freePort();
   std::vector<e2e::Run> runs = {station({"2"}, port), station({"2"}, port, 0.5)};

@@ -1,14 +1,13 @@
 // Network games that play (FUSEBRAT_NETPLAY=1): several real stations,
 // headless, loopback only, each driven by a seeded storm of keys (walking,
 // bombs of every kind, the weather, pause, the walker, views and colours),
-// playing thousands of ticks in lockstep and ending at one tick. Every
+// playing a few hundred ticks in lockstep and ending at one tick. Every
 // station must end with the same "Network game:" line: the same number of
-// ticks and the same checksum of the shared state.
+// ticks and the same checksum of the shared state. The stations keep host
+// time (70 ticks a second), so the games are short; the long run of
+// thousands of ticks is netplay_soak's (./dev soak, ./dev test).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,112 +17,81 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/netns.h"
+#include "tests/e2e/netplay.h"
 #include "tests/e2e/runner.h"
-#include "tests/e2e/soakscript.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
-// The soak storm for one station, ending with Escapes (more than the storm
-// brings, for the help screen after a game another station ended).
-std::string script(uint32_t seed, uint32_t frames, bool twoplayers) {
-  e2e::SoakOptions o;
-  o.seed = seed;
-  o.frames = frames;
-  o.twoplayers = twoplayers;
-  std::string text = e2e::soakScript(o);
-  const uint32_t escape = e2e::soakEscapeFrame(o);
-  for (uint32_t f : {escape + 200, escape + 300, escape + 400}) text += std::to_string(f) + " tap Escape\n";
-  return text;
-}
+using netplay::expectInSync;
+using netplay::script;
+using netplay::station;
 
-e2e::Run station(std::vector<std::string> args, uint16_t port, std::string keys, double delay = 0) {
-  e2e::Run run;
-  run.args = std::move(args);
-  run.startdelay = delay;
-  run.script = std::move(keys);
-  run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
-  run.timeoutseconds = 150;
-  run.maxframes = 100;  // frames in host time do not count
-  return run;
-}
+// ---- Stations that play in lockstep -----------------------------------------
 
-// The "Network game:" line, or "".
-std::string summary(const std::string& out) {
-  const size_t at = out.find("Network game: ticks ");
-  if (at == std::string::npos) return "";
-  return out.substr(at, out.find('\n', at) - at);
-}
+struct STATION {
+  std::vector<std::string> args;
+  uint32_t seed;
+  uint32_t frames;  // of its storm
+  bool twoplayers;  // its storm drives both local players
+  double delay;     // seconds after the first station
+};
 
-long ticks(const std::string& line) {
-  return line.empty() ? -1 : std::strtol(line.c_str() + std::strlen("Network game: ticks "), nullptr, 10);
-}
+struct LOCKSTEPCASE {
+  const char* name;
+  std::vector<STATION> stations;
+  int drop;  // FUSEBRAT_NET_DROP: one datagram in this many is lost (0: none)
+};
 
-// All ended normally, after their statistics, with one and the same line.
-void expectInSync(const std::vector<e2e::Result>& results, long minticks) {
-  std::set<std::string> lines;
-  for (size_t i = 0; i < results.size(); ++i) {
-    const e2e::Result& r = results[i];
-    SCOPED_TRACE("station " + std::to_string(i));
-    EXPECT_EQ(r.exitcode, 0) << r.describe();
-    EXPECT_NE(r.out.find("\n                 connection complete\n"), std::string::npos) << r.describe();
-    EXPECT_EQ(r.out.find("Sorry!"), std::string::npos) << "the game goes on";
-    EXPECT_EQ(r.out.find("MULTI_lockstep()"), std::string::npos) << r.describe();
-    const std::string line = summary(r.out);
-    EXPECT_NE(r.out.find("Number of IRQ-overruns: "), std::string::npos);
-    EXPECT_LT(r.out.find("Number of IRQ-overruns: "), r.out.find(line)) << "after the frame statistics";
-    EXPECT_GE(ticks(line), minticks) << r.describe();
-    // "Network game: ticks N, state checksum XXXXXXXX"
-    EXPECT_NE(line.find(", state checksum "), std::string::npos) << line;
-    EXPECT_EQ(line.size() - line.find(", state checksum ") - 17, 8u) << line;
-    lines.insert(line);
-    const size_t waits = r.out.find("Network game: ", r.out.find(line) + line.size());
-    if (waits != std::string::npos)
-      std::printf("station %zu: %s\n", i, r.out.substr(waits, r.out.find('\n', waits) - waits).c_str());
+void PrintTo(const LOCKSTEPCASE& c, std::ostream* os) { *os << c.name; }
+
+class Lockstep : public testing::TestWithParam<LOCKSTEPCASE> {};
+
+TEST_P(Lockstep, StationsPlayInLockstep) {
+  const LOCKSTEPCASE& c = GetParam();
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs;
+  uint32_t shortest = UINT32_MAX;
+  for (const STATION& s : c.stations) {
+    runs.push_back(station(s.args, port, script(s.seed, s.frames, s.twoplayers), s.delay));
+    if (c.drop) runs.back().env.push_back({"FUSEBRAT_NET_DROP", std::to_string(c.drop)});
+    shortest = std::min(shortest, s.frames);
   }
-  EXPECT_EQ(lines.size(), 1u) << "every station printed the same line";
-  for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+  // The first Escape ends the game on every station; connecting and the
+  // title take the first hundred frames or so.
+  expectInSync(e2e::runTogether(runs), long(shortest) - 200);
 }
 
-TEST(Netplay, TwoStationsPlayThousandsOfTicksInLockstep) {
-  const uint16_t port = udptest::freePort();
-  const auto results = e2e::runTogether(
-      {station({"2"}, port, script(101, 2500, false)), station({"2"}, port, script(202, 2400, false), 0.5)});
-  expectInSync(results, 2000);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Netplay, Lockstep,
+    testing::Values(
+        LOCKSTEPCASE{"TwoStations", {{{"2"}, 101, 500, false, 0}, {{"2"}, 202, 480, false, 0.5}}, 0},
+        LOCKSTEPCASE{"FourStations",
+                     {{{"4"}, 11, 480, false, 0},
+                      {{"4"}, 12, 500, false, 0.3},
+                      {{"4"}, 13, 480, false, 0.6},
+                      {{"4"}, 14, 460, false, 0.9}},
+                     0},
+        LOCKSTEPCASE{"AStationWithTwoLocalPlayers",
+                     {{{"4", "2"}, 21, 480, true, 0}, {{"4"}, 22, 500, false, 0.4}, {{"4"}, 23, 490, false, 0.8}},
+                     0},
+        LOCKSTEPCASE{"OneDatagramInFiveLost",
+                     {{{"3"}, 31, 480, false, 0}, {{"3"}, 32, 500, false, 0.4}, {{"3"}, 33, 460, false, 0.8}},
+                     5}),
+    [](const testing::TestParamInfo<LOCKSTEPCASE>& info) { return std::string(info.param.name); });
 
-TEST(Netplay, FourStationsPlayInLockstep) {
-  const uint16_t port = udptest::freePort();
-  const auto results = e2e::runTogether({station({"4"}, port, script(11, 2200, false)),
-                                         station({"4"}, port, script(12, 2300, false), 0.3),
-                                         station({"4"}, port, script(13, 2200, false), 0.6),
-                                         station({"4"}, port, script(14, 2100, false), 0.9)});
-  expectInSync(results, 1800);
-}
-
-TEST(Netplay, AStationWithTwoLocalPlayersPlaysInLockstep) {
-  const uint16_t port = udptest::freePort();
-  const auto results = e2e::runTogether({station({"4", "2"}, port, script(21, 2200, true)),
-                                         station({"4"}, port, script(22, 2300, false), 0.4),
-                                         station({"4"}, port, script(23, 2250, false), 0.8)});
-  expectInSync(results, 1800);
-}
-
-TEST(Netplay, OneDatagramInFiveLostStillInSync) {
-  const uint16_t port = udptest::freePort();
-  std::vector<e2e::Run> runs = {station({"3"}, port, script(31, 1800, false)),
-                                station({"3"}, port, script(32, 1900, false), 0.4),
-                                station({"3"}, port, script(33, 1700, false), 0.8)};
-  for (auto& r : runs) r.env.push_back({"FUSEBRAT_NET_DROP", "5"});
-  expectInSync(e2e::runTogether(runs), 1400);
-}
+// ---- Stations that stop ------------------------------------------------------
 
 TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
   const uint16_t port = udptest::freePort();
-  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 3000, false)),
-                                station({"3"}, port, script(42, 3000, false)),
-                                station({"3"}, port, script(43, 3000, false))};
-  runs[1].killafter = 10;
+  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 1500, false)),
+                                station({"3"}, port, script(42, 1500, false)),
+                                station({"3"}, port, script(43, 1500, false))};
+  // About three seconds into the game: connecting and the title take the
+  // first one and a half.
+  constexpr double KILL = 4.5;
+  runs[1].killafter = KILL;
   const auto results = e2e::runTogether(runs);
   EXPECT_EQ(results[1].exitcode, -1) << "killed";
   for (size_t i : {size_t(0), size_t(2)}) {
@@ -131,9 +99,12 @@ TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
     SCOPED_TRACE("station " + std::to_string(i));
     EXPECT_EQ(r.exitcode, 1) << r.describe();
     EXPECT_NE(r.out.find("MULTI_lockstep(): nothing heard from station "), std::string::npos) << r.describe();
-    EXPECT_NE(r.out.find(" for 5 seconds, at tick "), std::string::npos) << r.describe();
-    EXPECT_GT(r.seconds, 10.0);
-    EXPECT_LT(r.seconds, 10.0 + 6.0) << "ended within six seconds of the kill";
+    const size_t at = r.out.find(" for 5 seconds, at tick ");
+    ASSERT_NE(at, std::string::npos) << r.describe();
+    EXPECT_GT(std::strtol(r.out.c_str() + at + std::strlen(" for 5 seconds, at tick "), nullptr, 10), 50)
+        << "in the middle of the game";
+    EXPECT_GT(r.seconds, KILL + 4.0) << "the others waited their five seconds";
+    EXPECT_LT(r.seconds, KILL + 6.0) << "ended within six seconds of the kill";
   }
   // Both name the station that went silent, by the same number.
   auto named = [](const std::string& out) {
@@ -176,6 +147,41 @@ TEST(Netplay, AStateThatDiffersMidGameEndsEveryStationNamingATick) {
     EXPECT_EQ(r.out.find("nothing heard"), std::string::npos) << r.describe();
     EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos);
   }
+}
+
+// ---- A pause and the way out, as in a local game ---------------------------
+
+TEST(Netplay, APauseStandsStillOnEveryStationAsALocalOneDoes) {
+  // Station 0 holds Space for about seven seconds. A local pause holds main,
+  // so the picture (the status panel's scrolling numbers too) stands still;
+  // every station of a network game must show the same.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {
+      station({"2"}, port, "300 down Space\n800 up Space\n1000 tap Escape\n1100 tap Escape\n"),
+      station({"2"}, port, "1010 tap Escape\n1040 tap Escape\n1070 tap Escape\n", 0.3)};
+  const std::vector<uint64_t> frames = e2e::frameRange(400, 700, 25);
+  for (auto& r : runs) r.shotframes = frames;
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 500);
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE("station " + std::to_string(i));
+    const e2e::Picture first = results[i].picture(frames.front());
+    ASSERT_TRUE(first.valid()) << results[i].describe();
+    for (uint64_t f : frames) EXPECT_EQ(results[i].picture(f).rgb, first.rgb) << "frame " << f << " moved in the pause";
+  }
+}
+
+TEST(Netplay, AnEarlyEscapeAfterTheGameLeavesTheHelpAsInALocalGame) {
+  // The second Escape comes half a second after the first, while the game's
+  // end is still being told to the other station: it is the key for the help,
+  // which then ends at once, as after a local game.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, "400 tap Escape\n430 tap Escape\n"),
+                                station({"2"}, port, "", 0.3)};
+  for (uint32_t f = 400; f <= 480; f += 20) runs[1].script += std::to_string(f) + " tap Escape\n";
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 300);
+  EXPECT_NE(results[0].out.find("Game-engine features:"), std::string::npos) << results[0].describe();
 }
 
 // ---- Spoofed packets --------------------------------------------------------
@@ -228,43 +234,28 @@ TEST(Netplay, SpoofedAndStrangersStatePacketsChangeNothing) {
   const uint16_t port = udptest::freePort();
   const pid_t spoofer = startSpoofer(port, 25);
   const auto results = e2e::runTogether(
-      {station({"2"}, port, script(51, 1500, false)), station({"2"}, port, script(52, 1450, false), 0.5)});
+      {station({"2"}, port, script(51, 500, false)), station({"2"}, port, script(52, 480, false), 0.5)});
   kill(spoofer, SIGKILL);
   waitpid(spoofer, nullptr, 0);
   // A packet taken in another station's name would have moved its player on
   // one station only, and the checksums would differ.
-  expectInSync(results, 1200);
+  expectInSync(results, 280);
 }
 
 // ---- Two network namespaces --------------------------------------------------
 
-bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 TEST(Netplay, TwoStationsInTwoNamespacesPlayInLockstep) {
-  const std::string id = std::to_string(getpid() % 100000);
-  const std::string a = "fbplay" + id + "a", b = "fbplay" + id + "b", va = "fbpa" + id, vb = "fbpb" + id;
-  const std::string net = "10.78." + std::to_string(getpid() % 250) + ".";
-  if (!sh("ip netns add " + a)) GTEST_SKIP() << "network namespaces cannot be made here, so this test is skipped";
-  const bool made = sh("ip netns add " + b) && sh("ip link add " + va + " type veth peer name " + vb) &&
-                    sh("ip link set " + va + " netns " + a) && sh("ip link set " + vb + " netns " + b) &&
-                    sh("ip -n " + a + " addr add " + net + "1/24 broadcast " + net + "255 dev " + va) &&
-                    sh("ip -n " + b + " addr add " + net + "2/24 broadcast " + net + "255 dev " + vb) &&
-                    sh("ip -n " + a + " link set " + va + " up") && sh("ip -n " + b + " link set " + vb + " up") &&
-                    sh("ip -n " + a + " link set lo up") && sh("ip -n " + b + " link set lo up");
-  std::vector<e2e::Result> results;
-  if (made) {
-    const uint16_t port = udptest::freePort();
-    std::vector<e2e::Run> runs = {station({"2"}, port, script(61, 1500, false)),
-                                  station({"2"}, port, script(62, 1400, false), 0.5)};
-    runs[0].wrapper = {"ip", "netns", "exec", a};
-    runs[1].wrapper = {"ip", "netns", "exec", b};
-    for (auto& r : runs) r.env.push_back({"FUSEBRAT_NET_BROADCAST", net + "255"});
-    results = e2e::runTogether(runs);
-  }
-  sh("ip netns del " + a);
-  sh("ip netns del " + b);
-  ASSERT_TRUE(made) << "the veth pair could not be set up";
-  expectInSync(results, 1200);
+  e2e::Namespaces ns("fbplay", "10.78");
+  if (!ns.allowed) GTEST_SKIP() << "network namespaces cannot be made here, so this test is skipped: " << ns.why;
+  ASSERT_TRUE(ns.made) << ns.why;
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, script(61, 500, false)),
+                                station({"2"}, port, script(62, 480, false), 0.5)};
+  runs[0].wrapper = {"ip", "netns", "exec", ns.a};
+  runs[1].wrapper = {"ip", "netns", "exec", ns.b};
+  for (auto& r : runs) r.env.push_back({"FUSEBRAT_NET_BROADCAST", ns.broadcast});
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 280);
   EXPECT_NE(results[0].out.find("node address: 0x0a4e"), std::string::npos) << results[0].describe();
 }
 

@@ -16,7 +16,7 @@
 
 #include "game/render/sheetlayout.h"
 #include "tests/e2e/runner.h"
-#include "tests/render/pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ std::string writeSheets() {
     pal[size_t(3 * i + 2)] = uint8_t(c.b << 2);
   }
   for (int s = 0; s < sl::NROFSHEETS; ++s) {
-    std::vector<uint8_t> file = pcxwrite::pcxFile(pcxwrite::pcxHeader(0, 0, sl::SHEET_W - 1, sl::SHEET_H - 1),
-                                                  pcxwrite::encodeLines(sheets[s], sl::SHEET_W, sl::SHEET_H), pal);
+    std::vector<uint8_t> file = pcxfile::file(pcxfile::header(0, 0, sl::SHEET_W - 1, sl::SHEET_H - 1),
+                                                  pcxfile::encodeLines(sheets[s], sl::SHEET_W, sl::SHEET_H), pal);
     std::ofstream out(folder + "/" + sl::sheetfilenames[s], std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }

@@ -11,7 +11,7 @@
 
 #include "game/render/sheetlayout.h"
 #include "tests/e2e/runner.h"
-#include "tests/render/pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ std::string writeArt() {
       for (int i = 0; i < l.width; ++i)
         sheets[l.sheet][size_t((l.y + k) * SHEET_W + l.x + i)] = imageColour(l.index);
   for (int s = 0; s < NROFSHEETS; ++s) {
-    std::vector<uint8_t> file = pcxwrite::pcxFile(pcxwrite::pcxHeader(0, 0, SHEET_W - 1, SHEET_H - 1),
-                                                  pcxwrite::encodeLines(sheets[s], SHEET_W, SHEET_H),
+    std::vector<uint8_t> file = pcxfile::file(pcxfile::header(0, 0, SHEET_W - 1, SHEET_H - 1),
+                                                  pcxfile::encodeLines(sheets[s], SHEET_W, SHEET_H),
                                                   artPalette());
     FILE* f = fopen((folder + "/" + sheetfilenames[s]).c_str(), "wb");
     fwrite(file.data(), 1, file.size(), f);
@@ -288,7 +288,7 @@ TEST(Picture, BadArtEndsAtStartUpWithAMessage) {
   for (int s = 0; s < NROFSHEETS; ++s) {
     std::vector<uint8_t> data(s == SHEET_ANIMS ? 60001 : 10, 1);
     std::vector<uint8_t> file =
-        pcxwrite::pcxFile(pcxwrite::pcxHeader(0, 0, SHEET_W - 1, SHEET_H - 1), data, artPalette());
+        pcxfile::file(pcxfile::header(0, 0, SHEET_W - 1, SHEET_H - 1), data, artPalette());
     FILE* f = fopen((folder + "/" + sheetfilenames[s]).c_str(), "wb");
     fwrite(file.data(), 1, file.size(), f);
     fclose(f);

@@ -1,11 +1,10 @@
 #include "tests/e2e/runner.h"
 
-#include <fcntl.h>
+#include "support/process/process.h"
+
 #include <poll.h>
 #include <png.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,14 +38,6 @@ std::string frameName(uint64_t frame, const char* extension) {
   std::snprintf(name, sizeof name, "frame-%06llu.%s", static_cast<unsigned long long>(frame),
                 extension);
   return name;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string makeTempDir() {
@@ -119,7 +110,7 @@ bool Result::isText(uint64_t frame) const {
 }
 
 std::string Result::text(uint64_t frame) const {
-  return readFile(shotsdir + "/" + frameName(frame, "txt"));
+  return process::readFile(shotsdir + "/" + frameName(frame, "txt"));
 }
 
 Picture Result::picture(uint64_t frame) const { return readPicture(picturePath(frame)); }
@@ -145,14 +136,13 @@ namespace {
 // One started program and what it has printed so far.
 struct Child {
   Result result;
-  pid_t pid = -1;
-  int fds[2] = {-1, -1};  // standard output, standard error
+  process::Process program;
   std::chrono::steady_clock::time_point started, deadline, killat;
   bool killed = false;
 };
 
 // Prepares the run's folder and starts the program. On failure the child
-// has no pid and its result says why.
+// has no process and its result says why.
 void spawn(const Run& run, Child& child) {
   Result& result = child.result;
   result.dir = makeTempDir();
@@ -177,58 +167,31 @@ void spawn(const Run& run, Child& child) {
   for (uint64_t f : run.shotframes) shotframes += (shotframes.empty() ? "" : ",") + std::to_string(f);
   if (!shotframes.empty()) fs::create_directory(result.shotsdir);
 
-  std::string path = binDir() + "/" + run.program;
-  std::vector<std::string> argstrings = run.wrapper;
-  argstrings.push_back(path);
-  argstrings.insert(argstrings.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argstrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int outpipe[2], errpipe[2];
-  if (pipe(outpipe) != 0 || pipe(errpipe) != 0) {
-    result.err = "e2e: pipe failed";
+  process::Options options;
+  options.argv = run.wrapper;
+  options.argv.push_back(binDir() + "/" + run.program);
+  options.argv.insert(options.argv.end(), run.args.begin(), run.args.end());
+  // Only what the run asks for: no settings leak in from the caller's
+  // environment, nor from the caller's settings file (an empty one, unless
+  // the run names one).
+  options.drop = {"FUSEBRAT_*"};
+  options.env = {"FUSEBRAT_DISPLAY=headless", "FUSEBRAT_SETTINGS=/dev/null",
+                 "FUSEBRAT_MAX_FRAMES=" + std::to_string(run.maxframes)};
+  if (!scriptpath.empty()) options.env.push_back("FUSEBRAT_KEYS=" + scriptpath);
+  if (!shotframes.empty()) {
+    options.env.push_back("FUSEBRAT_SHOTS=" + result.shotsdir);
+    options.env.push_back("FUSEBRAT_SHOT_FRAMES=" + shotframes);
+  }
+  for (const auto& [name, value] : run.env) {
+    std::erase_if(options.env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    options.env.push_back(name + "=" + value);
+  }
+  options.pipes = true;
+  std::string error;
+  if (!child.program.start(options, error)) {
+    result.err = "e2e: " + error;
     return;
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Only what the run asks for: no settings leak in from the caller's environment.
-    for (const char* name : {"FUSEBRAT_DISPLAY", "FUSEBRAT_SCALE", "FUSEBRAT_FULLSCREEN", "FUSEBRAT_KEYS",
-                             "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES", "FUSEBRAT_SCALING",
-                             "FUSEBRAT_GAMEPADS", "FUSEBRAT_IPX", "FUSEBRAT_NET_BROADCAST", "FUSEBRAT_NET_PORT",
-                             "FUSEBRAT_NETPLAY", "FUSEBRAT_NET_DROP"})
-      unsetenv(name);
-    setenv("FUSEBRAT_DISPLAY", "headless", 1);
-    // Nor from the caller's settings file: an empty one, unless the run names one.
-    setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);
-    if (!scriptpath.empty()) setenv("FUSEBRAT_KEYS", scriptpath.c_str(), 1);
-    if (!shotframes.empty()) {
-      setenv("FUSEBRAT_SHOTS", result.shotsdir.c_str(), 1);
-      setenv("FUSEBRAT_SHOT_FRAMES", shotframes.c_str(), 1);
-    }
-    setenv("FUSEBRAT_MAX_FRAMES", std::to_string(run.maxframes).c_str(), 1);
-    for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(outpipe[1], 1);
-    dup2(errpipe[1], 2);
-    close(outpipe[0]);
-    close(errpipe[0]);
-    execvp(argv[0], argv.data());
-    std::fprintf(stderr, "e2e: cannot start %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  close(outpipe[1]);
-  close(errpipe[1]);
-  if (pid < 0) {
-    close(outpipe[0]);
-    close(errpipe[0]);
-    result.err = "e2e: fork failed";
-    return;
-  }
-  child.pid = pid;
-  child.fds[0] = outpipe[0];
-  child.fds[1] = errpipe[0];
   child.started = std::chrono::steady_clock::now();
   child.deadline = child.started + std::chrono::milliseconds(int64_t(run.timeoutseconds * 1000));
   child.killat = run.killafter > 0 ? child.started + std::chrono::milliseconds(int64_t(run.killafter * 1000))
@@ -257,19 +220,21 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
     for (size_t i = 0; i < children.size(); ++i) {
       Child& c = children[i];
       bool open = false;
-      for (int k = 0; k < 2; ++k)
-        if (c.fds[k] >= 0) {
-          fds.push_back({c.fds[k], POLLIN, 0});
+      for (int k = 0; k < 2; ++k) {
+        const int fd = k == 0 ? c.program.outFd() : c.program.errFd();
+        if (fd >= 0) {
+          fds.push_back({fd, POLLIN, 0});
           owners.push_back({i, k});
           open = true;
         }
+      }
       if (open && clock::now() >= c.deadline) {
         c.result.timedout = true;
-        kill(c.pid, SIGKILL);
+        c.program.signal(SIGKILL);
       }
       if (open && !c.killed && clock::now() >= c.killat) {
         c.killed = true;
-        kill(c.pid, SIGKILL);
+        c.program.signal(SIGKILL);
       }
     }
     const bool waiting = std::find(started.begin(), started.end(), false) != started.end();
@@ -289,9 +254,9 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
       if (n > 0) {
         (k == 0 ? c.result.out : c.result.err).append(buffer, size_t(n));
       } else if (n == 0 || errno != EINTR) {
-        close(c.fds[k]);
-        c.fds[k] = -1;
-        if (c.fds[0] < 0 && c.fds[1] < 0)
+        if (k == 0) c.program.closeOut();
+        else c.program.closeErr();
+        if (c.program.outFd() < 0 && c.program.errFd() < 0)
           c.result.seconds = std::chrono::duration<double>(clock::now() - c.started).count();
       }
     }
@@ -299,10 +264,9 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
   }
   std::vector<Result> results;
   for (Child& c : children) {
-    if (c.pid > 0) {
-      int status = 0;
-      waitpid(c.pid, &status, 0);
-      c.result.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (c.program.pid() > 0) {
+      c.program.wait(-1);
+      c.result.exitcode = c.program.exitCode();
     }
     results.push_back(std::move(c.result));
   }

@@ -243,7 +243,7 @@ TEST_P(DamagedData, EndsWithAMessageOrPlaysOn) {
     const fs::path folder = base;
     for (const auto& entry : fs::directory_iterator(e2e::binDir())) {
       const std::string ext = entry.path().extension().string();
-      if (ext == ".pcx" || ext == ".htc" || ext == ".fnt") fs::copy_file(entry.path(), folder / entry.path().filename());
+      if (ext == ".pcx" || ext == ".htc" || ext == ".fnt" || ext == ".snd") fs::copy_file(entry.path(), folder / entry.path().filename());
     }
     d.damage(folder / f.file);
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "tests/window/xfixture.h"
 
@@ -20,6 +19,9 @@ constexpr int ROW = 29, COLUMN = 12;
 
 class GameWindow : public XTest {
  protected:
+  // Keys are held until the game has seen them: no repeats meanwhile.
+  static void SetUpTestSuite() { startServer(false); }
+
   // Starts the game with the port's settings cleared but for `settings`.
   void launch(std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
     std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
@@ -75,13 +77,29 @@ class GameWindow : public XTest {
   int selectionIn(int row) const { return count(CYAN, 4 * COLUMN, (row - 1) * ROW + 4, 76 * COLUMN, row * ROW - 4); }
 
   // The help window after the game: blue, its title in yellow in the top
-  // frame, the first link selected; Down moves the selection a row down,
-  // Enter follows it, Left comes back with the same link selected.
+  // frame, the first link selected.
+  bool helpShown() const {
+    return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2 &&
+           count(YELLOW, 5 * COLUMN, ROW + 4, 30 * COLUMN, 2 * ROW - 4) > 100 && selectionIn(11) > 100;
+  }
+
+  // Escape held until the game has ended and shows the help (the frame loop
+  // looks at it once a frame), then let go; sent to the window, or with
+  // `focused` through XTEST to the window that has the focus.
+  void escapeToTheHelp(bool focused = false) {
+    std::vector<std::string> down{"xdotool", "keydown", "--window", window, "Escape"};
+    if (focused) down.erase(down.begin() + 2, down.begin() + 4);
+    std::vector<std::string> up = down;
+    up[1] = "keyup";
+    ASSERT_EQ(xsession::run(display(), down, nullptr, 10000), 0);
+    EXPECT_TRUE(screenUntil("help", [&] { return helpShown(); })) << "no help window with the first link selected";
+    xsession::run(display(), up, nullptr, 10000);
+  }
+
+  // In the help, Down moves the selection a row down, Enter follows it, Left
+  // comes back with the same link selected.
   void browseTheHelp() {
-    EXPECT_TRUE(screenUntil("help", [&] {
-      return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2 &&
-             count(YELLOW, 5 * COLUMN, ROW + 4, 30 * COLUMN, 2 * ROW - 4) > 100 && selectionIn(11) > 100;
-    })) << "no help window with the first link selected";
+    EXPECT_TRUE(screenUntil("help", [&] { return helpShown(); })) << "no help window with the first link selected";
     ASSERT_TRUE(xsession::sendKeys(display(), window, {"Down"}, 20));
     EXPECT_TRUE(screenUntil("help-down", [&] { return selectionIn(11) == 0 && selectionIn(12) > 100; }))
         << "Down did not move the selection to the next link";
@@ -109,11 +127,7 @@ class GameWindow : public XTest {
     EXPECT_TRUE(screenUntil("game", [&] {
       return count(BLUE, 0, 0, 960, ROW) == 0 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
     })) << "no game picture";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Held for a while: the frame loop looks at Escape once a frame.
-    ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "--window", window, "Escape"}, nullptr, 10000), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    xsession::run(display(), {"xdotool", "keyup", "--window", window, "Escape"}, nullptr, 10000);
+    ASSERT_NO_FATAL_FAILURE(escapeToTheHelp());
     ASSERT_NO_FATAL_FAILURE(browseTheHelp());
     ASSERT_TRUE(xsession::sendKeys(display(), window, {"Escape"}, 20));
     ASSERT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000))
@@ -123,8 +137,8 @@ class GameWindow : public XTest {
       return count(BLUE, 0, 0, 960, 720) == 0 && count(GREY, 0, 0, 15 * COLUMN, ROW) > 100 &&
              count(GREY, 0, 6 * ROW, 60 * COLUMN, 12 * ROW) > 2000;
     })) << "the credits are not shown";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(program->running()) << "the credits did not stay up";
+    // They wait for a key: the program does not end meanwhile.
+    EXPECT_FALSE(program->endsWithin(300)) << "the credits did not stay up";
   }
 
   std::unique_ptr<xsession::Program> program;
@@ -215,7 +229,7 @@ TEST_F(GameWindow, RefusedCommandLineEndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(launch(args));
     EXPECT_EQ(program->wait(5000), 1) << program->errors();
     EXPECT_NE(program->output().find("Bad number of"), std::string::npos) << program->output();
-    EXPECT_TRUE(xsession::findWindow(display(), TITLE, 300).empty()) << "a window stayed open";
+    EXPECT_FALSE(xsession::windowShown(display(), TITLE)) << "a window stayed open";
   }
 }
 
@@ -249,12 +263,7 @@ TEST_F(GameWindow, AltEnterTogglesFullScreen) {
     return shot.width == 960 && shot.height == 720 && count(BLACK, 0, 0, 960, 720) < 960 * 720 / 2;
   })) << "not back in a window: " << shot.width << " x " << shot.height;
   // The game played on: Escape ends it, a second one leaves the help, and the credits follow.
-  ASSERT_EQ(xsession::run(display(), {"xdotool", "keydown", "Escape"}, nullptr, 10000), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  xsession::run(display(), {"xdotool", "keyup", "Escape"}, nullptr, 10000);
-  EXPECT_TRUE(screenUntil("help", [&] {
-    return count(BLUE, 4 * COLUMN, 2 * ROW + 4, 76 * COLUMN, 23 * ROW - 4) > 70 * COLUMN * 15 * ROW / 2;
-  })) << "no help window";
+  ASSERT_NO_FATAL_FAILURE(escapeToTheHelp(true));
   ASSERT_EQ(xsession::run(display(), {"xdotool", "key", "Escape"}, nullptr, 10000), 0);
   EXPECT_TRUE(program->waitForOutput("Number of IRQ-overruns: 0\n", 10000)) << program->output() << program->errors();
   std::string error;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pcx/pcxfile.h"
+
 namespace {
 
 struct Rgb {
@@ -56,25 +58,12 @@ TEST_F(EditorPalette, HasAValidHeaderPixelsAndPaletteTrailer) {
   EXPECT_EQ(file[file.size() - 769], 12);
 
   // Every line decodes to exactly its width, and the data ends at the trailer.
-  size_t p = 128, end = file.size() - 769;
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < height; y++) {
-    int x = 0;
-    while (x < width) {
-      ASSERT_LT(p, end) << "pixel data ends in line " << y;
-      uint8_t b = file[p++];
-      int count = 1;
-      if (b >= 0xC0) {
-        count = b & 0x3F;
-        ASSERT_LT(p, end);
-        b = file[p++];
-      }
-      x += count;
-      pixels.insert(pixels.end(), size_t(count), b);
-    }
-    ASSERT_EQ(x, width) << "a run crosses the end of line " << y;
-  }
-  EXPECT_EQ(p, end);
+  pcxfile::DECODED pcx;
+  std::string error;
+  ASSERT_TRUE(pcxfile::decode(file, pcx, error)) << error;
+  EXPECT_TRUE(pcx.linesexact) << "a run crosses the end of a line";
+  EXPECT_TRUE(pcx.dataexact) << "the pixel data do not end at the trailer";
+  const std::vector<uint8_t>& pixels = pcx.pixels;
   // The picture shows the palette: colour i in swatch column i % 16, row i / 16.
   ASSERT_EQ(width % 16, 0);
   ASSERT_EQ(height % 16, 0);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "game/maps/map.h"
@@ -323,6 +324,83 @@ TEST_F(MapSave, TheFolderListsItsMapFilesByName) {
     std::string error;
     EXPECT_TRUE(MAP_read(f.c_str(), m, error)) << error;
   }
+}
+
+// The shipped arenas: every start reaches every other over floor and what
+// flames can clear (crumbling walls, blocks), so players can always meet.
+TEST(ShippedMaps, EveryStartReachesTheOthers) {
+  const std::vector<std::string> files = MAP_listFolder(FUSEBRAT_MAPS_DIR);
+  ASSERT_GE(files.size(), 6u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    MAPDATA m;
+    std::string error;
+    ASSERT_TRUE(MAP_read(f.c_str(), m, error)) << error;
+    auto open = [&](int q, int r) {
+      const int t = m.tiles[r * MAP_COLUMNS + q];
+      return !MAP_tileRaised(t) || MAP_tileDestructible(t);
+    };
+    const MAPCELL start = MAP_cellOf(MAPTHING_PLAYER, m.players[0].x, m.players[0].y);
+    std::vector<bool> seen(MAP_NROFCELLS, false);
+    std::vector<int> queue = {start.row * MAP_COLUMNS + start.column};
+    seen[size_t(queue[0])] = true;
+    for (size_t k = 0; k < queue.size(); ++k) {
+      const int q = queue[k] % MAP_COLUMNS, r = queue[k] / MAP_COLUMNS;
+      const int next[4][2] = {{q + 1, r}, {q - 1, r}, {q, r + 1}, {q, r - 1}};
+      for (const auto& n : next)
+        if (n[0] >= 0 && n[0] < MAP_COLUMNS && n[1] >= 1 && n[1] < MAP_ROWS && open(n[0], n[1]) &&
+            !seen[size_t(n[1] * MAP_COLUMNS + n[0])]) {
+          seen[size_t(n[1] * MAP_COLUMNS + n[0])] = true;
+          queue.push_back(n[1] * MAP_COLUMNS + n[0]);
+        }
+    }
+    for (const MAPPOS& p : m.players) {
+      const MAPCELL c = MAP_cellOf(MAPTHING_PLAYER, p.x, p.y);
+      EXPECT_TRUE(seen[size_t(c.row * MAP_COLUMNS + c.column)]) << "start at " << c.column << "," << c.row;
+    }
+  }
+}
+
+// Where maps are looked for: the player's folder first, then the data
+// folder's; a name on the command line as given, else in those folders.
+class MapFolders : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    for (const char* v : {"XDG_DATA_HOME", "HOME", "FUSEBRAT_DATA"}) {
+      const char* old = std::getenv(v);
+      saved.push_back({v, old ? std::optional<std::string>(old) : std::nullopt});
+    }
+    fs::create_directories(dir / "xdg" / "fusebrat" / "maps");
+    fs::create_directories(dir / "data" / "maps");
+    for (const char* n : {"mine.map", "both.map"}) std::ofstream(dir / "xdg" / "fusebrat" / "maps" / n) << "x";
+    for (const char* n : {"both.map", "shipped.map"}) std::ofstream(dir / "data" / "maps" / n) << "x";
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    setenv("FUSEBRAT_DATA", (dir / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    TempDir::TearDown();
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(MapFolders, ThePlayersMapsComeFirstAndHideTheInstalledOfTheSameName) {
+  const fs::path mine = dir / "xdg" / "fusebrat" / "maps", shipped = dir / "data" / "maps";
+  EXPECT_EQ(MAP_folders(), (std::vector<std::string>{mine.string(), shipped.string()}));
+  EXPECT_EQ(MAP_listAll(), (std::vector<std::string>{(mine / "both.map").string(), (mine / "mine.map").string(),
+                                                     (shipped / "shipped.map").string()}));
+  EXPECT_EQ(MAP_resolve("shipped.map"), (shipped / "shipped.map").string());
+  EXPECT_EQ(MAP_resolve("both.map"), (mine / "both.map").string());
+  EXPECT_EQ(MAP_resolve("none.map"), "");
+  EXPECT_EQ(MAP_resolve("./none.map"), "./none.map") << "a path is taken as it is";
+  // A relative XDG_DATA_HOME does not count: ~/.local/share then.
+  setenv("XDG_DATA_HOME", "relative", 1);
+  setenv("HOME", (dir / "home").c_str(), 1);
+  EXPECT_EQ(MAP_userFolder(), (dir / "home" / ".local" / "share" / "fusebrat" / "maps").string());
+  EXPECT_EQ(MAP_folders(), (std::vector<std::string>{shipped.string()}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "game/world/player.h"
 #include "pc/machine.h"
 #include "pc/script.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 

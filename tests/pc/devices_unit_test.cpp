@@ -442,6 +442,33 @@ TEST(Mouse, RangesHoldThePositionAndTheMaskFiltersEvents) {
   EXPECT_EQ(mousecalls[1].condition, 4);
 }
 
+TEST(Mouse, TheWheelIsToldOnlyThroughTheWheelApi) {
+  freshMachine();
+  pc::REGS r;
+  pc::int386(0x33, r);
+  auto status = [] {
+    pc::REGS q;
+    q.eax = 3;
+    pc::int386(0x33, q);
+    return q.ebx & 0xFFFF;
+  };
+  pc::machine::input().mouseWheel(2);
+  pc::machine::input().mouseButton(0, true);
+  EXPECT_EQ(status(), 1u) << "without function 11h BH stays 0: a plain driver has no wheel";
+  r = {};
+  r.eax = 0x11;
+  pc::int386(0x33, r);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x574Du);
+  EXPECT_EQ(r.ecx & 1, 1u);
+  pc::machine::input().mouseWheel(2);
+  pc::machine::input().mouseWheel(1);
+  EXPECT_EQ(status(), 0x0301u) << "three notches down, the left button";
+  EXPECT_EQ(status(), 0x0001u) << "told once";
+  pc::machine::input().mouseWheel(-500);
+  EXPECT_EQ(status() >> 8, 0x80u) << "at most 128 notches up";
+  pc::machine::input().mouseButton(0, false);
+}
+
 // The host's mouse is absolute: after a reset or a mode change the driver's
 // position is where the host pointer is, before the host moves it again.
 TEST(Mouse, PositionFollowsTheHostPointerAcrossResetAndModeChanges) {

@@ -5,12 +5,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
 #include "pc/script.h"
-#include "tests/pc/udppeer.h"
+#include "support/udppeer/udppeer.h"
 
 namespace {
 
@@ -299,8 +300,40 @@ TEST(Ipx, DatagramsFillTheEcbsInTheOrderTheyWerePosted) {
   EXPECT_EQ(first.packet()[30], 1);
   EXPECT_EQ(third.packet()[30], 2);
   EXPECT_EQ(second.packet()[30], 3);
+  // Nothing posted: it waits for the next ECB.
   const auto d = udptest::stationPacket(40001, {4});
-  EXPECT_FALSE(pc::ipx::receive(0x456A, d.data(), d.size(), 0x7F000001, 40001)) << "nothing posted: lost";
+  EXPECT_TRUE(pc::ipx::receive(0x456A, d.data(), d.size(), 0x7F000001, 40001));
+  ecbCall(0x04, first);
+  EXPECT_EQ(first.p[8], 0x00) << "filled as it was posted";
+  EXPECT_EQ(first.packet()[30], 4);
+}
+
+TEST(Ipx, AFloodFromOneSourceNeitherCrowdsOutTheOthersNorGoesUnbounded) {
+  freshMachine();
+  ASSERT_TRUE(detect());
+  ASSERT_EQ(socketCall(0x00, 0x456A), 0x00);
+  // A stranger's flood arrives first, then one packet of each of two stations.
+  int flood = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const auto p = udptest::stationPacket(40009, {0xEE});
+    flood += pc::ipx::receive(0x456A, p.data(), p.size(), 0x7F000001, 40009);
+  }
+  EXPECT_GT(flood, 0);
+  EXPECT_LE(flood, 32) << "a source's queue is bounded";
+  for (uint16_t from : {uint16_t(40001), uint16_t(40002)}) {
+    const auto p = udptest::stationPacket(from, {uint8_t(from - 40000)});
+    EXPECT_TRUE(pc::ipx::receive(0x456A, p.data(), p.size(), 0x7F000001, from));
+  }
+  // Four listens: the sources take turns, so both stations' packets are in.
+  std::vector<Block> blocks;
+  std::set<uint8_t> got;
+  for (int i = 0; i < 4; ++i) {
+    blocks.push_back(block());
+    ecbCall(0x04, blocks.back());
+    ASSERT_EQ(blocks.back().p[8], 0x00);
+    got.insert(blocks.back().packet()[30]);
+  }
+  EXPECT_TRUE(got.count(1) && got.count(2)) << "the stations' packets are not behind the flood";
 }
 
 TEST(Ipx, ClosingTheSocketCancelsItsListens) {

@@ -85,6 +85,16 @@ TEST(Settings, GoodAndBadValues) {
   EXPECT_EQ(s.netport, 30000);
 }
 
+TEST(Script, WheelNotches) {
+  std::vector<pc::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parseScript("4 wheel down\n5 wheel up 3\n", events, error)) << error;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].action, pc::ScriptEvent::Action::wheel);
+  EXPECT_EQ(events[0].y, 1);
+  EXPECT_EQ(events[1].y, -3);
+}
+
 TEST(Script, LinesAndErrors) {
   std::vector<pc::ScriptEvent> events;
   std::string error;
@@ -113,6 +123,9 @@ TEST(Script, LinesAndErrors) {
       {"3 tap 0x80", "unknown key"},
       {"3 move 1", "move needs two whole numbers"},
       {"3 press middle", "press needs left or right"},
+      {"3 wheel left", "wheel needs up or down, not \"left\""},
+      {"3 wheel down 0", "a count from 1 to 127"},
+      {"3 wheel up 2 3", "a count from 1 to 127"},
       {"3 move 1 2x", "move needs two whole numbers X Y, not \"2x\""},
       {"99999999999999999999 tap Space",
        "line 1: the frame number \"99999999999999999999\" is too large (at most 18446744073709551614)"},

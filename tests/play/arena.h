@@ -107,6 +107,7 @@ class Arena : public testing::Test {
     levelmap = savedlevelmap;
     osb = savedosb;
     player1 = player2 = nullptr;
+    watchtrigger = nullptr;
     EFFECT_freeAll();
     tickobserver = nullptr;
   }
@@ -160,6 +161,8 @@ class Arena : public testing::Test {
       if (o.image) o.depth = uint16_t(o.y + o.image->height - 1);
       o.moved = 0;
     }
+    // What the tick hands the world besides the players' bits.
+    watchtrigger = player1;
     OBJECT* const* list = sortList();
     buildExplosionMap(list);
     if (tickobserver) tickobserver->before(list);

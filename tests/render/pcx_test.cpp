@@ -34,7 +34,7 @@ TEST(PcxDecode, RunsLiteralsAndCountZero) {
   // literal, a run of one value >= 0xC0, a run of 3.
   std::vector<uint8_t> data = {0xC3, 7, 0xC0, 99, 5, 0xC1, 0xD0, 0xC3, 0x42};
   Sheet s;
-  EXPECT_EQ(decode(pcxHeader(0, 0, 7, 0), data, s), 1);
+  EXPECT_EQ(decode(pcxfile::header(0, 0, 7, 0), data, s), 1);
   const uint8_t expected[8] = {7, 7, 7, 5, 0xD0, 0x42, 0x42, 0x42};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(s.at(x, 0), expected[x]) << "x " << x;
   EXPECT_EQ(s.at(8, 0), UNTOUCHED);
@@ -47,7 +47,7 @@ TEST(PcxDecode, SmallImageFillsTopLeftCornerWithSheetRows) {
   for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t(i + 1);
   Sheet s;
   // Xmin/Ymin other than 0 only change the size; the image still lands top left.
-  EXPECT_EQ(decode(pcxHeader(10, 20, 10 + w - 1, 20 + h - 1), encodeLines(pixels, w, h), s), h);
+  EXPECT_EQ(decode(pcxfile::header(10, 20, 10 + w - 1, 20 + h - 1), pcxfile::encodeLines(pixels, w, h), s), h);
   for (int y = 0; y < SHEET_HEIGHT; ++y)
     for (int x = 0; x < SHEET_WIDTH; ++x) {
       uint8_t want = (x < w && y < h) ? pixels[size_t(y * w + x)] : UNTOUCHED;
@@ -59,7 +59,7 @@ TEST(PcxDecode, FullSheetExactly) {
   std::vector<uint8_t> pixels(SHEET_SIZE);
   for (int i = 0; i < SHEET_SIZE; ++i) pixels[size_t(i)] = uint8_t((i * 37) >> 3);
   Sheet s;
-  EXPECT_EQ(decode(pcxHeader(0, 0, 319, 199), encodeLines(pixels, 320, 200), s), 200);
+  EXPECT_EQ(decode(pcxfile::header(0, 0, 319, 199), pcxfile::encodeLines(pixels, 320, 200), s), 200);
   EXPECT_EQ(s.px, pixels);
 }
 
@@ -70,8 +70,8 @@ TEST(PcxDecode, MoreThan200LinesWritesOnly200) {
   // The decoder writes into exactly the sheet's 64000 bytes (the sanitizer
   // build catches any write past them).
   std::vector<uint8_t> sheet(SHEET_SIZE, UNTOUCHED);
-  std::vector<uint8_t> data = encodeLines(pixels, 320, lines);
-  std::vector<uint8_t> header = pcxHeader(0, 0, 319, lines - 1);
+  std::vector<uint8_t> data = pcxfile::encodeLines(pixels, 320, lines);
+  std::vector<uint8_t> header = pcxfile::header(0, 0, 319, lines - 1);
   EXPECT_EQ(decodePCX(header.data(), data.data(), data.size(), sheet.data(), 320, 200), 200);
   EXPECT_EQ(sheet[199 * 320], 200);
   EXPECT_EQ(sheet[199 * 320 + 319], 200);
@@ -80,7 +80,7 @@ TEST(PcxDecode, MoreThan200LinesWritesOnly200) {
 TEST(PcxDecode, RunPastTheLineEndAndWiderThanTheSheetStayInside) {
   // A run of 63 on a 4-pixel line ends with the line; the next line starts afresh.
   Sheet s;
-  EXPECT_EQ(decode(pcxHeader(0, 0, 3, 1), {0xFF, 9, 0xC4, 8}, s), 2);
+  EXPECT_EQ(decode(pcxfile::header(0, 0, 3, 1), {0xFF, 9, 0xC4, 8}, s), 2);
   for (int x = 0; x < 4; ++x) {
     EXPECT_EQ(s.at(x, 0), 9);
     EXPECT_EQ(s.at(x, 1), 8);
@@ -91,8 +91,8 @@ TEST(PcxDecode, RunPastTheLineEndAndWiderThanTheSheetStayInside) {
   std::vector<uint8_t> pixels(400 * 2);
   for (int i = 0; i < 800; ++i) pixels[size_t(i)] = uint8_t(i % 400 < 320 ? 1 + i / 400 : 77);
   std::vector<uint8_t> sheet(2 * 320, UNTOUCHED);
-  std::vector<uint8_t> data = encodeLines(pixels, 400, 2);
-  std::vector<uint8_t> header = pcxHeader(0, 0, 399, 1);
+  std::vector<uint8_t> data = pcxfile::encodeLines(pixels, 400, 2);
+  std::vector<uint8_t> header = pcxfile::header(0, 0, 399, 1);
   EXPECT_EQ(decodePCX(header.data(), data.data(), data.size(), sheet.data(), 320, 2), 2);
   for (int x = 0; x < 320; ++x) {
     ASSERT_EQ(sheet[size_t(x)], 1);
@@ -108,19 +108,19 @@ TEST(PcxDecode, DamagedDataDecodeWhatIsThere) {
     int rows;
   };
   const std::vector<Case> cases = {
-      {"data end mid-line", pcxHeader(0, 0, 9, 9), {1, 2, 3}, 1},
-      {"run byte without its value", pcxHeader(0, 0, 9, 0), {0xC5}, 1},
-      {"no data", pcxHeader(0, 0, 9, 9), {}, 0},
-      {"Xmax below Xmin", pcxHeader(5, 0, 2, 9), {1, 2, 3}, 0},
-      {"Ymax below Ymin", pcxHeader(0, 5, 9, 2), {1, 2, 3}, 0},
-      {"65536 wide", pcxHeader(0, 0, 0xFFFF, 0), {0xFF, 3, 0xFF, 3}, 1},
+      {"data end mid-line", pcxfile::header(0, 0, 9, 9), {1, 2, 3}, 1},
+      {"run byte without its value", pcxfile::header(0, 0, 9, 0), {0xC5}, 1},
+      {"no data", pcxfile::header(0, 0, 9, 9), {}, 0},
+      {"Xmax below Xmin", pcxfile::header(5, 0, 2, 9), {1, 2, 3}, 0},
+      {"Ymax below Ymin", pcxfile::header(0, 5, 9, 2), {1, 2, 3}, 0},
+      {"65536 wide", pcxfile::header(0, 0, 0xFFFF, 0), {0xFF, 3, 0xFF, 3}, 1},
   };
   for (const Case& c : cases) {
     Sheet s;
     EXPECT_EQ(decode(c.header, c.data, s), c.rows) << c.name;
   }
   Sheet s;
-  decode(pcxHeader(0, 0, 9, 9), {1, 2, 3}, s);
+  decode(pcxfile::header(0, 0, 9, 9), {1, 2, 3}, s);
   EXPECT_EQ(s.at(2, 0), 3);
   EXPECT_EQ(s.at(3, 0), UNTOUCHED);
 }
@@ -142,7 +142,7 @@ TEST_F(PcxFile, HeaderPaletteAndImage) {
   std::vector<uint8_t> pal(768);
   for (int i = 0; i < 768; ++i) pal[size_t(i)] = uint8_t(255 - i % 256);
   std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6};
-  std::FILE* f = open(pcxFile(pcxHeader(0, 0, 2, 1), encodeLines(pixels, 3, 2), pal));
+  std::FILE* f = open(pcxfile::file(pcxfile::header(0, 0, 2, 1), pcxfile::encodeLines(pixels, 3, 2), pal));
   ASSERT_TRUE(f);
   uint8_t header[PCX_HEADERSIZE];
   EXPECT_TRUE(readPCXHeader(f, header));
@@ -162,7 +162,7 @@ TEST_F(PcxFile, HeaderPaletteAndImage) {
 }
 
 TEST_F(PcxFile, WrongPaletteMarkerLeavesThePalette) {
-  std::FILE* f = open(pcxFile(pcxHeader(0, 0, 0, 0), {1}, std::vector<uint8_t>(768, 200), 0x0B));
+  std::FILE* f = open(pcxfile::file(pcxfile::header(0, 0, 0, 0), {1}, std::vector<uint8_t>(768, 200), 0x0B));
   ASSERT_TRUE(f);
   uint8_t pal[768];
   std::memset(pal, 0x11, sizeof pal);
@@ -191,7 +191,7 @@ TEST_F(PcxFile, EncodedDataBeyond60000BytesAreRefused) {
   // Up to 60000 bytes fit the work buffer; 60001 do not.
   for (long size : {59999L, 60000L, 60001L, 200000L}) {
     std::vector<uint8_t> data(size_t(size), 0x05);
-    std::FILE* f = open(pcxFile(pcxHeader(0, 0, 319, 199), data, {}));
+    std::FILE* f = open(pcxfile::file(pcxfile::header(0, 0, 319, 199), data, {}));
     ASSERT_TRUE(f);
     uint8_t header[PCX_HEADERSIZE];
     readPCXHeader(f, header);
@@ -235,7 +235,7 @@ class TilesGraphics : public testing::Test {
       std::vector<uint8_t> pal(768);
       for (int i = 0; i < 768; ++i) pal[size_t(i)] = uint8_t(i);
       writeFile(folder + "/" + names[s],
-                pcxFile(pcxHeader(0, 0, 15, 3), encodeLines(pixels, 16, 4), pal, s == 0 ? tiles1marker : 0x0C));
+                pcxfile::file(pcxfile::header(0, 0, 15, 3), pcxfile::encodeLines(pixels, 16, 4), pal, s == 0 ? tiles1marker : 0x0C));
     }
   }
   std::string folder;
@@ -281,7 +281,7 @@ TEST_F(TilesGraphics, MissingFileEndsWithItsMessage) {
 
 TEST_F(TilesGraphics, OversizedFileEndsWithAMessageNamingIt) {
   writeSheets();
-  writeFile(folder + "/toons.pcx", pcxFile(pcxHeader(0, 0, 319, 199), std::vector<uint8_t>(60001, 1), {}));
+  writeFile(folder + "/toons.pcx", pcxfile::file(pcxfile::header(0, 0, 319, 199), std::vector<uint8_t>(60001, 1), {}));
   std::string out = folder + "/out.txt";
   EXPECT_EXIT(
       {

@@ -18,11 +18,9 @@
 #include "game/render/osb.h"
 #include "game/render/sheets.h"
 #include "game/render/tiles.h"
-#include "tests/render/pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 namespace rendertest {
-
-using namespace pcxwrite;
 
 // The pixel every synthetic sheet holds at (x, y): never 0, never with the
 // dark bit, different for neighbours, and distinct per sheet.

@@ -245,7 +245,7 @@ TEST_F(Tiles, SettlingOpensTheMapBeforeMainRedraws) {
     const uint8_t neighbour = levelmap[r * 20 + q + 1];
     nrofcellupdates = 0;
     addCellUpdate(CELLUPDATE_CLEAR, &levelmap[r * 20 + q], pos);
-    addCellUpdate(CELLUPDATE_CLEAR + 1, &levelmap[r * 20 + q + 1], pos + 16);  // another kind: not a clear
+    addCellUpdate(0x7F, &levelmap[r * 20 + q + 1], pos + 16);  // a kind of no meaning: nothing
     if (settle) {
       settleClearedCells();
       EXPECT_EQ(levelmap[r * 20 + q], TILE_FLOOR);

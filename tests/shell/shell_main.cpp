@@ -1,4 +1,5 @@
-// The shell unit tests: one process, a fresh headless machine per case.
+// The shell unit tests: one process, a fresh headless machine per case
+// (support/testmain boots the first).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,15 +17,6 @@ bool tablefreeatstart = false;
 
 namespace shelltest {
 
-void freshMachine(std::string_view script) {
-  std::vector<pc::ScriptEvent> events;
-  std::string error;
-  ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
-  pc::Settings settings;
-  settings.headless = true;
-  pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
-}
-
 void resetShellState() {
   resetTickState();
   KEY_reset();
@@ -33,17 +25,13 @@ void resetShellState() {
 
 }  // namespace shelltest
 
-int main(int argc, char** argv) {
-  // The object table as the program finds it, before any test touches it.
-  tablefreeatstart = nrofobjects == 0 && highestobjnr == -1;
-  for (int n = 0; n < MAXOBJECTS; ++n)
-    if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
-
-  setenv("FUSEBRAT_DISPLAY", "headless", 1);
-  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
-  for (const char* name : {"FUSEBRAT_KEYS", "FUSEBRAT_SHOTS", "FUSEBRAT_SHOT_FRAMES", "FUSEBRAT_MAX_FRAMES"})
-    unsetenv(name);
-  testing::InitGoogleTest(&argc, argv);
-  if (!pc::boot("shell tests")) return 1;
-  return RUN_ALL_TESTS();
-}
+// The object table as the program finds it, before any test touches it.
+class TableAtStart : public testing::Environment {
+ public:
+  void SetUp() override {
+    tablefreeatstart = nrofobjects == 0 && highestobjnr == -1;
+    for (int n = 0; n < MAXOBJECTS; ++n)
+      if (objlist[n] || objects[n].flags != OBJF_REMOVED) tablefreeatstart = false;
+  }
+};
+[[maybe_unused]] testing::Environment* const tableatstart = testing::AddGlobalTestEnvironment(new TableAtStart);

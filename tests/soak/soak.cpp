@@ -28,6 +28,7 @@
 #include "game/world/object.h"
 #include "game/world/player.h"
 #include "pc/pc.h"
+#include "support/testmain/testenv.h"
 
 namespace {
 
@@ -250,12 +251,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   close(fd);
-  setenv("FUSEBRAT_DISPLAY", "headless", 1);
-  setenv("FUSEBRAT_SETTINGS", "/dev/null", 1);  // not the developer's own settings file
+  testenv::clearSettings();
   setenv("FUSEBRAT_KEYS", path, 1);
   setenv("FUSEBRAT_MAX_FRAMES", std::to_string(frames + 10000).c_str(), 1);
-  unsetenv("FUSEBRAT_SHOTS");
-  unsetenv("FUSEBRAT_SHOT_FRAMES");
   std::fprintf(stderr, "soak: %llu frames, seed %u, two players\n", static_cast<unsigned long long>(frames), seed);
   std::fflush(stderr);
   // The game ends the process itself: it runs in a child, and the verdict

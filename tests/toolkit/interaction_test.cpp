@@ -338,6 +338,48 @@ TEST_F(Dialog, TextAreaWantsTheIBeam) {
   EXPECT_EQ(currentPointer(), &textpointer);
 }
 
+// Every kind of pressable gadget: the press is taken, dropped when the
+// pointer slides off, taken again when it slides back with the button still
+// down, and released on the gadget with the kind's message. The pointer is
+// shown between the steps all along.
+TEST_F(Dialog, APressSlidesOffAndBackOnEveryKind) {
+  struct Case {
+    const char* name;
+    GADGET* gadget;
+    const uint8_t* flags;
+    uint8_t pressed;
+    int x, y;  // on the gadget
+    Sent released;
+  };
+  const auto [bx, by] = middle(cancel);
+  const Case cases[] = {
+      {"button", &cancel, &cancel.flags, BUT_PRESSED, bx, by, {{MSG_GADGETUP, 3}}},
+      {"check box", &box, &box.flags, CHK_PRESSED, 102 + 40 + 5, 121 + 40 + 5, {{MSG_SELECTED, 10}}},
+      {"radio button", &second, &second.flags, RAD_PRESSED, 102 + 200 + 5, 121 + 60 + 5,
+       {{MSG_DESELECTED, 11}, {MSG_SELECTED, 12}}},
+      {"close gadget", &close, &close.flags, CLOSE_PRESSED, 105, 105, {{MSG_GADGETUP, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int shown = pointershown;
+    step(c.x, c.y, false);
+    step(c.x, c.y, true);
+    EXPECT_TRUE(*c.flags & c.pressed);
+    EXPECT_EQ(activegadget, c.gadget);
+    step(c.x, c.y + 60, true);
+    EXPECT_FALSE(*c.flags & c.pressed) << "slid off";
+    EXPECT_EQ(activegadget, c.gadget) << "the press is still its own";
+    step(c.x, c.y, true);
+    EXPECT_TRUE(*c.flags & c.pressed) << "slid back";
+    EXPECT_EQ(sent(), Sent{});
+    step(c.x, c.y, false);
+    EXPECT_FALSE(*c.flags & c.pressed);
+    EXPECT_EQ(activegadget, nullptr);
+    EXPECT_EQ(sent(), c.released);
+    EXPECT_EQ(pointershown, shown);
+  }
+}
+
 TEST_F(Dialog, CloseGadgetSendsGadgetUp) {
   click(105, 105);
   EXPECT_EQ(sent(), (Sent{{MSG_GADGETUP, 1}}));

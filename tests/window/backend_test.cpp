@@ -52,7 +52,9 @@ class WindowBackend : public XTest {
     show(320, 200);
     window = xsession::findWindow(display(), TITLE, 20000);
     ASSERT_FALSE(window.empty()) << "xdotool found no window named " << TITLE;
-    pumpFor(100ms);
+    ASSERT_TRUE(shownUntil([](const xsession::Shot& shot) {
+      return shot.at(10, 360) == 0xFF0000u && shot.at(950, 360) == 0x0000FFu;
+    })) << "the first picture is not shown";
   }
   void TearDown() override {
     if (backend) backend->close();
@@ -87,6 +89,30 @@ class WindowBackend : public XTest {
     for (int i = 0; i < 500 && !done(); i++) pumpFor(10ms);
     return done();
   }
+  // Passes host events and takes screenshots until `seen` holds for one, at
+  // most about 10 s; the last one is left in `last`.
+  template <class Seen>
+  bool shownUntil(Seen seen) {
+    for (int i = 0; i < 200; i++) {
+      pumpFor(10ms);
+      last = shoot();
+      if (seen(last)) return true;
+    }
+    return false;
+  }
+  // Sends `key`, then a key no case uses, and passes host events until the
+  // latter's bytes have come: what the first sent is all before them.
+  std::vector<uint8_t> bytesOf(const std::string& key) {
+    sink.bytes.clear();
+    EXPECT_TRUE(xsession::sendKeys(display(), window, {key, "c"}, 0));
+    const std::vector<uint8_t> marker{0x2E, 0xAE};
+    EXPECT_TRUE(pumpUntil([&] {
+      return sink.bytes.size() >= 2 && std::equal(marker.begin(), marker.end(), sink.bytes.end() - 2);
+    })) << key << ": the key sent after it never came";
+    std::vector<uint8_t> bytes = sink.bytes;
+    if (bytes.size() >= 2) bytes.resize(bytes.size() - 2);
+    return bytes;
+  }
   int xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -109,6 +135,7 @@ class WindowBackend : public XTest {
   pc::Monitor monitor;
   std::vector<uint8_t> pixels;
   uint8_t dac[768] = {};
+  xsession::Shot last;
 };
 
 // Right-hand modifiers go by X keycode: by name xdotool presses the left one.
@@ -128,23 +155,17 @@ TEST_F(WindowBackend, KeysArriveAsScancodeBytes) {
       {"Escape", {0x01, 0x81}},
       {"a", {0x1E, 0x9E}},
   };
-  for (const Case& c : cases) {
-    sink.bytes.clear();
-    ASSERT_TRUE(xsession::sendKeys(display(), window, {c.key}, 10));
-    EXPECT_TRUE(pumpUntil([&] { return sink.bytes.size() >= c.bytes.size(); })) << c.key;
-    pumpFor(20ms);
-    EXPECT_EQ(sink.bytes, c.bytes) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(bytesOf(c.key), c.bytes) << c.key;
 }
 
 // A held key repeats as make codes; its break comes once, at the end.
 TEST_F(WindowBackend, HeldKeyRepeatsItsMakeCode) {
   ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
   ASSERT_EQ(xdotool({"keydown", "b"}), 0);
-  pumpFor(1200ms);
+  const bool repeated = pumpUntil([&] { return sink.bytes.size() >= 3; });
   ASSERT_EQ(xdotool({"keyup", "b"}), 0);
+  ASSERT_TRUE(repeated) << "no repeat within 5 s";
   ASSERT_TRUE(pumpUntil([&] { return !sink.bytes.empty() && sink.bytes.back() == 0xB0; }));
-  ASSERT_GE(sink.bytes.size(), 3u) << "no repeat within 1.2 s";
   for (size_t i = 0; i + 1 < sink.bytes.size(); i++) EXPECT_EQ(sink.bytes[i], 0x30) << i;
 }
 
@@ -187,8 +208,7 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty() && sink.moves.back() == std::make_pair(100, 125); }));
   sink.moves.clear();
   show(640, 480);
-  pumpFor(100ms);
-  ASSERT_FALSE(sink.moves.empty()) << "no position in the new picture's pixels";
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "no position in the new picture's pixels";
   EXPECT_EQ(sink.moves.back(), std::make_pair(200, 300));
 
   // A new window opens under a pointer that then stays still.
@@ -211,7 +231,8 @@ TEST_F(WindowBackend, PointerPlaceIsSentWhenThePictureChanges) {
   };
   const int wx = field("X="), wy = field("Y=");
   ASSERT_TRUE(wx >= 0 && wx <= 150 && wy >= 0 && wy <= 75) << geometry;
-  pumpFor(100ms);
+  // The place under the still pointer comes with the first picture.
+  ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "no place with the first picture";
   sink.moves.clear();
   show(640, 480);
   ASSERT_TRUE(pumpUntil([&] { return !sink.moves.empty(); })) << "the pointer's place never came";
@@ -230,8 +251,11 @@ TEST_F(WindowBackend, ResizedWindowIsLetterboxed) {
   // Within the 1024 x 768 screen, where import sees all of it.
   ASSERT_EQ(xdotool({"windowmove", "--sync", window, "0", "0"}), 0);
   ASSERT_EQ(xdotool({"windowsize", "--sync", window, "1000", "500"}), 0);
-  pumpFor(300ms);
-  shot = shoot();
+  // Shown again in the new size: a bar at the left.
+  EXPECT_TRUE(shownUntil([](const xsession::Shot& s) {
+    return s.width == 1000 && s.height == 500 && s.at(100, 250) == 0x000000u;
+  })) << "no picture in the new size";
+  shot = last;
   ASSERT_EQ(shot.width, 1000);
   ASSERT_EQ(shot.height, 500);
   // 500 high: the picture is 666 x 500 from x = 167.
@@ -270,8 +294,10 @@ TEST_P(SurfaceBackend, ShowsTheLetterboxedPictureAndFollowsTheWindowsSize) {
 
   ASSERT_EQ(xdotool({"windowmove", "--sync", window, "0", "0"}), 0);
   ASSERT_EQ(xdotool({"windowsize", "--sync", window, "1000", "500"}), 0);
-  pumpFor(300ms);
-  shot = shoot();
+  EXPECT_TRUE(shownUntil([](const xsession::Shot& s) {
+    return s.width == 1000 && s.height == 500 && s.at(100, 250) == 0x000000u;
+  })) << "no picture in the new size";
+  shot = last;
   ASSERT_EQ(shot.width, 1000);
   ASSERT_EQ(shot.height, 500);
   // 666 x 500 from x = 167 (integer scaling: 640 x 400 from 180, 50).
@@ -287,8 +313,9 @@ TEST_P(SurfaceBackend, ShowsTheLetterboxedPictureAndFollowsTheWindowsSize) {
   // A new picture shows in the new size: blue becomes cyan.
   dac[2 * 3 + 1] = 63;
   show(320, 200);
-  pumpFor(100ms);
-  shot = shoot();
+  EXPECT_TRUE(shownUntil([&](const xsession::Shot& s) { return s.at(whole ? 815 : 820, 250) != 0x0000FFu; }))
+      << "the new picture is not shown";
+  shot = last;
   EXPECT_EQ(shot.at(whole ? 815 : 820, 250), 0x00FFFFu);
   EXPECT_EQ(shot.at(whole ? 185 : 170, 250), 0xFF0000u);
 }
@@ -327,8 +354,13 @@ TEST_F(DefaultWindow, EveryPictureRowAndColumnHasTheSameSize) {
       for (int y = 0; y < 200; y++)
         for (int x = 0; x < 320; x++) pixels[size_t(y) * 320 + x] = (across ? x : y) % 3 == phase ? 3 : 0;
       showPixels(320, 200);
-      pumpFor(200ms);
-      const xsession::Shot shot = shoot();
+      // Shown: the middle of a line of this phase is white, of the next black.
+      auto middle = [&](int line) { return (line * window + window / 2) / lines; };
+      EXPECT_TRUE(shownUntil([&](const xsession::Shot& s) {
+        auto at = [&](int line) { return s.at(across ? middle(line) : 480, across ? 360 : middle(line)) & 0xFF; };
+        return at(phase) > 200 && at(phase + 1) < 50;
+      })) << "phase " << phase << " is not shown";
+      const xsession::Shot shot = last;
       ASSERT_EQ(shot.width, 960);
       ASSERT_EQ(shot.height, 720);
       for (int line = phase; line < lines; line += 3) {
@@ -351,11 +383,10 @@ TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
   sink.bytes.clear();
   for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{960, 720}}) {
     ASSERT_EQ(xdotool({"key", "alt+Return"}), 0);
-    xsession::Shot shot;
-    for (int i = 0; i < 50 && (shot.width != w || shot.height != h); i++) {
-      pumpFor(100ms);
-      shot = shoot();
-    }
+    shownUntil([&](const xsession::Shot& s) {
+      return s.width == w && s.height == h && s.at(2, h / 2) == 0xFF0000u && s.at(w - 3, h / 2) == 0x0000FFu;
+    });
+    const xsession::Shot shot = last;
     EXPECT_EQ(shot.width, w);
     EXPECT_EQ(shot.height, h);
     // 4:3 fills it: red at the left edge, blue at the right.
@@ -381,13 +412,7 @@ TEST_F(RemappedWindow, KeysSendTheirMappedPCKeys) {
       {"Left", {}},
       {"b", {0x30, 0xB0}},  // not named: as it is
   };
-  for (const auto& [key, bytes] : cases) {
-    sink.bytes.clear();
-    ASSERT_TRUE(xsession::sendKeys(display(), window, {key}, 10));
-    pumpUntil([&] { return sink.bytes.size() >= bytes.size() && !bytes.empty(); });
-    pumpFor(100ms);
-    EXPECT_EQ(sink.bytes, bytes) << key;
-  }
+  for (const auto& [key, bytes] : cases) EXPECT_EQ(bytesOf(key), bytes) << key;
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The real-window smoke test: a small program on the emulated PC runs in an
 // SDL window on a private Xvfb, gets its keys from xdotool, and screenshots
 // show what it draws.
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "tests/window/xfixture.h"
 
@@ -89,7 +87,7 @@ TEST_F(SmokeWindow, TextThenKeysThenMode13h) {
   ASSERT_EQ(xsession::run(display(), {"xdotool", "mousemove", "--window", window, "600", "300"},
                           nullptr, 10000),
             0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The X server hands the move on before the key sent after it.
   // The program ends on the press, and its window with it, so xdotool may
   // not get to send the release; it is sent afterwards, to the screen, or
   // the key would stay down for the next program.

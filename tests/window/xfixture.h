@@ -10,18 +10,20 @@
 #include <string>
 #include <thread>
 
-#include "tests/window/xsession.h"
+#include "support/xsession/xsession.h"
 
 class XTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { startServer(true); }
+  // The suite's server; without `autorepeat`, a key held down sends one press.
+  static void startServer(bool autorepeat) {
     if (!xsession::missingTools().empty()) return;
     // Screenshots and program output of this process only: the suites may run at once.
     std::string pattern = (std::filesystem::temp_directory_path() / "fusebrat-window-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder = pattern;
     else serverError = "cannot make a folder in " + std::filesystem::temp_directory_path().string();
     server = new xsession::XServer;
-    if (serverError.empty()) server->start(serverError);
+    if (serverError.empty()) server->start(serverError, autorepeat);
   }
   static void TearDownTestSuite() {
     delete server;
@@ -46,14 +48,15 @@ class XTest : public ::testing::Test {
   // about 10 s.
   template <class Seen>
   static bool screenUntil(const std::string& window, xsession::Shot& shot, Seen seen) {
-    for (int i = 0; i < 100; i++) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
       std::string error;
       if (!xsession::screenshot(display(), window, folder, shot, error)) {
         ADD_FAILURE() << error;
         return false;
       }
       if (seen()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }

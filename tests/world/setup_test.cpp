@@ -201,11 +201,9 @@ TEST_F(Setup, TheWalkerDoesNotWalkIntoAThreatenedCell) {
   explosion_map[12 * 20 + 6] = 1;
   explosion_map[12 * 20 + 5] = 1;
   obj->x = 93;  // left edge at the edge of column 5, right edge in column 6
-  keytable[KEY_WALKER_RIGHT] = 1;
-  keytable[KEY_WALKER_LEFT] = 1;
+  walkerinput = DIR_RIGHT | DIR_LEFT;
   processWalker(obj);
-  keytable[KEY_WALKER_RIGHT] = 0;
-  keytable[KEY_WALKER_LEFT] = 0;
+  walkerinput = 0;
   EXPECT_EQ(obj->x, 93);
   EXPECT_EQ(obj->y, 110);
   std::memset(explosion_map, 0, EXPLOSIONMAP_SIZE);
@@ -216,14 +214,14 @@ TEST_F(Setup, TheWalkerWalksWhileItsKeyIsHeldAndTheWayIsSafe) {
   OBJECT* obj = &objects[addWalker(96, 110, nullptr)];
   processWalker(obj);
   EXPECT_EQ(obj->x, 96);  // no key, no move
-  keytable[KEY_WALKER_RIGHT] = 1;
+  walkerinput = DIR_RIGHT;
   processWalker(obj);
-  keytable[KEY_WALKER_RIGHT] = 0;
+  walkerinput = 0;
   EXPECT_EQ(obj->x, 97);
   obj->moved = 0;
-  keytable[KEY_WALKER_LEFT] = 1;
+  walkerinput = DIR_LEFT;
   processWalker(obj);
-  keytable[KEY_WALKER_LEFT] = 0;
+  walkerinput = 0;
   EXPECT_EQ(obj->x, 96);
 }
 

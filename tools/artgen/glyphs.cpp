@@ -2,6 +2,16 @@
 
 #include <fstream>
 
+namespace {
+// A glyph whose rows hold no '#' (rows that start with ';' are comments, not
+// empty rows) would leave a letter out of every picture that uses it.
+bool drawsSomething(const GLYPHBITMAP& g) {
+  for (const std::string& row : g.rows)
+    if (row.find('#') != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
 bool loadPixelFont(const std::string& path, PIXELFONT& font, std::string& error) {
   std::ifstream in(path);
   if (!in) {
@@ -9,13 +19,20 @@ bool loadPixelFont(const std::string& path, PIXELFONT& font, std::string& error)
     return false;
   }
   std::string line, name;
-  int lineno = 0;
+  int lineno = 0, nameline = 0;
+  auto finished = [&] {
+    if (name.empty() || drawsSomething(font.glyphs[name])) return true;
+    error = path + ":" + std::to_string(nameline) + ": glyph \"" + name + "\" draws nothing";
+    return false;
+  };
   while (std::getline(in, line)) {
     lineno++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;  // comment
     if (line.rfind("= ", 0) == 0) {
+      if (!finished()) return false;
       name = line.substr(2);
+      nameline = lineno;
       if (font.glyphs.count(name)) {
         error = path + ":" + std::to_string(lineno) + ": glyph \"" + name + "\" defined twice";
         return false;
@@ -37,5 +54,5 @@ bool loadPixelFont(const std::string& path, PIXELFONT& font, std::string& error)
     g.rows.push_back(line);
     g.height++;
   }
-  return true;
+  return finished();
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "art.h"
-#include "pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 using namespace sheetlayout;
 
@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
   makePalette(palette);
   std::vector<uint8_t> files[NROFSHEETS];
   for (int s = 0; s < NROFSHEETS; s++) {
-    files[s] = PCX_encode(&sheets[s][0][0], SHEET_W, SHEET_H, palette);
-    size_t data = PCX_dataSize(files[s]);
-    if (data > PCX_MAXDATA) {
+    files[s] = pcxfile::encode(&sheets[s][0][0], SHEET_W, SHEET_H, palette);
+    size_t data = pcxfile::dataSize(files[s]);
+    if (data > pcxfile::MAXDATA) {
       std::fprintf(stderr,
                    "artgen: %s: its encoded pixel data are %zu bytes, more than the %zu bytes the "
                    "game reads them into; simplify the art of this sheet\n",
-                   sheetfilenames[s], data, PCX_MAXDATA);
+                   sheetfilenames[s], data, pcxfile::MAXDATA);
       failures++;
     }
   }
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
   }
   for (int s = 0; s < NROFSHEETS; s++) {
     std::string path = out + "/" + sheetfilenames[s];
-    if (!PCX_writeFile(path, files[s])) {
+    if (!pcxfile::writeFile(path, files[s])) {
       std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
       return 1;
     }
-    std::printf("artgen: %s, %zu bytes of pixel data\n", sheetfilenames[s], PCX_dataSize(files[s]));
+    std::printf("artgen: %s, %zu bytes of pixel data\n", sheetfilenames[s], pcxfile::dataSize(files[s]));
   }
   return 0;
 }

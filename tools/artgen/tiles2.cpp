@@ -63,20 +63,23 @@ void drawPanel(const PIXELFONT& font) {
     glyph(p, *font.find("panel" + std::to_string(d)), 0, 0, col::TEXTWHITE, col::TEXTPALE, 3);
     shadow(p);
   }
-  // the counter symbol: a cup and "wins"
+  // the counter symbol: "wins" and a cup, in its 23 columns. Every letter is
+  // at least two columns wide with a free column after it (which takes its
+  // shadow): a one-column letter blurs away in the window's scaling.
   {
     Pen p(panelCounterSymbol());
-    p.fill(0, 0, 5, 1, col::TEXTYELLOW);
-    p.fill(1, 1, 3, 2, col::TEXTYELLOW);
-    p.set(1, 1, col::TEXTWHITE);
-    p.set(2, 3, col::TEXTORANGE);
-    p.fill(1, 4, 3, 1, col::TEXTORANGE);
-    int x = 7;
+    int x = 0;
     for (const char* l : {"tiny-w", "tiny-i", "tiny-n", "tiny-s"}) {
       const GLYPHBITMAP* g = font.find(l);
       glyph(p, *g, x, 0, col::TEXTWHITE, col::TEXTPALE, 3);
       x += g->width + 1;
     }
+    const int c = x;  // after the gap that holds the s's shadow
+    p.fill(c, 0, 5, 1, col::TEXTYELLOW);
+    p.fill(c + 1, 1, 3, 2, col::TEXTYELLOW);
+    p.set(c + 1, 1, col::TEXTWHITE);
+    p.set(c + 2, 3, col::TEXTORANGE);
+    p.fill(c + 1, 4, 3, 1, col::TEXTORANGE);
     shadow(p);
   }
   // player icons: a badge in the player's colour with "p", the number and a

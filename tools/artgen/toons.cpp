@@ -232,6 +232,126 @@ void drawCrumble() {
   outline(c, col::INK);
 }
 
+// A player caught by a flame, six frames on an 18 x 25 pen: the figure
+// struck with its arms up and its eyes crossed, scorched from the feet up,
+// squashed, an ash heap with the cap lying on it, smoke, a last wisp. The
+// overalls and the cap keep the figure's colours, so that every player's
+// caught animation is its own (the game redraws those two ramps).
+void drawCaught() {
+  static_assert(col::SUIT == FIGURE_SUIT && col::RED == FIGURE_CAP);
+  Pen front(scratchRect(16, 25));
+  auto strike = [&](const Pen& p) {
+    front.clear();
+    drawPlayer(front, FACE_DOWN, 0, false, true);
+    for (int y = 0; y < 25; y++)
+      for (int x = 0; x < 16; x++) p.set(x + 1, y, front.get(x, y));
+    // crossed eyes
+    for (int e : {-3, 2}) {
+      p.set(9 + e, 8, col::INK);
+      p.set(9 + e + 1, 9, col::INK);
+      p.set(9 + e + 1, 8, col::SKIN + 4);
+      p.set(9 + e, 9, col::SKIN + 4);
+    }
+  };
+  auto sparks = [&](const Pen& p, uint32_t seed, int n) {
+    for (int i = 0; i < n; i++) {
+      int x = int(hashUnit(seed, uint32_t(i), 1) * 18.0f), y = int(hashUnit(seed, uint32_t(i), 2) * 25.0f);
+      if (p.get(x, y) == 0) p.set(x, y, uint8_t(col::FLAME + 1 + i % 4));
+    }
+  };
+  auto char_ = [&](const Pen& p, int fromrow, uint32_t seed) {
+    for (int y = fromrow; y < 25; y++)
+      for (int x = 0; x < 18; x++) {
+        uint8_t v = p.get(x, y);
+        if (!v || v == col::INK) continue;
+        float t = float(y - fromrow) / float(25 - fromrow);
+        if (hashUnit(seed, uint32_t(x), uint32_t(y)) < 0.35f + 0.6f * t) p.set(x, y, uint8_t(col::GREY + (x + y) % 2));
+      }
+  };
+  auto flamesAt = [&](const Pen& p, int bottom, int height, uint32_t seed) {
+    for (int x = 2; x < 16; x++) {
+      int h = int(float(height) * (0.5f + 0.5f * hashUnit(seed, uint32_t(x))));
+      for (int k = 0; k < h; k++) {
+        int y = bottom - k;
+        uint8_t c = uint8_t(col::FLAME + std::min(col::NROFFLAMECOLOURS - 1, 2 + (h - k) * 3 / std::max(1, h) + k % 2));
+        if (hashUnit(seed, uint32_t(x), uint32_t(k)) < 0.8f) p.set(x, y, c);
+      }
+    }
+  };
+  auto smoke = [&](const Pen& p, float cx, float cy, float rx, float ry, float density, uint32_t seed) {
+    for (int y = 0; y < 25; y++)
+      for (int x = 0; x < 18; x++) {
+        float dx = (float(x) + 0.5f - cx) / rx, dy = (float(y) + 0.5f - cy) / ry;
+        float d = dx * dx + dy * dy + 0.35f * noise(float(x), float(y), 18, 25, seed);
+        if (d > 1.0f || p.get(x, y)) continue;
+        if (density * (1.1f - d) > bayer(x, y)) p.set(x, y, uint8_t(col::GREY + 4 + int(3.0f * (1.0f - d))));
+      }
+  };
+  // The cap as it lies on the heap: a dome with its brim.
+  auto cap = [&](const Pen& p, int x0, int y0) {
+    for (int y = 0; y < 3; y++)
+      for (int x = 0; x < 7 - (y == 0 ? 2 : 0); x++) p.set(x0 + x + (y == 0 ? 1 : 0), y0 + y, uint8_t(col::RED + 3 - y));
+    for (int x = -1; x < 8; x++) p.set(x0 + x, y0 + 3, col::RED + 1);
+    p.set(x0 + 2, y0, col::RED + 5);
+  };
+  auto heap = [&](const Pen& p, int top) {
+    for (int y = top; y < 25; y++)
+      for (int x = 1; x < 17; x++) {
+        float dx = (float(x) + 0.5f - 9.0f) / 7.5f, dy = (float(y) + 0.5f - 25.0f) / float(25 - top);
+        if (dx * dx + dy * dy > 1.0f) continue;
+        p.set(x, y, uint8_t(col::GREY + 1 + int(2.5f * hashUnit(173, uint32_t(x), uint32_t(y)))));
+      }
+  };
+
+  Pen f0 = imagePen(170), f1 = imagePen(171), f2 = imagePen(172), f3 = imagePen(173), f4 = imagePen(174),
+      f5 = imagePen(175);
+  strike(f0);
+  outline(f0, col::INK);
+  outline(f0, uint8_t(col::FLAME + 2));  // the flash of the flame that caught it
+  sparks(f0, 170, 14);
+
+  strike(f1);
+  char_(f1, 14, 171);
+  flamesAt(f1, 24, 7, 171);
+  sparks(f1, 171, 8);
+
+  // squashed: the struck figure with rows dropped, sitting on the ground
+  {
+    Pen tall(RECT{SCRATCH, 40, 0, 18, 25});
+    tall.clear();
+    strike(tall);
+    char_(tall, 8, 172);
+    const int keep[] = {0, 2, 4, 6, 7, 9, 11, 12, 13, 15, 17, 19, 20, 21, 22, 23, 24};
+    const int n = int(sizeof keep / sizeof keep[0]);
+    for (int i = 0; i < n; i++)
+      for (int x = 0; x < 18; x++) f2.set(x, 25 - n + i, tall.get(x, keep[i]));
+    flamesAt(f2, 24, 4, 172);
+  }
+  outline(f2, col::INK);
+
+  heap(f3, 19);
+  cap(f3, 6, 15);
+  outline(f3, col::INK);
+  smoke(f3, 9.0f, 10.0f, 5.0f, 5.0f, 0.7f, 173);
+
+  heap(f4, 21);
+  cap(f4, 5, 17);
+  outline(f4, col::INK);
+  smoke(f4, 9.5f, 8.0f, 7.0f, 6.5f, 0.55f, 174);
+  smoke(f4, 7.0f, 15.0f, 4.0f, 3.0f, 0.6f, 175);
+
+  smoke(f5, 10.0f, 5.0f, 4.5f, 4.0f, 0.35f, 176);
+  smoke(f5, 8.0f, 12.0f, 2.5f, 3.5f, 0.3f, 177);
+}
+
+// The wall that falls into a cell in sudden death looks as the wall tile's
+// raised part does, one pixel in from the top and the sides.
+void drawFallingWall() {
+  Pen to = imagePen(176), from = tilePen(1);
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) to.set(x + 1, y + 1, from.get(x, y));
+}
+
 }  // namespace
 
 void drawToons() {
@@ -246,4 +366,6 @@ void drawToons() {
   }
   for (int k = 0; k < 8; k++) drawPlayer(imagePen(136 + k), FACE_DOWN, float(k) / 8.0f, true);
   drawCrumble();
+  drawCaught();
+  drawFallingWall();
 }

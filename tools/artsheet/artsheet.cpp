@@ -18,7 +18,7 @@
 
 #include "game/render/sheetlayout.h"
 #include "glyphs.h"
-#include "pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 #include "rects.h"
 
 using namespace sheetlayout;
@@ -464,7 +464,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pixels;
     int w, h;
     uint8_t pal[768];
-    if (!PCX_read(in + "/" + sheetfilenames[s], pixels, w, h, pal, error)) {
+    if (!pcxfile::read(in + "/" + sheetfilenames[s], pixels, w, h, pal, error)) {
       std::fprintf(stderr, "artsheet: %s\n", error.c_str());
       return 1;
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/pcx/pcxfile.h"
+
 namespace {
 
 constexpr int SWATCH = 8;
@@ -107,45 +109,15 @@ bool readPalette(const std::string& path, Palette& pal) {
   return ok;
 }
 
-void put16(std::vector<uint8_t>& out, size_t at, int v) {
-  out[at] = uint8_t(v);
-  out[at + 1] = uint8_t(unsigned(v) >> 8);
-}
-
-// 8-bit single-plane PCX, run-length encoded line by line.
+// 8-bit single-plane PCX, run-length encoded line by line, at 72 dpi.
 std::vector<uint8_t> encodePcx(const std::vector<uint8_t>& pixels, const Palette& pal) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;  // ZSoft
-  out[1] = 5;   // version 3.0, with a 256-colour palette
-  out[2] = 1;   // run-length encoded
-  out[3] = 8;   // bits per pixel
-  put16(out, 4, 0);
-  put16(out, 6, 0);
-  put16(out, 8, WIDTH - 1);
-  put16(out, 10, HEIGHT - 1);
-  put16(out, 12, 72);
-  put16(out, 14, 72);
-  out[65] = 1;                // planes
-  put16(out, 66, WIDTH);      // bytes per line (even)
-  put16(out, 68, 1);          // colour palette
-  for (int y = 0; y < HEIGHT; y++) {
-    const uint8_t* row = &pixels[size_t(y * WIDTH)];
-    int x = 0;
-    while (x < WIDTH) {
-      int run = 1;
-      while (x + run < WIDTH && run < 63 && row[x + run] == row[x]) run++;
-      if (run > 1 || row[x] >= 0xC0) out.push_back(uint8_t(0xC0 | run));
-      out.push_back(row[x]);
-      x += run;
-    }
+  uint8_t palette[768];
+  for (int i = 0; i < 256; i++) {
+    palette[3 * i] = uint8_t(pal.entries[i].r);
+    palette[3 * i + 1] = uint8_t(pal.entries[i].g);
+    palette[3 * i + 2] = uint8_t(pal.entries[i].b);
   }
-  out.push_back(0x0C);
-  for (const Colour& c : pal.entries) {
-    out.push_back(uint8_t(c.r));
-    out.push_back(uint8_t(c.g));
-    out.push_back(uint8_t(c.b));
-  }
-  return out;
+  return pcxfile::encode(pixels.data(), WIDTH, HEIGHT, palette, 72, 72);
 }
 
 }  // namespace

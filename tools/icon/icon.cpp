@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/render/sheetlayout.h"
-#include "pcxwrite.h"
+#include "support/pcx/pcxfile.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool place(const std::string& folder, int index, int x, int y, std::vector<uint3
   Sheet sheet;
   std::string error;
   const std::string path = folder + "/" + sheetlayout::sheetfilenames[l->sheet];
-  if (!PCX_read(path, sheet.pixels, sheet.width, sheet.height, sheet.palette, error)) {
+  if (!pcxfile::read(path, sheet.pixels, sheet.width, sheet.height, sheet.palette, error)) {
     std::fprintf(stderr, "icon: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }

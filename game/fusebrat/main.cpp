@@ -1,0 +1,125 @@
+// The program fusebrat: the game on the same engine with the rules chosen at
+// start, a match of rounds at once (no start prompt), up to four players at
+// one machine, recordings and replays, network matches with the master's
+// options.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "game/fusebrat/cmdline.h"
+#include "game/game.h"
+#include "game/maps/map.h"
+#include "game/match/match.h"
+#include "game/match/options.h"
+#include "game/match/record.h"
+#include "game/net/connect.h"
+#include "game/net/lockstep.h"
+#include "game/render/sheets.h"
+#include "game/settings.h"
+#include "game/world/lifecycle.h"
+#include "game/world/player.h"
+#include "game/world/random.h"
+#include "pc/pc.h"
+
+namespace {
+
+uint32_t seedFromClock() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const uint64_t ns = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  return uint32_t(ns ^ (ns >> 32));
+}
+
+// A network game: this station's players take part, the master's options
+// hold for all.
+void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
+  int16_t here = 0;
+  for (int16_t i = 0; i < cmd.options.nrofslots; ++i)
+    if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
+  numplayers = cmd.net;
+  numlocal = here;
+  MATCH_encodeOptions(matchoptions, multiagreement[0]);
+  multiagreementsize = MATCH_RECORDSIZE;
+  initAllPlayers();
+  if (!MATCH_decodeOptions(multiagreement[0], matchoptions)) {
+    pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
+    shutDown();
+    endProgram(1);
+  }
+  MATCH_takeNetworkPlayers(cmd.options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FUSEBRATCOMMAND cmd;
+  std::string error;
+  switch (FUSEBRAT_parseCommandLine(argc, argv, cmd, error)) {
+    case CMDLINE::help: FUSEBRAT_printHelp(stdout); return 0;
+    case CMDLINE::version: FUSEBRAT_printVersion(stdout); return 0;
+    case CMDLINE::refused:
+      std::fprintf(stderr, "fusebrat: %s\n%s\n", error.c_str(), FUSEBRAT_USAGE);
+      return 1;
+    case CMDLINE::play: break;
+  }
+  if (!cmd.replay.empty()) {
+    if (!REPLAY_load(cmd.replay, cmd.options, error)) {
+      std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+      return 1;
+    }
+    replaying = 1;
+  } else if (!cmd.seedgiven) {
+    cmd.options.seed = seedFromClock();
+  }
+  if (!cmd.map.empty()) {
+    // A name alone is also looked for in the player's and the installed maps.
+    const std::string path = MAP_resolve(cmd.map.c_str());
+    MAPDATA map;
+    if (path.empty()) {
+      std::fprintf(stderr, "fusebrat: --map %s: no such file, nor a map of that name in %s\n", cmd.map.c_str(),
+                   MAP_folders().empty() ? "the maps folders" : MAP_folders().back().c_str());
+      return 1;
+    }
+    if (!MAP_read(path.c_str(), map, error)) {
+      std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+      return 1;
+    }
+    MAP_apply(map);
+  } else if (REPLAY_hasMap()) {
+    MAP_apply(REPLAY_map());  // the recording's own arena
+  }
+  if (!cmd.record.empty() && !RECORD_open(cmd.record, error)) {
+    std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+    return 1;
+  }
+
+  if (!pc::boot("Fuse-Brat")) pc::exit(1);
+  matchoptions = cmd.options;
+  matchoptions.active = 1;
+
+  setTextMode();
+  printBanner();
+  startUp(false);
+  darkmode = matchoptions.dark;
+  if (cmd.net > 0)
+    connectNetworkGame(cmd);
+  else
+    MATCH_createPlayers();
+  pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
+  pc::flush();
+  RECORD_begin(matchoptions);
+  RANDOM_seed(matchoptions.seed);
+  MATCH_begin();
+
+  startGame();
+  MATCH_go();
+  frameLoop();
+
+  LOCKSTEP_finish();
+  const bool recorded = RECORD_finish(matchstopped != 0);
+  shutDown();
+  freeAllObjects();
+  setTextMode();
+  printStatistics();
+  pc::flush();
+  pc::exit(recorded ? 0 : 1);
+}

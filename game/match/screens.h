@@ -1,0 +1,7 @@
+// What a match shows over the arena: after a round, every player's figure and
+// wins; at the end, the results with each player's wins and score. Drawn by
+// main into the composed view, after the status panels.
+#pragma once
+
+// Once a frame while a match runs.
+void MATCH_drawScreens();

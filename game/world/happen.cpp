@@ -1,0 +1,3 @@
+#include "game/world/happen.h"
+
+HAPPENLISTENER happenlistener = nullptr;

@@ -1,0 +1,49 @@
+// fusebrat-relay's core: stations join a room (by name, and by the key id
+// of its password), and the relay passes each station's IPX packets on to
+// the others of its room: broadcasts to all of them, addressed packets to
+// their station. It keeps no game state and never sees a password; in a
+// room with one it cannot make a packet the stations would take.
+//
+// A station joins in two steps (HELLO, CHALLENGE with a cookie bound to its
+// address, HELLO with the cookie, WELCOME), so that no one can join in the
+// name of an address whose answers they do not get. Data is passed on only
+// from a member, only when the IPX source address inside is the one the
+// relay gave that member, and only within the member's budget of datagrams
+// a second; members silent for RELAY_EXPIRY are let go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int RELAY_MAXMEMBERS = 256;
+constexpr int RELAY_MAXROOMMEMBERS = 8;
+constexpr uint64_t RELAY_EXPIRY = 15000;  // ms
+constexpr uint32_t RELAY_RATE = 500;      // datagrams a second one member may send
+constexpr uint32_t RELAY_BURST = 250;
+
+// Where the relay's datagrams go (sendto on its socket; the test relay puts
+// a bad link in between). Addresses and ports in host order.
+using RELAYOUTPUT = void (*)(const uint8_t* data, size_t size, uint32_t ip, uint16_t port);
+extern RELAYOUTPUT relayoutput;
+// Lines about joins and leaves go to standard output unless quiet.
+extern bool relayquiet;
+
+// Opens the UDP socket on `bind` (an IPv4 address, "" for all) and `port`
+// (0: any free one); false with the reason.
+bool RELAY_open(const std::string& bind, uint16_t port, std::string& why);
+void RELAY_close();
+int RELAY_socket();
+uint16_t RELAY_port();
+// One datagram that came from ip:port, at `now` (ms of a steady clock).
+void RELAY_datagram(const uint8_t* data, size_t size, uint32_t ip, uint16_t port, uint64_t now);
+// Reads what has arrived on the socket (at most `most` datagrams).
+void RELAY_receive(uint64_t now, int most = 1024);
+// Lets go of members silent for RELAY_EXPIRY.
+void RELAY_expire(uint64_t now);
+// Members and rooms in use (for tests and the log).
+int RELAY_members();
+// Runs until SIGINT or SIGTERM.
+int RELAY_run();
+// ms of the steady clock.
+uint64_t RELAY_now();

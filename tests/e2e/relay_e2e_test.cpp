@@ -1,0 +1,212 @@
+// Network games through fusebrat-relay: stations that join a room by the
+// relay's address (over loopback; between network namespaces that see no
+// broadcast of each other; behind a NAT), in lockstep to the same checksum.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process/process.h"
+#include "support/udppeer/udppeer.h"
+#include "tests/e2e/netns.h"
+#include "tests/e2e/netplay.h"
+#include "tests/e2e/runner.h"
+
+namespace {
+
+using netplay::expectInSync;
+using netplay::script;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// fusebrat-relay on `port`, started through `wrapper` (ip netns exec ...),
+// waited for until it says it listens.
+struct RelayProcess {
+  process::Process p;
+  std::string log = "/tmp/fusebrat-relay-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  static inline int counter = 0;
+  bool start(uint16_t port, std::vector<std::string> wrapper = {}) {
+    process::Options o;
+    o.argv = std::move(wrapper);
+    o.argv.push_back(e2e::binDir() + "/fusebrat-relay");
+    o.argv.push_back("--port=" + std::to_string(port));
+    o.outpath = log;
+    o.errpath = log + ".err";
+    o.ownGroup = true;
+    std::string error;
+    if (!p.start(o, error)) return false;
+    for (int i = 0; i < 500 && p.running(); ++i) {
+      if (slurp(log).find("listening on UDP") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string output() const { return slurp(log) + slurp(log + ".err"); }
+  ~RelayProcess() {
+    p.stop(2000);
+    std::remove(log.c_str());
+    std::remove((log + ".err").c_str());
+  }
+};
+
+e2e::Run relayStation(const std::string& relay, uint32_t seed, uint32_t frames, double delay,
+                      const std::string& password = "") {
+  // The LAN port is one no other test uses: nothing may arrive that way.
+  e2e::Run r = netplay::station({"2"}, udptest::freePort(), script(seed, frames, false), delay);
+  r.env.push_back({"FUSEBRAT_NET_RELAY", relay});
+  r.env.push_back({"FUSEBRAT_NET_ROOM", "e2e " + std::to_string(getpid())});
+  if (!password.empty()) r.env.push_back({"FUSEBRAT_NET_PASSWORD", password});
+  return r;
+}
+
+TEST(Relay, TwoStationsInAPasswordRoomPlayInLockstepThroughTheRelay) {
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port)) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether(
+      {relayStation(at, 81, 480, 0, "a fine password"), relayStation(at, 82, 500, 0.4, "a fine password")});
+  expectInSync(results, 280);
+  for (const auto& r : results) {
+    EXPECT_NE(r.out.find("MULTI_init(): local network address: 0xfb"), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("a fine password"), std::string::npos) << "the password is never printed";
+    EXPECT_EQ(r.err.find("a fine password"), std::string::npos);
+  }
+  EXPECT_NE(relay.output().find("joined room \"e2e "), std::string::npos) << relay.output();
+  EXPECT_EQ(relay.output().find("a fine password"), std::string::npos);
+}
+
+TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port)) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  e2e::Run first = relayStation(at, 83, 300, 0, "one");
+  first.script = "200 tap Escape\n";
+  e2e::Run second = relayStation(at, 84, 300, 0.5, "another");
+  second.script = "150 tap Escape\n";
+  const auto results = e2e::runTogether({first, second});
+  EXPECT_NE(results[1].err.find("1 station in this room of the relay uses another password (or none)"),
+            std::string::npos)
+      << results[1].describe();
+  for (const auto& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_TRUE(r.out.ends_with("\n                 connection aborted\n")) << r.describe();
+    EXPECT_EQ(r.out.find("players found"), std::string::npos) << "they never saw each other";
+  }
+}
+
+TEST(Relay, WithoutARelayThatAnswersTheDriverIsNotThere) {
+  e2e::Run r = relayStation("127.0.0.1:" + std::to_string(udptest::freePort()), 85, 300, 0);
+  const e2e::Result res = e2e::run(r);
+  EXPECT_EQ(res.exitcode, 1) << res.describe();
+  EXPECT_NE(res.err.find("no answer from a relay at 127.0.0.1:"), std::string::npos) << res.describe();
+  EXPECT_TRUE(res.out.ends_with("MULTI_init(): no IPX-driver detected\n")) << res.describe();
+}
+
+// ---- Network namespaces ------------------------------------------------------
+
+// Stations in namespaces a and b, each with a link of its own to the relay's
+// namespace r (no link between a and b, so no broadcast passes); with `nat`,
+// b sits behind a router n that masquerades it.
+struct Topology {
+  std::string a, b, r, n, why;
+  std::string relaya, relayb;  // the relay's address as a and b reach it
+  bool made = false, allowed = false;
+  std::vector<std::string> names;
+  explicit Topology(bool nat) {
+    using e2e::sh;
+    const std::string id = std::to_string(getpid() % 100000);
+    const int x = getpid() % 200 + 20;
+    a = "fbra" + id;
+    b = "fbrb" + id;
+    r = "fbrr" + id;
+    n = "fbrn" + id;
+    const std::string net = "10.79." + std::to_string(x) + ".";
+    if (!sh("ip netns add " + a)) {
+      why = "ip netns add failed (not root, or no namespaces here)";
+      return;
+    }
+    allowed = true;
+    names = {a, b, r};
+    if (nat) names.push_back(n);
+    bool ok = true;
+    for (size_t i = 1; i < names.size(); ++i) ok = ok && sh("ip netns add " + names[i]);
+    for (const std::string& s : names) ok = ok && sh("ip -n " + s + " link set lo up");
+    // link(from, fromaddr, to, toaddr): a veth pair between two namespaces.
+    int k = 0;
+    auto link = [&](const std::string& p, const std::string& pa, const std::string& q, const std::string& qa) {
+      const std::string vp = "fbv" + id + "p" + std::to_string(k), vq = "fbv" + id + "q" + std::to_string(k);
+      ++k;
+      return sh("ip link add " + vp + " type veth peer name " + vq) && sh("ip link set " + vp + " netns " + p) &&
+             sh("ip link set " + vq + " netns " + q) && sh("ip -n " + p + " addr add " + pa + "/30 dev " + vp) &&
+             sh("ip -n " + q + " addr add " + qa + "/30 dev " + vq) && sh("ip -n " + p + " link set " + vp + " up") &&
+             sh("ip -n " + q + " link set " + vq + " up");
+    };
+    ok = ok && link(a, net + "1", r, net + "2");
+    relaya = net + "2";
+    if (!nat) {
+      ok = ok && link(b, net + "5", r, net + "6");
+      relayb = net + "6";
+    } else {
+      // b -- n -- r; n masquerades what b sends toward r.
+      ok = ok && link(b, net + "9", n, net + "10") && link(n, net + "13", r, net + "14");
+      relayb = net + "14";
+      ok = ok && sh("ip -n " + b + " route add default via " + net + "10") &&
+           sh("ip netns exec " + n + " sysctl -qw net.ipv4.ip_forward=1");
+      if (ok && !(sh("ip netns exec " + n + " nft add table ip fbnat") &&
+                  sh("ip netns exec " + n +
+                     " nft add chain ip fbnat post '{ type nat hook postrouting priority 100 ; }'") &&
+                  sh("ip netns exec " + n + " nft add rule ip fbnat post ip saddr " + net +
+                     "8/30 masquerade"))) {
+        why = "nft cannot set up masquerading here (nftables missing, or no NAT in this kernel)";
+        return;
+      }
+    }
+    made = ok;
+    if (!ok) why = "the veth links could not be set up";
+  }
+  ~Topology() {
+    for (const std::string& s : names) e2e::sh("ip netns del " + s);
+  }
+};
+
+void playAcross(bool nat) {
+  Topology t(nat);
+  if (!t.allowed) GTEST_SKIP() << t.why << ", so this test is skipped";
+  if (!t.made && !t.why.empty() && nat && t.why.starts_with("nft")) GTEST_SKIP() << t.why << ", so this test is skipped";
+  ASSERT_TRUE(t.made) << t.why;
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {"ip", "netns", "exec", t.r})) << relay.output();
+  std::vector<e2e::Run> runs = {relayStation(t.relaya + ":" + std::to_string(port), 91, 480, 0, "ns"),
+                                relayStation(t.relayb + ":" + std::to_string(port), 92, 500, 0.4, "ns")};
+  runs[0].wrapper = {"ip", "netns", "exec", t.a};
+  runs[1].wrapper = {"ip", "netns", "exec", t.b};
+  // The stations' own broadcasts go to their own (loopback) network only.
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 280);
+  const std::string log = relay.output();
+  if (nat) {
+    // The relay saw b as the router's outside address.
+    const std::string outside = t.relayb.substr(0, t.relayb.rfind('.') + 1) + "13:";
+    EXPECT_NE(log.find(outside), std::string::npos) << log;
+  }
+}
+
+TEST(Relay, StationsInNamespacesWithNoBroadcastBetweenThemPlayThroughARelayInAThird) { playAcross(false); }
+
+TEST(Relay, AStationBehindANatPlaysThroughTheRelay) { playAcross(true); }
+
+}  // namespace

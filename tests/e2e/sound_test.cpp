@@ -1,0 +1,118 @@
+// The sound as a player hears it: the real programs headless with
+// FUSEBRAT_AUDIO_OUT, and the proof that sound changes nothing they do.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "tests/e2e/runner.h"
+
+namespace {
+
+constexpr double RATE = 44100;
+constexpr double FRAME_SECONDS = 800.0 * 449 / 25175000;  // a mode 13h frame
+constexpr double BLOCK_SECONDS = 128.0 / 22222;           // one half of the game's DMA buffer
+
+// Walks, lays bombs that crumble walls and free items, and calls up the weather.
+const char* const PLAY =
+    "2 tap Enter\n"
+    "60 tap Left Ctrl\n"
+    "61 down Left\n"
+    "90 up Left\n"
+    "200 tap Left Ctrl\n"
+    "201 down Up\n"
+    "230 up Up\n"
+    "300 tap T\n"
+    "520 tap R\n"
+    "600 down Right\n"
+    "640 up Right\n"
+    "650 tap Left Ctrl\n"
+    "860 tap N\n"
+    "900 tap Escape\n"
+    "905 tap Escape\n";
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<int16_t> samples(const std::vector<uint8_t>& wav) {
+  std::vector<int16_t> s;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) s.push_back(int16_t(wav[i] | wav[i + 1] << 8));
+  return s;
+}
+
+e2e::Result play(const std::string& program, const std::string& sound, const std::string& wav = "") {
+  e2e::Run run;
+  run.program = program;
+  run.script = PLAY;
+  run.shotframes = e2e::frameRange(20, 900, 40);
+  run.env = {{"FUSEBRAT_SOUND", sound}};
+  if (!wav.empty()) run.env.push_back({"FUSEBRAT_AUDIO_OUT", wav});
+  return e2e::run(run);
+}
+
+TEST(Sound, TheClassicProgramsPlayTheSameWithAndWithoutIt) {
+  for (const char* program : {"game", "game-nodark", "game-standard"}) {
+    SCOPED_TRACE(program);
+    const e2e::Result quiet = play(program, "0");
+    const e2e::Result loud = play(program, "1");
+    ASSERT_EQ(quiet.exitcode, 0) << quiet.describe();
+    ASSERT_EQ(loud.exitcode, 0) << loud.describe();
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_EQ(quiet.err, loud.err);
+    const std::vector<uint64_t> frames = quiet.pictureFrames();
+    ASSERT_EQ(frames, loud.pictureFrames());
+    ASSERT_GE(frames.size(), 20u);
+    for (uint64_t f : frames) EXPECT_EQ(readFile(quiet.picturePath(f)), readFile(loud.picturePath(f))) << "frame " << f;
+  }
+}
+
+TEST(Sound, TheSameRunWritesTheSameWavAndTheExplosionFollowsItsFuse) {
+  const std::string dir = testing::TempDir();
+  const std::string a = dir + "/sound-a.wav", b = dir + "/sound-b.wav";
+  const e2e::Result first = play("game", "1", a);
+  const e2e::Result second = play("game", "1", b);
+  ASSERT_EQ(first.exitcode, 0) << first.describe();
+  ASSERT_EQ(second.exitcode, 0) << second.describe();
+  const std::vector<uint8_t> wa = readFile(a), wb = readFile(b);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  ASSERT_GT(wa.size(), 44u + 2 * 44100 * 10);  // the run's 13 seconds
+  EXPECT_TRUE(wa == wb) << "two runs of the same script wrote different sound";
+  EXPECT_EQ(std::string(wa.begin(), wa.begin() + 4), "RIFF");
+  EXPECT_EQ(wa[40] | wa[41] << 8 | wa[42] << 16 | uint32_t(wa[43]) << 24, wa.size() - 44);
+
+  // Silence until the first bomb is laid (frame 60), then its sound.
+  const std::vector<int16_t> s = samples(wa);
+  size_t laid = 0;
+  while (laid < s.size() && s[laid] == 0) ++laid;
+  ASSERT_LT(laid, s.size());
+  EXPECT_GT(laid / RATE, 55 * FRAME_SECONDS);
+  EXPECT_LT(laid / RATE, 70 * FRAME_SECONDS);
+  // The explosion goes off 100 ticks (frames) after the bomb's tick: its
+  // sound begins within a frame of that, after a quiet spell.
+  size_t quiet = laid, zeros = 0;
+  for (; quiet < s.size() && zeros < 441; ++quiet) zeros = s[quiet] == 0 ? zeros + 1 : 0;  // 10 ms of silence
+  size_t boom = quiet;
+  while (boom < s.size() && s[boom] == 0) ++boom;
+  ASSERT_LT(boom, s.size());
+  const double late = (double(boom) - double(laid)) / RATE - 100 * FRAME_SECONDS;
+  // Each sound waits up to two blocks after its tick: the explosion's may
+  // wait up to two blocks less than the laid one's, or a frame more.
+  EXPECT_GE(late, -2 * BLOCK_SECONDS);
+  EXPECT_LE(late, FRAME_SECONDS);
+}
+
+TEST(Sound, NoCardNoSoundWrittenAsSilence) {
+  const std::string wav = testing::TempDir() + "/sound-none.wav";
+  const e2e::Result r = play("game", "0", wav);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<int16_t> s = samples(readFile(wav));
+  std::remove(wav.c_str());
+  ASSERT_GT(s.size(), 44100u * 10);
+  for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i;
+}
+
+}  // namespace
