@@ -114,7 +114,7 @@ struct WindowSettings {
   Scaling scaling = Scaling::sharp;
   Presentation presentation = Presentation::automatic;
   bool gamepads = true;
-  const char* windowclass = "fusebrat";
+  std::string windowclass = "fusebrat";  // compared by its text, not by where a literal lies
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
   std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad ... the fourth
   // The pads a pad plugged in becomes, first free first; -1 ends the list.
@@ -157,6 +157,8 @@ class Backend {
   virtual void audioPlay(const int16_t* samples, size_t count) { (void)samples, (void)count; }
   // Times the speaker wanted sound that was not there yet.
   virtual uint64_t audioUnderruns() { return 0; }
+  // Samples the speaker has taken.
+  virtual uint64_t audioTaken() { return 0; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -8,9 +8,11 @@
 
 #include "game/fusebrat/cmdline.h"
 #include "game/game.h"
+#include "game/maps/map.h"
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
+#include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
@@ -38,6 +40,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
   numplayers = cmd.net;
   numlocal = here;
+  netprogram = "fusebrat";
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();
@@ -70,6 +73,23 @@ int main(int argc, char** argv) {
     replaying = 1;
   } else if (!cmd.seedgiven) {
     cmd.options.seed = seedFromClock();
+  }
+  if (!cmd.map.empty()) {
+    // A name alone is also looked for in the player's and the installed maps.
+    const std::string path = MAP_resolve(cmd.map.c_str());
+    MAPDATA map;
+    if (path.empty()) {
+      std::fprintf(stderr, "fusebrat: --map %s: no such file, nor a map of that name in %s\n", cmd.map.c_str(),
+                   MAP_folders().empty() ? "the maps folders" : MAP_folders().back().c_str());
+      return 1;
+    }
+    if (!MAP_read(path.c_str(), map, error)) {
+      std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+      return 1;
+    }
+    MAP_apply(map);
+  } else if (REPLAY_hasMap()) {
+    MAP_apply(REPLAY_map());  // the recording's own arena
   }
   if (!cmd.record.empty() && !RECORD_open(cmd.record, error)) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());

@@ -72,6 +72,7 @@ class SdlBackend final : public Backend {
   bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
+  uint64_t audioTaken() override { return speaker.consumed(); }
 
  private:
   void handle(const SDL_Event& event, InputSink& sink);
@@ -155,9 +156,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window's class names the program (desktop entries match on it).
-  if (settings.windowclass) {
-    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
+  if (!settings.windowclass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass.c_str(), 1);
   }
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
