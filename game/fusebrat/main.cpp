@@ -16,6 +16,7 @@
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
 #include "game/settings.h"
+#include "game/sound/sound.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -111,8 +112,11 @@ int main(int argc, char** argv) {
   MATCH_begin();
 
   startGame();
+  // The match tune, from the game's timer, while the match plays.
+  SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
+  SOUND_stopMusic();
 
   LOCKSTEP_finish();
   const bool recorded = RECORD_finish(matchstopped != 0);
