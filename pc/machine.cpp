@@ -52,7 +52,13 @@ struct State {
   uint64_t paceorigin = 0;     // host clock at machine time 0 while paced
   bool shotfailed = false;     // a picture could not be written: the run did not do its job
 };
-State m;
+// Never destroyed. A process can end from anywhere: exit() from inside a
+// library (Xlib's default error handler, when the window is destroyed under
+// the program), or after pc::exit closed the window. A static State would
+// then destroy the backend among the exit-time destructors, after those of
+// the graphics driver's own libraries (LLVM, loaded later, is torn down
+// first), and its close would call into them: a segmentation fault at the end.
+State& m = *new State;
 
 void Sink::quit() { pc::exit(m.closecode); }
 

@@ -12,6 +12,7 @@
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
+#include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
@@ -38,6 +39,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
   numplayers = cmd.net;
   numlocal = here;
+  netprogram = "fusebrat";
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();

@@ -288,7 +288,7 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
   // caught loses. The stations' own seeds differ: the master's holds.
   const auto results = e2e::runTogether(
       {station({"--net", "2", "--seed", "9", "--wins", "1"}, "60 tap Left Ctrl\n800 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "80 tap Left Ctrl\n800 tap Enter\n", 0.3)});
+       station({"--net", "2", "--seed", "10", "--wins", "1"}, "400 tap Left Ctrl\n800 tap Enter\n", 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();
