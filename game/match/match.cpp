@@ -572,6 +572,22 @@ bool MATCH_resultsDone() {
   return resultsseen != 0;
 }
 
+bool MATCH_viewBox(int& left, int& top, int& right, int& bottom) {
+  OBJECT* in[MATCH_MAXSLOTS];
+  const int16_t n = MATCH_playersInRound(in);
+  if (n == 0) return false;
+  left = top = 1 << 30;
+  right = bottom = -(1 << 30);
+  for (int16_t i = 0; i < n; ++i) {
+    const OBJECT* p = in[i];
+    left = std::min(left, int(p->x));
+    top = std::min(top, int(p->y));
+    right = std::max(right, p->x + p->image->width);
+    bottom = std::max(bottom, p->y + p->image->height);
+  }
+  return true;
+}
+
 int16_t MATCH_playersInRound(OBJECT* out[MATCH_MAXSLOTS]) {
   int16_t n = 0;
   for (OBJECT* p : matchplayer)
