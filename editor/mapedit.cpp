@@ -480,7 +480,10 @@ void endTest(bool stop) {
   if (::waitpid(testgame, &status, stop ? 0 : WNOHANG) != testgame) return;
   ::unlink(testfile.c_str());
   testgame = -1;
-  if (!stop) say("The test game ended");
+  if (stop) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) say("The test game ended");
+  else if (WIFEXITED(status)) say("The test game ended with exit code " + std::to_string(WEXITSTATUS(status)));
+  else say("The test game was ended by a signal");
 }
 
 void test() {

@@ -72,6 +72,7 @@ class SdlBackend final : public Backend {
   bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
+  uint64_t audioTaken() override { return speaker.consumed(); }
 
  private:
   void handle(const SDL_Event& event, InputSink& sink);
@@ -215,7 +216,7 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
-    gamepadsup = gamepads.open(settings.pads);
+    gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   }
   return true;
