@@ -20,6 +20,7 @@
 #include "game/render/storm.h"
 #include "game/render/view.h"
 #include "game/settings.h"
+#include "game/sound/sound.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -146,8 +147,11 @@ int main(int argc, char** argv) {
   MATCH_begin();
 
   startGame();
+  // The match tune, from the game's timer, while the match plays.
+  SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
+  SOUND_stopMusic();
 
   LOCKSTEP_finish();
   if (!botstats.empty()) writeBotStats(botstats);

@@ -19,6 +19,7 @@
 #include "game/settings.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
@@ -206,6 +207,7 @@ void catchPlayer(OBJECT* p, const char* by) {
   std::snprintf(line, sizeof line, "player %d caught by %s", d->playernr + 1, by);
   printLine(line);
   setAnimation(p, caughtanim, 1);
+  HAPPEN_tell(HAPPEN_CAUGHT);
 }
 
 void startFalling() {
@@ -280,6 +282,7 @@ void stepSuddenDeath() {
     suddendeath = 1;
     nextfall = roundtick;
     printLine("sudden death");
+    HAPPEN_tell(HAPPEN_SUDDENDEATH);
     }
   for (FALLINGWALL& f : falling) {
     if (!f.obj) continue;
@@ -350,6 +353,7 @@ void endOfRound() {
     ++playerstate[nr].counter;
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "player %d wins %s", nr + 1, wins);
+    HAPPEN_tell(HAPPEN_ROUNDWON);
   } else {
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "draw %s", wins);
