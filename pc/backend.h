@@ -148,6 +148,10 @@ class Backend {
   virtual void audioPlay(const int16_t* samples, size_t count) { (void)samples, (void)count; }
   // Times the speaker wanted sound that was not there yet.
   virtual uint64_t audioUnderruns() { return 0; }
+
+  // The window's settings changed while the machine runs (the program saved
+  // new ones): size, full screen, scaling, the key map, the pads.
+  virtual void changeWindow(const WindowSettings& settings) { (void)settings; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
