@@ -470,25 +470,31 @@ std::string settingsFileName() {
 }
 
 bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+  // Every change is taken on a copy first: a refused one changes nothing.
+  Settings next = m.settings;
+  for (const SettingChange& c : changes)
+    if (!takeSettingChange(c, next, hostEnv, error)) return false;
+  const bool window = !(next.window == m.settings.window);
+  const bool volumes = next.effectsvolume != m.settings.effectsvolume || next.musicvolume != m.settings.musicvolume;
+  // What the devices took at boot stays so until the next start.
+  next.sound = m.settings.sound;
+  m.settings = std::move(next);
+  if (window && m.backend) m.backend->changeWindow(m.settings.window);
+  if (volumes) setSoundVolumes(m.settings.effectsvolume, m.settings.musicvolume);
   const std::string path = settingsFileName();
   if (path.empty()) {
     error = "cannot save the settings: neither XDG_CONFIG_HOME nor HOME is set";
     return false;
   }
-  // Every change is taken on a copy first: a refused one changes nothing.
-  Settings next = m.settings;
-  for (const SettingChange& c : changes)
-    if (!takeSettingChange(c, next, hostEnv, error)) return false;
   if (!writeSettingsFile(path, changes, error)) return false;
-  const bool window = !(next.window == m.settings.window);
-  const bool volumes = next.effectsvolume != m.settings.effectsvolume || next.musicvolume != m.settings.musicvolume;
-  // What the machine was started with stays: the devices took it at boot.
-  next.sound = m.settings.sound;
-  next.file = path;
-  m.settings = std::move(next);
-  if (window && m.backend) m.backend->changeWindow(m.settings.window);
-  if (volumes) setSoundVolumes(m.settings.effectsvolume, m.settings.musicvolume);
+  m.settings.file = path;
   return true;
+}
+
+void useKeyMap(const KeyMap& map) {
+  if (map == m.settings.window.keymap) return;
+  m.settings.window.keymap = map;
+  if (m.backend) m.backend->changeWindow(m.settings.window);
 }
 
 const KeyMap& currentKeyMap() { return m.settings.window.keymap; }

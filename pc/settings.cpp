@@ -155,6 +155,15 @@ constexpr SettingRow rows[] = {
      "the room's password: only stations that have it play together, and nothing anyone else sends is taken "
      "(never printed; keep it in the settings file rather than on a command line)",
      nullptr, [](Settings& s, const SettingValue& v) { s.netpassword = v.text; }},
+    // fusebrat's title menu keeps the choices of the last match started from it.
+    {"last_players", nullptr, K::text, nullptr, 0, 0, "",
+     "the title menu's last players, as --players lists them (keys1,bot,off,off)"},
+    {"last_rules", nullptr, K::choice, "match|classic", 0, 0, "match", "the title menu's last rules"},
+    {"last_wins", nullptr, K::number, nullptr, 1, 9, "3", "the title menu's last wins that take the match"},
+    {"last_time", nullptr, K::number, nullptr, 30, 600, "150", "the title menu's last round time in seconds"},
+    {"last_start", nullptr, K::choice, "standard|boosted", 0, 0, "standard", "the title menu's last start"},
+    {"last_dark", nullptr, K::flag, nullptr, 0, 0, "1", "the title menu's last dark rows (1 on)"},
+    {"last_map", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last arena: a map file (empty: the built-in one)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
      "the UDP port of the game's IPX socket 0x456A; the same on every station", "must be a UDP port from 1024 to 65535",
      [](Settings& s, const SettingValue& v) { s.netport = uint16_t(v.number); }},

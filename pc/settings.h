@@ -142,15 +142,19 @@ bool writeSettingsFile(const std::string& path, std::span<const SettingChange> c
 // keeps the environment's).
 bool takeSettingChange(const SettingChange& change, Settings& settings, GetEnv get, std::string& error);
 
-// For the programs: `changes` into the settings file (settingsPath, with
-// writeSettingsFile), and into the running machine as far as the
-// environment does not name them: the key map, the pads and the window at
-// once, the volumes at the speaker; others (sound) at the next start. False
-// with a message naming the file when it cannot be written: then neither the
-// file nor the machine has changed.
+// For the programs: `changes` into the running machine as far as the
+// environment does not name them (the key map, the pads and the window at
+// once, the volumes at the speaker; the sound card at the next start), and
+// into the settings file (settingsFileName, with writeSettingsFile). False
+// with why when a change is refused (then nothing has changed) or when the
+// file cannot be written (then the machine has taken the changes for this
+// run, and the file is as it was).
 bool saveSettings(std::span<const SettingChange> changes, std::string& error);
 // The settings file saveSettings writes ("" when HOME is not set either).
 std::string settingsFileName();
+// The key map for now, not saved (a program asking which host key is
+// pressed uses the host keys as they are).
+void useKeyMap(const KeyMap& map);
 // The key map and the pads as the machine uses them now.
 const KeyMap& currentKeyMap();
 const std::array<PadMap, MAX_PADS>& currentPads();

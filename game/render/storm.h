@@ -32,6 +32,8 @@ extern const uint8_t weathermask[128];
 extern uint8_t stormpalette[768];
 
 void STORM_init(int16_t delay);
+// The storm's state as the program starts with it (a new match in one run).
+void STORM_reset();
 void STORM_step();
 void STORM_draw();
 // The storm has reached its lightning (from then on the lights are on).
