@@ -11,6 +11,7 @@
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
+#include "game/match/screens.h"
 #include "game/help/helpviewer.h"
 #include "game/maps/map.h"
 #include "game/menu/menu.h"
@@ -147,6 +148,7 @@ void showHelp() {
 
 [[noreturn]] void runMenu(const FUSEBRATCOMMAND& cmd) {
   MENU_init(cmd.options);
+  resultsfoot = "enter or escape - back to the menu";
   for (;;) {
     switch (showMenu()) {
       case MENU_PLAY: playMenuMatch(cmd); break;
