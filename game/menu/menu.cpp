@@ -186,10 +186,13 @@ bool claimSlot(int16_t set) {
 
 void save(const std::vector<pc::SettingChange>& changes, const std::string& said) {
   std::string error;
-  if (pc::saveSettings(changes, error))
+  if (pc::saveSettings(changes, error)) {
     tell(said, false);
-  else
+  } else {
+    // The file stays as it was; the change holds until the program ends.
+    std::fprintf(stderr, "fusebrat: %s (the change holds until fusebrat ends)\n", error.c_str());
     tell(error + " (kept for this run)", true);
+  }
 }
 
 void saveNumber(const char* name, long value, const std::string& said = "saved") {
