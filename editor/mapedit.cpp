@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -480,7 +481,10 @@ void endTest(bool stop) {
   if (::waitpid(testgame, &status, stop ? 0 : WNOHANG) != testgame) return;
   ::unlink(testfile.c_str());
   testgame = -1;
-  if (!stop) say("The test game ended");
+  if (stop) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) say("The test game ended");
+  else if (WIFEXITED(status)) say("The test game ended with exit code " + std::to_string(WEXITSTATUS(status)));
+  else say("The test game was ended by a signal");
 }
 
 void test() {
@@ -528,6 +532,12 @@ void test() {
   }
   testgame = pid;
   testfile = file;
+  // However the editor ends (a closed window too), the file goes with it;
+  // the game has read it at its start.
+  static bool cleanup = false;
+  if (!cleanup) cleanup = std::atexit([] {
+                            if (testgame > 0) ::unlink(testfile.c_str());
+                          }) == 0;
   say("Testing: the game plays in a window of its own");
 }
 

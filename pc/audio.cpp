@@ -125,10 +125,17 @@ void catchUp(uint64_t clock) {
         const size_t count = size_t(std::min<uint64_t>(end - s.rendered, CHUNK));
         s.mix.assign(count, 0);
         if (s.card) {
+          // Sample n's micro-clock is n * TIMER_HZ * 10^6 / RATE, rounded
+          // down: stepped here by its quotient and remainder.
+          constexpr uint64_t K = uint64_t(TIMER_HZ) * MICRO, STEP = K / RATE, REST = K % RATE;
+          uint64_t t = sampleTime(s.rendered);
+          uint64_t rest = uint64_t((unsigned __int128)s.rendered * K % RATE);
           for (size_t i = 0; i < count; ++i) {
-            const uint64_t t = sampleTime(s.rendered + i);
             dsp::advance(t);
             s.mix[i] = dsp::level(t) * s.dspvolume / 10;
+            t += STEP;
+            rest += REST;
+            if (rest >= RATE) rest -= RATE, ++t;
           }
           fm::render(s.mix.data(), count, s.fmvolume);
         }
@@ -148,6 +155,12 @@ void finish() {
     writeHeader();
     if (std::fclose(s.wav) != 0) std::fprintf(stderr, "fusebrat: %s: %s\n", s.wavpath.c_str(), std::strerror(errno));
     s.wav = nullptr;
+  }
+  if (s.speaker) {
+    // The speaker's account, beside the program's own statistics.
+    std::fprintf(stderr, "fusebrat: sound: %llu underruns in %.0f seconds played (the speaker took %.0f)\n",
+                 static_cast<unsigned long long>(machine::backend()->audioUnderruns()), double(s.rendered) / RATE,
+                 double(machine::backend()->audioTaken()) / RATE);
   }
   s.speaker = false;
 }

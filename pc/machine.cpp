@@ -55,7 +55,13 @@ struct State {
   // down (two buttons may send one key), as a window's pads count them.
   uint8_t padholders[256] = {};
 };
-State m;
+// Never destroyed. A process can end from anywhere: exit() from inside a
+// library (Xlib's default error handler, when the window is destroyed under
+// the program), or after pc::exit closed the window. A static State would
+// then destroy the backend among the exit-time destructors, after those of
+// the graphics driver's own libraries (LLVM, loaded later, is torn down
+// first), and its close would call into them: a segmentation fault at the end.
+State& m = *new State;
 
 void Sink::quit() { pc::exit(m.closecode); }
 
@@ -277,6 +283,16 @@ void setDataFolder(const std::string& folder) { m.settings.data = folder; }
 
 // ---- The programs' view ---------------------------------------------------------
 
+namespace {
+std::array<int8_t, MAX_PADS> padorder = WindowSettings{}.padorder;
+}  // namespace
+
+void setPadOrder(const int8_t* pads, int count) {
+  padorder.fill(-1);
+  for (int i = 0, n = 0; i < count && n < MAX_PADS; ++i)
+    if (pads[i] >= 0 && pads[i] < MAX_PADS) padorder[size_t(n++)] = pads[i];
+}
+
 bool boot(const char* title, int scale) {
   Settings settings;
   std::string error;
@@ -285,6 +301,7 @@ bool boot(const char* title, int scale) {
     return false;
   }
   if (settings.window.scale < 1) settings.window.scale = scale;
+  settings.window.padorder = padorder;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();

@@ -18,8 +18,12 @@
 #include "bench/common/timing.h"
 #include "game/render/pixelrows.h"
 #include "game/render/sprites.h"
+#include "game/sound/sound.h"
 #include "game/world/item.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/script.h"
+#include "pc/soundcard.h"
 #ifdef FUSEBRAT_XSESSION
 #include "support/xsession/xsession.h"
 #endif
@@ -419,8 +423,59 @@ void stayOnOneCore() {
 
 }  // namespace
 
+// ---- Sound ------------------------------------------------------------------------------
+
+void noSpeaker(const int16_t*, size_t) {}
+
+// A frame's sound: the game's mix of eight effects into the DMA blocks of a
+// frame, and the machine's mix of the DSP and the FM chip for the speaker.
+void soundRows(double copy) {
+  pc::audio::setTap(noSpeaker);  // rendered as for a window or a WAV file
+  SOUND_init();
+  if (!soundpresent) {
+    textRow("sound, a frame", "no sound card or sound file", "", "");
+    return;
+  }
+  constexpr double FRAMECLOCKS = pc::TIMER_HZ / 70.086;
+  constexpr int BLOCKS = 5;  // two frames' worth at 22222 Hz: 2.48 blocks a frame
+  uint64_t clock = pc::machine::now();
+  uint8_t block[SOUND_BLOCK];
+  auto effects = [&] {
+    for (int v = 0; v < MAXVOICES; ++v)
+      if (!voices[v].data || voices[v].position + 2 * SOUND_BLOCK * BLOCKS > voices[v].length) {
+        voices[v].data = nullptr;
+        SOUND_play(v % 2 ? SFX_THUNDER : SFX_BIGEXPLOSION, 48);
+      }
+    for (int b = 0; b < BLOCKS; ++b) SOUND_mixBlock(block, SOUND_BLOCK);
+    clobber();
+  };
+  auto speaker = [&] {
+    clock += uint64_t(2 * FRAMECLOCKS);
+    SOUND_musicTick();
+    SOUND_musicTick();
+    pc::audio::catchUp(clock);
+    clobber();
+  };
+  const auto quiet = race({effects, speaker, [] {
+                             std::memcpy(osbview, osb, OSB_PLANE);
+                             clobber();
+                           }});
+  costRow("sound: 8 effects mixed, a frame", quiet[0] / 2, "memcpy 64000", quiet[2], 1.0);
+  costRow("sound: DSP to the speaker, FM chip silent, a frame", quiet[1] / 2, "memcpy 64000", quiet[2], 1.0);
+  SOUND_startMusic(TUNE_MATCH);
+  for (int i = 0; i < 70; ++i) speaker();  // the tune's voices going
+  const auto music = race({speaker, [] {
+                             std::memcpy(osbview, osb, OSB_PLANE);
+                             clobber();
+                           }});
+  costRow("sound: DSP and the FM chip playing a tune, a frame", music[0] / 2, "memcpy 64000", music[1], 1.0);
+  SOUND_shutDown();
+  pc::audio::setTap(nullptr);
+  (void)copy;
+}
+
 int main(int argc, char** argv) {
-  // Sections to run (sort, selective, view, frame, program, window); all
+  // Sections to run (sort, selective, view, frame, program, sound, window); all
   // when none is named.
   auto wanted = [&](const char* section) {
     if (argc < 2) return true;
@@ -439,6 +494,7 @@ int main(int argc, char** argv) {
   if (wanted("view")) viewRows(copy);
   if (wanted("frame")) frameRows(copy);
   if (wanted("program")) programRow();
+  if (wanted("sound")) soundRows(copy);
 #ifdef FUSEBRAT_XSESSION
   if (wanted("window")) windowRow();
 #else

@@ -90,6 +90,9 @@ bool takeRecord(std::string_view v, FUSEBRATCOMMAND& c, std::string& why) {
 bool takeReplay(std::string_view v, FUSEBRATCOMMAND& c, std::string& why) {
   return takeFile("replay", v, c.replay, why);
 }
+bool takeMap(std::string_view v, FUSEBRATCOMMAND& c, std::string& why) {
+  return takeFile("map", v, c.map, why);
+}
 bool takeNet(std::string_view v, FUSEBRATCOMMAND& c, std::string& why) {
   uint32_t n;
   if (!wholeNumber("net", v, 2, 4, n, why)) return false;
@@ -124,6 +127,10 @@ constexpr OPTIONROW rows[] = {
      true},
     {"dark", "on|off", "the darkened lower rows of the arena (default on)", takeDark, true},
     {"seed", "N", "the random generator's start (default: from the clock; printed at start)", takeSeed, true},
+    {"map", "FILE",
+     "the arena: a map file, or the name of one in $XDG_DATA_HOME/fusebrat/maps or the installed maps"
+     " (default: the built-in arena, classic.map)",
+     takeMap, true},
     {"record", "FILE", "write the options, the seed and every player's input to FILE", takeRecord, false},
     {"replay", "FILE", "play the match recorded in FILE again, tick for tick", takeReplay, false},
     {"net", "N",
@@ -170,6 +177,11 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
     c.options.slots[1] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
   }
   const int16_t players = MATCH_playerCount(c.options);
+  if (c.net > 0 && !c.map.empty()) {
+    // Until the map travels with the agreement, every station plays the built-in arena.
+    error = "--map cannot be used with --net yet: a network game plays the built-in arena";
+    return false;
+  }
   if (c.net > 0) {
     int16_t here = 0;
     for (int16_t i = 0; i < c.options.nrofslots; ++i)

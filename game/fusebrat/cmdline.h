@@ -15,6 +15,7 @@ struct FUSEBRATCOMMAND {
   bool seedgiven = false;
   std::string record;  // --record FILE, or empty
   std::string replay;  // --replay FILE, or empty
+  std::string map;     // --map FILE as given, or empty: the built-in arena
   int16_t net = 0;     // --net N: players of a network game in all; 0 for a game at this machine
   bool menu = false;   // --menu, or no options at all: the title menu
   uint32_t given = 0;  // bit i: the option of row i was given

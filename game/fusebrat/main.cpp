@@ -8,21 +8,24 @@
 
 #include "game/fusebrat/cmdline.h"
 #include "game/game.h"
+#include "game/maps/map.h"
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
 #include "game/match/screens.h"
 #include "game/help/helpviewer.h"
-#include "game/maps/map.h"
 #include "game/menu/menu.h"
+#include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
+#include "game/render/storm.h"
 #include "game/render/tiles.h"
+#include "game/render/view.h"
+#include "game/settings.h"
 #include "game/sound/sound.h"
 #include "game/tick.h"
-#include "game/settings.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -44,6 +47,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
   numplayers = cmd.net;
   numlocal = here;
+  netprogram = "fusebrat";
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();
@@ -191,10 +195,38 @@ int main(int argc, char** argv) {
   } else if (!cmd.seedgiven) {
     cmd.options.seed = seedFromClock();
   }
+  if (!cmd.map.empty()) {
+    // A name alone is also looked for in the player's and the installed maps.
+    const std::string path = MAP_resolve(cmd.map.c_str());
+    MAPDATA map;
+    if (path.empty()) {
+      std::fprintf(stderr, "fusebrat: --map %s: no such file, nor a map of that name in %s\n", cmd.map.c_str(),
+                   MAP_folders().empty() ? "the maps folders" : MAP_folders().back().c_str());
+      return 1;
+    }
+    if (!MAP_read(path.c_str(), map, error)) {
+      std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
+      return 1;
+    }
+    MAP_apply(map);
+  } else if (REPLAY_hasMap()) {
+    MAP_apply(REPLAY_map());  // the recording's own arena
+  }
   if (!cmd.record.empty() && !RECORD_open(cmd.record, error)) {
     std::fprintf(stderr, "fusebrat: %s\n", error.c_str());
     return 1;
   }
+
+  // The pads of the players, in their order: a pad plugged in plays the
+  // first of them that has none (without pad slots, the first two pads, as
+  // in the game).
+  int8_t pads[MATCH_MAXSLOTS];
+  int npads = 0;
+  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
+    const uint8_t kind = cmd.options.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  if (npads > 0) pc::setPadOrder(pads, npads);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   if (cmd.menu) {
@@ -205,6 +237,7 @@ int main(int argc, char** argv) {
   }
   matchoptions = cmd.options;
   matchoptions.active = 1;
+  stormoverdarkrows = 1;
 
   setTextMode();
   printBanner();
@@ -214,6 +247,8 @@ int main(int argc, char** argv) {
     connectNetworkGame(cmd);
   else
     MATCH_createPlayers();
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1 || replaying) viewplayers = MATCH_viewBox;
   pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
   pc::flush();
   RECORD_begin(matchoptions);
@@ -221,8 +256,11 @@ int main(int argc, char** argv) {
   MATCH_begin();
 
   startGame();
+  // The match tune, from the game's timer, while the match plays.
+  SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
+  SOUND_stopMusic();
 
   LOCKSTEP_finish();
   const bool recorded = RECORD_finish(matchstopped != 0);

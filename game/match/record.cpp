@@ -27,6 +27,8 @@ struct ENTRY {
   uint8_t inputs[MATCH_MAXSLOTS];
 };
 std::vector<ENTRY> entries;
+MAPDATA replaymap{};  // the recording's arena, when replayhasmap
+bool replayhasmap = false;
 uint32_t replayend = 0;
 bool replayescape = false;
 uint32_t replaytick = 0;  // the tick being played, from 1
@@ -169,6 +171,16 @@ void RECORD_begin(const MATCHOPTIONS& o) {
   std::fprintf(recordfile, "options players=%s rules=%s wins=%d time=%d start=%s dark=%s seed=%u\n",
                MATCH_slotList(o).c_str(), rulesnames[o.rules ? 1 : 0], o.wins, o.time, startnames[o.start ? 1 : 0],
                darknames[o.dark ? 1 : 0], unsigned(o.seed));
+  // An arena of a map file goes along whole, so that the replay plays on it.
+  const MAPDATA& map = MAP_current();
+  if (std::memcmp(&map, &MAP_builtin(), sizeof map) != 0) {
+    const std::string text = MAP_write(map);
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = text.find('\n', at);
+      std::fprintf(recordfile, "map %s\n", text.substr(at, nl - at).c_str());
+      at = nl + 1;
+    }
+  }
   std::fprintf(recordfile, "# tick command input... (hex), a line when something changed\n");
 }
 
@@ -204,6 +216,9 @@ bool REPLAY_parse(const std::string& text, const std::string& name, MATCHOPTIONS
   replaytick = 0;
   replaynext = 0;
   MATCHOPTIONS opts = MATCH_defaultOptions();
+  replayhasmap = false;
+  std::string maptext;
+  int mapline = 0;
   int lineno = 0;
   bool header = false, options = false, ended = false;
   uint32_t lasttick = 0;
@@ -232,6 +247,12 @@ bool REPLAY_parse(const std::string& text, const std::string& name, MATCHOPTIONS
     }
     if (line.empty() || line.front() == '#') continue;
     if (ended) return fail("more after the end line");
+    if (line.starts_with("map ")) {
+      if (!options || !entries.empty()) return fail("a map line goes between the options line and the first tick");
+      if (!mapline) mapline = lineno;
+      maptext.append(line.substr(4)).append("\n");
+      continue;
+    }
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) continue;
     if (!options) {
@@ -267,6 +288,14 @@ bool REPLAY_parse(const std::string& text, const std::string& name, MATCHOPTIONS
   if (!header) return fail("the file is empty");
   if (!options) return fail("the file ends before the options line");
   if (!ended) return fail("the file ends without its end line (a recording cut short?)");
+  if (!maptext.empty()) {
+    std::string why;
+    if (!MAP_parse(maptext.data(), maptext.size(), "its map", replaymap, why)) {
+      lineno = mapline;
+      return fail(why);
+    }
+    replayhasmap = true;
+  }
   o = opts;
   return true;
 }
@@ -295,6 +324,9 @@ bool REPLAY_load(const std::string& path, MATCHOPTIONS& o, std::string& error) {
   }
   return REPLAY_parse(text, path, o, error);
 }
+
+bool REPLAY_hasMap() { return replayhasmap; }
+const MAPDATA& REPLAY_map() { return replaymap; }
 
 bool REPLAY_nextTick() {
   if (replaytick >= replayend) return false;

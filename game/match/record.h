@@ -7,6 +7,7 @@
 // The file is text, one record a line (docs/match.md):
 //   fusebrat record 1
 //   options players=keys1,keys2 rules=match wins=3 time=150 start=standard dark=on seed=42
+//   map LINE                           (the arena's map file, a line each; none: the built-in arena)
 //   TICK COMMAND INPUT1 ... INPUTn     (hex; a line only when something changed)
 //   end TICK [escape]
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/maps/map.h"
 #include "game/match/options.h"
 
 // The command byte of a tick.
@@ -44,6 +46,9 @@ bool RECORD_finish(bool escaped);
 bool REPLAY_load(const std::string& path, MATCHOPTIONS& o, std::string& error);
 // The same for a file's text (tests); `name` stands in for the path.
 bool REPLAY_parse(const std::string& text, const std::string& name, MATCHOPTIONS& o, std::string& error);
+// The arena the loaded recording was played on, when it is not the built-in one.
+bool REPLAY_hasMap();
+const MAPDATA& REPLAY_map();
 // The tick: moves to the next recorded tick. False once the recording has
 // ended (then REPLAY_escaped says whether Escape ended it).
 bool REPLAY_nextTick();

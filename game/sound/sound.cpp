@@ -238,9 +238,15 @@ void SOUND_mixBlock(uint8_t* out, int count) {
   count = std::min(count, SOUND_BLOCK);
   for (int v = 0; v < MAXVOICES; ++v) {
     VOICE& voice = voices[v];
-    for (int i = 0; i < count && voice.data; ++i) {
-      mix[i] += voice.data[voice.position] * voice.volume;
-      if (++voice.position < voice.length) continue;
+    // In runs up to the voice's end (or a loop's turn), so that the loop is plain.
+    for (int i = 0; i < count && voice.data;) {
+      const int n = int(std::min<uint32_t>(uint32_t(count - i), voice.length - voice.position));
+      const int8_t* from = voice.data + voice.position;
+      const int32_t volume = voice.volume;
+      for (int k = 0; k < n; ++k) mix[i + k] += from[k] * volume;
+      i += n;
+      voice.position += uint32_t(n);
+      if (voice.position < voice.length) continue;
       if (voice.loop) {
         voice.position = 0;
       } else {

@@ -72,6 +72,7 @@ class SdlBackend final : public Backend {
   bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
+  uint64_t audioTaken() override { return speaker.consumed(); }
   void changeWindow(const WindowSettings& wanted) override;
 
  private:
@@ -157,9 +158,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window's class names the program (desktop entries match on it).
-  if (settings.windowclass) {
-    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass, 1);
+  if (!settings.windowclass.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", settings.windowclass.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.windowclass.c_str(), 1);
   }
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -217,7 +218,7 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
-    gamepadsup = gamepads.open(settings.pads);
+    gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   }
   return true;

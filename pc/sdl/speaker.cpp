@@ -1,6 +1,7 @@
 #include "pc/sdl/speaker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pc {
@@ -37,9 +38,26 @@ void Speaker::close() {
 }
 
 void Speaker::play(const int16_t* samples, size_t count) {
+  if (count == 0) return;
   size_t h = head.load(std::memory_order_relaxed);
-  for (size_t i = 0; i < count; ++i) ring[(h + i) % CAPACITY] = samples[i];
-  h += count;
+  // The device's clock is not the machine's: a little faster or slower, or,
+  // with SDL's disk and dummy sinks, some per cent. The sound is stretched or
+  // squeezed (by at most MAXSTRETCH) toward a fill of TARGET.
+  const double fill = double(h - tail.load(std::memory_order_acquire));
+  const double target = double(PREFILL + DEVICE_SAMPLES);
+  const double ratio = std::clamp(1.0 + 0.2 * (target - fill) / target, 1.0 - MAXSTRETCH, 1.0 + MAXSTRETCH);
+  const double step = 1.0 / ratio;
+  // Position 0 is the last sample of the call before, k the samples[k - 1].
+  auto at = [&](size_t k) { return k == 0 ? double(last) : double(samples[k - 1]); };
+  size_t n = 0;
+  for (; phase < double(count); phase += step, ++n) {
+    const size_t i = size_t(phase);
+    const double a = at(i), b = at(i + 1);
+    ring[(h + n) % CAPACITY] = int16_t(std::lround(a + (b - a) * (phase - double(i))));
+  }
+  phase -= double(count);
+  last = samples[count - 1];
+  h += n;
   // Far ahead of the device (it stalled, or its clock is slower than the
   // machine's): the oldest sound goes, so the delay stays short. The
   // callback may take some meanwhile; it only ever moves the tail forward.
@@ -58,11 +76,12 @@ void Speaker::fill(int16_t* out, size_t count) {
   size_t t = tail.load(std::memory_order_acquire);
   size_t have = h - t;
   if (!started.load()) {
-    if (have < PREFILL) {
+    if (have < (everstarted ? PREFILL : FIRSTFILL)) {
       std::memset(out, 0, count * 2);
       return;
     }
     started.store(true);
+    everstarted = true;
   }
   const size_t n = std::min(have, count);
   for (size_t i = 0; i < n; ++i) out[i] = ring[(t + i) % CAPACITY];

@@ -18,9 +18,13 @@ namespace pc {
 class Speaker {
  public:
   static constexpr size_t DEVICE_SAMPLES = 512;  // the device's buffer
-  static constexpr size_t PREFILL = 512;         // sound held ahead before playing starts
+  static constexpr size_t PREFILL = 512;         // sound held ahead before playing starts again
+  // The first start waits for more: a program loads its files meanwhile,
+  // while the machine's clock stands; the fill comes down to TARGET after.
+  static constexpr size_t FIRSTFILL = 2048;
   static constexpr size_t MAXFILL = 4096;        // beyond this the oldest sound is dropped
   static constexpr size_t CAPACITY = 8192;
+  static constexpr double MAXSTRETCH = 0.08;
 
   ~Speaker() { close(); }
   bool open(int rate, std::string& why);
@@ -40,7 +44,10 @@ class Speaker {
   std::array<int16_t, CAPACITY> ring{};
   std::atomic<size_t> head{0}, tail{0};  // written by play / by the callback
   std::atomic<bool> started{false};
+  bool everstarted = false;  // the callback's own
   std::atomic<uint64_t> underrun{0}, taken{0};
+  double phase = 0;   // where the next sample is taken, in the samples of play (machine thread)
+  int16_t last = 0;
 };
 
 }  // namespace pc

@@ -164,12 +164,24 @@ bool sendKeys(const std::string& display, const std::string& window,
   return true;
 }
 
+namespace {
+bool windowgone = false;
+// The window may be gone by the time the close reaches it (the program ended
+// on a key): Xlib's default handler would end this process for it.
+int windowGone(Display*, XErrorEvent* event) {
+  windowgone = event->error_code == BadWindow;
+  return 0;
+}
+}  // namespace
+
 bool closeWindow(const std::string& display, const std::string& window, std::string& error) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) {
     error = "cannot open display " + display;
     return false;
   }
+  windowgone = false;
+  const auto handler = XSetErrorHandler(windowGone);
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = Window(std::strtoul(window.c_str(), nullptr, 10));
@@ -179,9 +191,10 @@ bool closeWindow(const std::string& display, const std::string& window, std::str
   event.xclient.data.l[1] = CurrentTime;
   const bool sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event) != 0;
   XSync(x, False);
+  XSetErrorHandler(handler);
   XCloseDisplay(x);
-  if (!sent) error = "XSendEvent failed";
-  return sent;
+  if (!sent || windowgone) error = windowgone ? "the window is gone" : "XSendEvent failed";
+  return sent && !windowgone;
 }
 
 uint32_t Shot::at(int x, int y) const {

@@ -4,6 +4,7 @@
 // pressed or the window is closed.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "tests/window/xfixture.h"
@@ -156,6 +157,49 @@ TEST_F(GameWindow, BannerPromptGameCreditsUntilAKey) {
   const std::string out = program->output();
   EXPECT_NE(out.find("Game-engine features:"), std::string::npos) << out;
   EXPECT_NE(out.find("\nTotal number of frames: "), std::string::npos) << out;
+}
+
+// The end of a windowed run, hit at its moments: the window destroyed under
+// the program (Xlib then reports the error and ends it with 1) at the prompt,
+// in the game and at the credits, and at the credits a key with a close and
+// a burst of pointer motion at once. No moment ends in a signal: a process
+// that ended from inside Xlib once tore the window down among the exit-time
+// destructors, after the graphics driver's own, and died of it.
+TEST_F(GameWindow, TheEndSurvivesAWindowDestroyedKeysAndClosesAtEveryMoment) {
+  const std::string keys = folder + "/credits.txt";
+  std::ofstream(keys) << "10 tap Enter\n20 tap Escape\n40 tap Escape\n";
+  struct Case {
+    const char* what;
+    const char* waitfor;  // on standard output before the blow
+    int afterms;          // and then
+    bool destroy;         // XDestroyWindow; else a key, a close and motion together
+  } cases[] = {
+      {"destroyed at the prompt", "Hit any key", 0, true},
+      {"destroyed in the game", "Hit any key", 300, true},
+      {"destroyed at the credits", "IRQ-overruns", 200, true},
+      {"a key, a close and motion at the credits", "IRQ-overruns", 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(launch({}, {"FUSEBRAT_KEYS=" + keys}));
+    ASSERT_TRUE(program->waitForOutput(c.waitfor, 20000)) << program->output() << program->errors();
+    window = xsession::findWindow(display(), TITLE, 20000);
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.afterms));
+    if (c.destroy) {
+      xsession::run(display(), {"xdotool", "windowclose", window}, nullptr, 10000);
+    } else {
+      std::string motion = "xdotool";
+      for (int i = 0; i < 20; ++i) motion += " mousemove --window " + window + " " + std::to_string(40 * i) + " 300";
+      std::thread moving([&] { xsession::run(display(), {"sh", "-c", motion + " 2>/dev/null"}, nullptr, 10000); });
+      xsession::sendKeys(display(), window, {"space"}, 0);
+      std::string error;
+      xsession::closeWindow(display(), window, error);
+      moving.join();
+    }
+    const int code = program->wait(10000);
+    EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << "\n" << program->errors();
+  }
 }
 
 TEST_F(GameWindow, ClosingTheWindowAtTheCreditsEndsTheProgram) {

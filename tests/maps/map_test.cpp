@@ -326,6 +326,41 @@ TEST_F(MapSave, TheFolderListsItsMapFilesByName) {
   }
 }
 
+// The shipped arenas: every start reaches every other over floor and what
+// flames can clear (crumbling walls, blocks), so players can always meet.
+TEST(ShippedMaps, EveryStartReachesTheOthers) {
+  const std::vector<std::string> files = MAP_listFolder(FUSEBRAT_MAPS_DIR);
+  ASSERT_GE(files.size(), 6u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    MAPDATA m;
+    std::string error;
+    ASSERT_TRUE(MAP_read(f.c_str(), m, error)) << error;
+    auto open = [&](int q, int r) {
+      const int t = m.tiles[r * MAP_COLUMNS + q];
+      return !MAP_tileRaised(t) || MAP_tileDestructible(t);
+    };
+    const MAPCELL start = MAP_cellOf(MAPTHING_PLAYER, m.players[0].x, m.players[0].y);
+    std::vector<bool> seen(MAP_NROFCELLS, false);
+    std::vector<int> queue = {start.row * MAP_COLUMNS + start.column};
+    seen[size_t(queue[0])] = true;
+    for (size_t k = 0; k < queue.size(); ++k) {
+      const int q = queue[k] % MAP_COLUMNS, r = queue[k] / MAP_COLUMNS;
+      const int next[4][2] = {{q + 1, r}, {q - 1, r}, {q, r + 1}, {q, r - 1}};
+      for (const auto& n : next)
+        if (n[0] >= 0 && n[0] < MAP_COLUMNS && n[1] >= 1 && n[1] < MAP_ROWS && open(n[0], n[1]) &&
+            !seen[size_t(n[1] * MAP_COLUMNS + n[0])]) {
+          seen[size_t(n[1] * MAP_COLUMNS + n[0])] = true;
+          queue.push_back(n[1] * MAP_COLUMNS + n[0]);
+        }
+    }
+    for (const MAPPOS& p : m.players) {
+      const MAPCELL c = MAP_cellOf(MAPTHING_PLAYER, p.x, p.y);
+      EXPECT_TRUE(seen[size_t(c.row * MAP_COLUMNS + c.column)]) << "start at " << c.column << "," << c.row;
+    }
+  }
+}
+
 // Where maps are looked for: the player's folder first, then the data
 // folder's; a name on the command line as given, else in those folders.
 class MapFolders : public TempDir {

@@ -17,15 +17,6 @@ bool tablefreeatstart = false;
 
 namespace shelltest {
 
-void freshMachine(std::string_view script) {
-  std::vector<pc::ScriptEvent> events;
-  std::string error;
-  ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
-  pc::Settings settings;
-  settings.headless = true;
-  pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
-}
-
 void resetShellState() {
   resetTickState();
   KEY_reset();

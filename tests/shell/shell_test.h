@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/pc.h"
+#include "support/testmain/freshmachine.h"
 
 // The object table was free before any test touched it (set in main).
 extern bool tablefreeatstart;
@@ -14,7 +15,7 @@ namespace shelltest {
 
 // A clean headless machine whose input script is `script` (frames count from
 // this start). Fails the test when the script does not parse.
-void freshMachine(std::string_view script = "");
+using testenv::freshMachine;
 
 // The tick's, the keyboard handler's and the object table's variables back at
 // the values the program starts with. Handlers must be removed first.

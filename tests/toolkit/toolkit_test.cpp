@@ -9,15 +9,6 @@
 
 namespace tktest {
 
-void freshMachine(std::string_view script) {
-  std::vector<pc::ScriptEvent> events;
-  std::string error;
-  ASSERT_TRUE(pc::parseScript(script, events, error)) << error;
-  pc::Settings settings;
-  settings.headless = true;
-  pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(events));
-}
-
 TestScreen::TestScreen(int w, int h, int p, uint8_t fill)
     : width(w), height(h), pitch(p ? p : w), memory(size_t(GUARD) * 2 + size_t(pitch) * h, GUARDBYTE) {
   for (int y = 0; y < height; ++y)

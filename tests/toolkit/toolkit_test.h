@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/testmain/freshmachine.h"
 #include "toolkit/trellis.h"
 
 namespace tktest {
 
 // A fresh headless machine with an input script (FUSEBRAT_KEYS syntax).
-void freshMachine(std::string_view script = {});
+using testenv::freshMachine;
 
 // tr.screen points into this buffer: `height` rows of `pitch` bytes, of
 // which the first `width` are the visible row. Every byte starts as `fill`

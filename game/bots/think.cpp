@@ -1,0 +1,785 @@
+// How a computer player decides. In this order: never stand where a flame
+// will come before it can leave; lay a bomb only when a safe cell can be
+// reached in time; clear walls towards items and pick up the useful ones;
+// hunt the others. A plan is a timed path of cell centres; it is kept while
+// the danger map it was made on still allows it, and made anew at cell
+// centres every few cells, when it no longer holds, or when it is done.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "game/bots/bots.h"
+#include "game/bots/botworld.h"
+#include "game/bots/reach.h"
+#include "game/tick.h"
+#include "game/world/bomb.h"
+#include "game/world/item.h"
+#include "game/world/player.h"
+#include "game/world/setup.h"
+
+uint8_t BOT_timing = 0;
+uint64_t BOT_decisions = 0;
+uint8_t BOT_inround = 0xFF;
+uint64_t BOT_thinkns = 0;
+uint64_t BOT_thinkcalls = 0;
+
+namespace {
+
+constexpr int PLANROOM = 64;
+
+constexpr int16_t GOAL_NONE = 0;
+constexpr int16_t GOAL_ESCAPE = 1;
+constexpr int16_t GOAL_ITEM = 2;
+constexpr int16_t GOAL_BOMB = 3;  // lay a bomb on arrival
+constexpr int16_t GOAL_HUNT = 4;  // walk towards the others
+constexpr int16_t GOAL_WAIT = 5;
+
+struct LEVEL {
+  int16_t margin;       // ticks kept clear of flames
+  int16_t lookahead;    // states looked at for goals
+  int16_t replancells;  // cells walked before a plan is made anew
+  int16_t reactmin, reactspread;  // ticks before a new danger is noticed
+  int16_t errorchance;  // in 256: a goal chosen at random
+  uint8_t traps;        // looks at the others' ways out before laying
+  uint8_t aggression;   // weight of hunting, in 16ths
+};
+constexpr LEVEL levels[3] = {
+    {2, 60, 1, 10, 16, 40, 0, 8},
+    {4, 160, 2, 0, 0, 0, 1, 16},
+    {4, 320, 2, 0, 0, 0, 2, 24},
+};
+
+struct BOTSTATE {
+  uint8_t active;
+  int16_t level;
+  int16_t nr;
+  int16_t cells[PLANROOM];
+  int32_t departs[PLANROOM];  // bot ticks
+  int16_t plann, plani;
+  int16_t goalkind, goal;
+  int16_t cellsdone;          // cells reached since the plan was made
+  uint32_t dangerhash;        // the danger the plan was made on
+  uint32_t noticeat;          // easy bots: when a changed danger is noticed
+  int16_t lastx, lasty, stuck;
+  uint32_t idleuntil;         // no new plan before this bot tick
+};
+
+BOTSTATE bots[MAXPLAYERS];
+
+// The shared picture of this tick.
+uint32_t bottick = 0;
+uint32_t seenframes = 0xFFFFFFFF;
+BOTWORLD world;
+uint64_t sharedkey = 0;  // of the map where every remote-control bomb may go off any moment
+
+int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
+int nrofclosing = 0;
+uint32_t closingtick = 0;
+
+// Scratch for the searches.
+REACH reach, escape, other;
+DANGERMAP trial;
+
+// A number from the game's state, for an easy bot's mistakes.
+uint32_t mix(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+uint32_t stateRandom(const BOTSTATE& b, const OBJECT* me, uint32_t salt) {
+  return mix(mix(bottick, uint32_t(b.nr) * 977u + salt), uint32_t(me->x) << 16 ^ uint32_t(me->y) ^
+                                                              uint32_t(nrofobjects) << 8);
+}
+
+// What the danger map is made of, with every time counted from the bot
+// ticks' start: while it stays the same, so does the map (only `now` moves).
+uint64_t dangerKey(int viewer) {
+  uint64_t h = 1469598103934665603ull ^ uint64_t(viewer + 7);
+  auto mixin = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    mixin(uint64_t(uint16_t(b.cell)) | uint64_t(uint16_t(b.range)) << 16 | uint64_t(b.remote) << 32 |
+          uint64_t(b.watch) << 33 | uint64_t(uint8_t(b.ownernr)) << 40);
+    mixin(b.fuseat >= BOT_NEVER ? ~0ull : uint64_t(b.fuseat) + bottick);
+    mixin(uint64_t(uint16_t(b.obj->x)) | uint64_t(uint16_t(b.obj->y)) << 16);
+  }
+  for (int k = 0; k < world.nrofstoppers; ++k) {
+    const BOTSTOPPER& s = world.stoppers[k];
+    const int16_t state = s.type == OBJTYPE_BLOCK && s.obj->data ? blockData(s.obj)->state : 0;
+    mixin(uint64_t(uint16_t(s.obj->x)) | uint64_t(uint16_t(s.obj->y)) << 16 | uint64_t(uint16_t(s.type)) << 32 |
+          uint64_t(uint16_t(state)) << 48);
+    if (s.itemat < BOT_NEVER) mixin(uint64_t(s.itemat) + bottick);
+  }
+  const uint64_t* cells = reinterpret_cast<const uint64_t*>(world.cell);
+  for (size_t i = 0; i < sizeof world.cell / 8; ++i) mixin(cells[i]);
+  for (int i = 0; i < nrofclosing; ++i) mixin(uint64_t(uint16_t(closingcells[i])) << 32 | uint32_t(closingticks[i]));
+  mixin(closingtick);
+  return h;
+}
+
+// A danger map kept from one tick to the next.
+struct KEPTDANGER {
+  DANGERMAP map;
+  uint64_t key = 0;
+  uint32_t at = 0;  // the bot tick it holds
+  bool valid = false;
+};
+KEPTDANGER kept[MAXPLAYERS + 1];  // one for each player's own remote bombs, and the shared one
+
+// The map as `now` sees it: made anew when what it is made of changed, else
+// moved on by the ticks gone by.
+const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
+  if (!k.valid || k.key != key) {
+    BOT_buildDanger(world, k.map, viewer, nullptr, 0);
+    k.key = key;
+    k.at = bottick;
+    k.valid = true;
+    return k.map;
+  }
+  const int gone = int(bottick - k.at);
+  if (gone > 0) {
+    for (int i = 0; i < MAP_CELLS; ++i) {
+      const int16_t from = k.map.from[i], opens = k.map.opens[i];
+      const int to = k.map.to[i] - gone;
+      // A flame that has gone out is no danger any more.
+      k.map.from[i] = from >= BOT_NEVER || to < 0 ? BOT_NEVER : int16_t(std::max(0, from - gone));
+      k.map.to[i] = int16_t(std::max(-1, to));
+      k.map.opens[i] = opens >= BOT_NEVER ? opens : int16_t(std::max(0, opens - gone));
+    }
+    k.at = bottick;
+  }
+  return k.map;
+}
+
+void newTick() {
+  ++bottick;
+  BOT_readWorld(world);
+  for (int i = 0; i < nrofclosing; ++i) {
+    const int16_t left = int16_t(closingticks[i] - int32_t(bottick - closingtick));
+    if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
+  }
+  sharedkey = dangerKey(-1);
+}
+
+// Whose danger map player `nr` plays by: its own when it has remote-control
+// bombs out (they go off when it says so), else the shared one.
+int viewerOf(int nr) {
+  for (int i = 0; i < world.nrofbombs; ++i)
+    if (world.bombs[i].remote && world.bombs[i].ownernr == nr) return nr;
+  return -1;
+}
+
+// What tells player `nr`'s danger map from another.
+uint32_t dangerKeyFor(int nr) {
+  const int viewer = viewerOf(nr);
+  const uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  return uint32_t(k ^ k >> 32);
+}
+
+// The danger map as player `nr` sees it now.
+const DANGERMAP& dangerFor(int nr) {
+  const int viewer = viewerOf(nr);
+  if (viewer < 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, dangerKey(nr));
+}
+
+// How soon each player could stand on each cell, walking (ticks; BOT_NEVER
+// not at all), worked out once a tick for each player that asks.
+int16_t walkdist[MAXPLAYERS][MAP_CELLS];
+uint32_t walkdistat[MAXPLAYERS];
+
+const int16_t* walkDistance(const BOTPLAYER& p) {
+  const int k = p.nr & (MAXPLAYERS - 1);
+  int16_t* dist = walkdist[k];
+  if (walkdistat[k] == bottick) return dist;
+  walkdistat[k] = bottick;
+  std::fill(dist, dist + MAP_CELLS, BOT_NEVER);
+  int16_t queue[MAP_CELLS];
+  int head = 0, tail = 0;
+  dist[p.cell] = 0;
+  queue[tail++] = p.cell;
+  // Steps cost 16 or 11 ticks: two queues would be exact; one in order of
+  // reaching is close enough for "who gets there first".
+  while (head < tail) {
+    const int c = queue[head++];
+    const int row = botRow(c), column = botColumn(c);
+    constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+    for (int dir = 0; dir < 4; ++dir) {
+      const int nr = row + dr[dir], nc = column + dc[dir];
+      if (nr < 0 || nr >= MAP_HEIGHT || nc < 0 || nc >= MAP_WIDTH) continue;
+      const int n = botCell(nr, nc);
+      if (world.cell[n] & BCELL_SOLID) continue;
+      const int t = dist[c] + (dir < 2 ? BOT_VSTEP : BOT_HSTEP);
+      if (t < dist[n]) {
+        if (dist[n] == BOT_NEVER) queue[tail++] = int16_t(n);
+        dist[n] = int16_t(t);
+      }
+    }
+  }
+  return dist;
+}
+
+// The earliest another player with a bomb in hand could stand on `cell`.
+int contestOf(int me, int cell) {
+  int best = BOT_NEVER;
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == me || o.bombsout >= o.maxbombs) continue;
+    best = std::min<int>(best, walkDistance(o)[cell]);
+  }
+  return best;
+}
+
+// Could another player lay a bomb on the way to `state` before I am past it?
+bool pathContested(const REACH& r, int state, int me) {
+  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
+    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
+  return false;
+}
+
+const BOTPLAYER* playerOf(int nr) {
+  for (int i = 0; i < world.nrofplayers; ++i)
+    if (world.players[i].nr == nr) return &world.players[i];
+  return nullptr;
+}
+
+REACHRULES rulesFor(const BOTSTATE& b) {
+  REACHRULES r;
+  r.margin = levels[b.level].margin;
+  return r;
+}
+
+// ---- Plans -----------------------------------------------------------------------------
+
+void clearPlan(BOTSTATE& b) {
+  b.plann = b.plani = 0;
+  b.goalkind = GOAL_NONE;
+  b.goal = -1;
+  b.cellsdone = 0;
+}
+
+void setPlan(BOTSTATE& b, const REACH& r, int state, int16_t kind, uint32_t hash) {
+  int16_t cells[PLANROOM], departs[PLANROOM];
+  const int n = BOT_path(r, state, cells, departs, PLANROOM);
+  for (int i = 0; i < n; ++i) {
+    b.cells[i] = cells[i];
+    b.departs[i] = departs[i] >= BOT_NEVER ? INT32_MAX : int32_t(bottick + uint32_t(departs[i]));
+  }
+  b.plann = int16_t(n);
+  b.plani = 0;
+  b.goalkind = kind;
+  b.goal = int16_t(state / BOT_WINDOWS);
+  b.cellsdone = 0;
+  b.dangerhash = hash;
+}
+
+bool safeOver(const DANGERMAP& d, int cell, int t0, int t1, int margin) {
+  if (world.closingat[cell] < BOT_NEVER && t1 >= world.closingat[cell] - margin) return false;
+  if (d.from[cell] >= BOT_NEVER) return true;
+  if (d.soft[cell]) return false;
+  return t1 < d.from[cell] - margin || t0 > d.to[cell] + margin;
+}
+
+// Does the rest of the plan still hold on this danger map?
+bool planHolds(const BOTSTATE& b, const DANGERMAP& d, int margin) {
+  if (b.plann == 0) return false;
+  int32_t now = int32_t(bottick);
+  for (int i = b.plani; i < b.plann; ++i) {
+    const int c = b.cells[i];
+    if (i > b.plani && (world.cell[c] & BCELL_SOLID)) return false;
+    const int32_t enter = i > b.plani ? std::max(now, b.departs[i - 1]) : now;
+    int32_t leave = b.departs[i] == INT32_MAX ? INT32_MAX : b.departs[i] + BOT_HSTEP;
+    const int t0 = std::max(0, enter - now);
+    const int t1 = leave == INT32_MAX ? BOT_NEVER : std::max(0, leave - now);
+    if (!safeOver(d, c, t0, t1, margin)) return false;
+  }
+  return true;
+}
+
+// ---- Looking at bombs -------------------------------------------------------------------
+
+constexpr int drow[4] = {-1, 1, 0, 0};
+constexpr int dcol[4] = {0, 0, -1, 1};
+
+struct BOMBVALUE {
+  int walls, blocks, items, threats;
+};
+
+// What a bomb on `cell` with `range` would do now, the way its arms run.
+BOMBVALUE valueOfBomb(const DANGERMAP& d, int cell, int range, int me) {
+  BOMBVALUE v{0, 0, 0, 0};
+  uint8_t opponents[MAP_CELLS / 8 + 1] = {};
+  for (int i = 0; i < world.nrofplayers; ++i)
+    if (world.players[i].nr != me) opponents[world.players[i].cell >> 3] |= uint8_t(1 << (world.players[i].cell & 7));
+  auto opponentOn = [&](int c) { return opponents[c >> 3] & (1 << (c & 7)); };
+  if (opponentOn(cell)) ++v.threats;
+  const int row0 = botRow(cell), column0 = botColumn(cell);
+  for (int dir = 0; dir < 4; ++dir)
+    for (int i = 1; i <= range; ++i) {
+      const int row = row0 + drow[dir] * i, column = column0 + dcol[dir] * i;
+      if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) break;
+      const int c = botCell(row, column);
+      if (world.cell[c] & BCELL_WALL) {
+        if (d.opens[c] >= BOT_NEVER) ++v.walls;
+        break;
+      }
+      if (world.cell[c] & BCELL_RAISED) break;
+      const int s = world.stopper[dir][c];
+      if (s >= 0) {
+        const int16_t type = world.stoppers[s].type;
+        if (type == OBJTYPE_ITEM) ++v.items;
+        if (type == OBJTYPE_BLOCK && d.from[c] >= BOT_NEVER) ++v.blocks;
+        break;
+      }
+      if (opponentOn(c)) ++v.threats;
+    }
+  return v;
+}
+
+// Could the player at `p` get out of the way of the danger `d`, playing
+// perfectly? Counts the cells it could stay on for good (up to `enough`).
+int waysOut(const DANGERMAP& d, const OBJECT* p, int enough) {
+  REACHRULES rules;
+  rules.margin = 0;
+  rules.horizon = 400;
+  rules.maxsafe = int16_t(enough);
+  BOT_reach(world, d, p, rules, other);
+  int n = 0;
+  for (int i = 0; i < other.nroforder && n < enough; ++i)
+    if (BOT_staysSafe(d, world, other.order[i], rules)) ++n;
+  return n;
+}
+
+// The danger with one more bomb of mine on `cell` at tick `at`.
+void dangerWithBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DANGERMAP& out) {
+  BOTVIRTUALBOMB v;
+  v.cell = int16_t(cell);
+  v.range = me.range;
+  // A remote-control bomb is judged as a bomb with a fuse: it may be set off
+  // by another flame, and then it must find its owner gone.
+  v.fuseat = int16_t(std::min<int>(BOT_NEVER - 1, at + BOMB_FUSE));
+  v.ownernr = b.nr;
+  v.remote = 0;
+  BOT_buildDanger(world, out, b.nr, &v, 1);
+}
+
+// A way out after laying on `cell` at tick `at`: a cell that stays safe,
+// reached in time. Leaves the escape search in `escape`; returns its state.
+int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DANGERMAP& out) {
+  dangerWithBomb(b, me, cell, at, out);
+  REACHRULES rules;
+  rules.margin = levels[b.level].margin;
+  rules.maxsafe = 25;
+  BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
+  // A way out somebody could cut off with a bomb of theirs is no way out,
+  // except to an easy bot.
+  int looked = 0;
+  for (int i = 0; i < escape.nroforder && looked < 24; ++i) {
+    const int s = escape.order[i];
+    if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
+    ++looked;
+    if (b.level == BOT_EASY || !pathContested(escape, s, b.nr)) return s;
+  }
+  return -1;
+}
+
+// ---- Deciding ---------------------------------------------------------------------------
+
+int itemValue(const BOTPLAYER& me, int16_t type) {
+  switch (type) {
+    case ITEM_EXTRABOMB: return me.maxbombs < 6 ? 70 : 25;
+    case ITEM_FLAME: return me.range < 6 ? 60 : me.range < 15 ? 20 : 0;
+    case ITEM_MEGAFLAME: return me.range < 15 ? 65 : 0;
+    case ITEM_PUSH: return me.canpush ? 0 : 35;
+    case ITEM_REMOTE: return me.bombtype == BOMB_REMOTE ? 0 : 30;
+    case ITEM_CLOSEUP: return 2;
+    default: return 0;
+  }
+}
+
+// Plan to the nearest cell that stays safe. False when there is none.
+// Of the first cells that stay safe, the nearest whose way there nobody
+// can cut with a bomb first; else the nearest.
+bool planEscape(BOTSTATE& b, const DANGERMAP& d, uint32_t hash, const REACHRULES& rules) {
+  int first = -1, looked = 0;
+  for (int i = 0; i < reach.nroforder && looked < 24; ++i) {
+    const int s = reach.order[i];
+    if (!BOT_staysSafe(d, world, s, rules)) continue;
+    ++looked;
+    if (first < 0) first = s;
+    if (!pathContested(reach, s, b.nr)) {
+      setPlan(b, reach, s, GOAL_ESCAPE, hash);
+      return true;
+    }
+  }
+  if (first < 0) return false;
+  setPlan(b, reach, first, GOAL_ESCAPE, hash);
+  return true;
+}
+
+// No cell stays safe by the rules: go where the flames come latest.
+void planLeastBad(BOTSTATE& b, const DANGERMAP& d, uint32_t hash) {
+  int best = -1, bestfrom = -1;
+  for (int i = 0; i < reach.nroforder; ++i) {
+    const int s = reach.order[i];
+    const int c = s / BOT_WINDOWS;
+    const int from = d.soft[c] ? BOT_NEVER - 1 : d.from[c];
+    if (from - reach.arrive[s] > bestfrom) {
+      bestfrom = from - reach.arrive[s];
+      best = s;
+    }
+  }
+  if (best >= 0)
+    setPlan(b, reach, best, GOAL_ESCAPE, hash);
+  else
+    clearPlan(b);
+}
+
+// Lay a bomb here and now? Returns the escape state (in `escape`) or -1.
+int layHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
+  const int cell = me.cell;
+  if (obj->x != botCentreX(cell) || obj->y != botCentreY(cell)) return -1;
+  if (world.cell[cell] & BCELL_BOMB) return -1;
+  if (me.bombsout >= me.maxbombs) return -1;
+  return escapeAfterBomb(b, me, cell, 0, trial);
+}
+
+// Would a bomb laid here now leave another player without a way out?
+bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr) continue;
+    const int dr = std::abs(botRow(o.cell) - botRow(me.cell)), dc = std::abs(botColumn(o.cell) - botColumn(me.cell));
+    if (dr + dc > me.range + 4) continue;
+    if (waysOut(trial, o.obj, 1) == 0) return true;
+  }
+  return false;
+}
+
+void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
+  ++BOT_decisions;
+  const BOTPLAYER* mep = playerOf(b.nr);
+  if (!mep) {
+    clearPlan(b);
+    return;
+  }
+  const BOTPLAYER& me = *mep;
+  const LEVEL& lv = levels[b.level];
+  REACHRULES rules = rulesFor(b);
+  rules.maxstates = int16_t(std::min<int>(BOT_STATES, lv.lookahead + 40));
+  BOT_reach(world, d, obj, rules, reach);
+
+  // Is where I stand safe for good?
+  bool safehere = false;
+  for (int win = 0; win < BOT_WINDOWS; ++win) {
+    const int s = me.cell * BOT_WINDOWS + win;
+    if (reach.parent[s] == -1 && reach.arrive[s] < BOT_NEVER && BOT_staysSafe(d, world, s, rules)) safehere = true;
+  }
+  if (!safehere) {
+    if (planEscape(b, d, hash, rules)) return;
+    // Nothing by the full rules: try with soft danger taken as it comes, then
+    // without margins.
+    REACHRULES loose = rules;
+    loose.avoidsoft = 0;
+    BOT_reach(world, d, obj, loose, reach);
+    if (planEscape(b, d, hash, loose)) return;
+    loose.margin = 0;
+    BOT_reach(world, d, obj, loose, reach);
+    if (planEscape(b, d, hash, loose)) return;
+    planLeastBad(b, d, hash);
+    return;
+  }
+
+  const bool canlay = me.bombsout < me.maxbombs;
+  // Hunting first: a bomb here and now that catches somebody in its reach.
+  if (canlay && lv.traps) {
+    const BOMBVALUE here = valueOfBomb(d, me.cell, me.range, b.nr);
+    if (here.threats > 0 || lv.traps > 1) {
+      // Somebody in its reach: lay it, if I get away (they may not); with
+      // nobody in reach, a hard bot lays it when it leaves somebody no way out.
+      const int esc = layHere(b, obj, me);
+      if (esc >= 0 && (here.threats > 0 || trapsSomebody(b, me))) {
+        setPlan(b, escape, esc, GOAL_ESCAPE, hash);
+        action |= INPUT_BOMB;
+        return;
+      }
+    }
+  }
+
+  // Goals: the cells that stay safe, earliest first.
+  struct CAND {
+    int state, score, kind;
+  };
+  CAND cands[8];
+  int ncands = 0;
+  auto offer = [&](int state, int score, int kind) {
+    if (score <= 0 || (ncands == 8 && cands[7].score >= score)) return;
+    const int at = ncands < 8 ? ncands++ : 7;
+    cands[at] = {state, score, kind};
+    for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
+  };
+
+  // The nearest other player, for hunting.
+  int huntcell = -1, huntdist = 1 << 30;
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr) continue;
+    const int dist = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
+    if (dist < huntdist) {
+      huntdist = dist;
+      huntcell = o.cell;
+    }
+  }
+
+  const int limit = std::min<int>(reach.nroforder, lv.lookahead);
+  int wanderstate = -1, wanderscore = -(1 << 30);
+  for (int i = 0; i < limit; ++i) {
+    const int s = reach.order[i];
+    if (!BOT_staysSafe(d, world, s, rules)) continue;
+    const int c = s / BOT_WINDOWS;
+    const int a = reach.arrive[s];
+    if (world.itemtype[c] && s % BOT_WINDOWS == 0) offer(s, itemValue(me, world.itemtype[c]) * 64 / (a + 32), GOAL_ITEM);
+    if (canlay && !(world.cell[c] & BCELL_BOMB)) {
+      const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
+      const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
+      offer(s, value * 64 / (a + 40), GOAL_BOMB);
+    }
+    if (huntcell >= 0) {
+      const int dist = std::abs(botRow(huntcell) - botRow(c)) + std::abs(botColumn(huntcell) - botColumn(c));
+      const int score = -dist * 16 - a / 4;
+      if (score > wanderscore) {
+        wanderscore = score;
+        wanderstate = s;
+      }
+    }
+  }
+
+  // An easy bot now and then goes somewhere for no good reason.
+  if (lv.errorchance && (stateRandom(b, obj, 1) & 255) < uint32_t(lv.errorchance) && limit > 0) {
+    const int s = reach.order[stateRandom(b, obj, 2) % uint32_t(limit)];
+    if (BOT_staysSafe(d, world, s, rules)) {
+      setPlan(b, reach, s, GOAL_WAIT, hash);
+      return;
+    }
+  }
+
+  int checks = 0;  // ways out looked for, each a danger map and a search
+  for (int k = 0; k < ncands; ++k) {
+    const CAND& cd = cands[k];
+    if (cd.kind == GOAL_BOMB) {
+      const int c = cd.state / BOT_WINDOWS;
+      if (++checks > 3) continue;
+      if (escapeAfterBomb(b, me, c, reach.arrive[cd.state], trial) < 0) continue;
+      if (c == me.cell && reach.parent[cd.state] == -1) {
+        const int esc = layHere(b, obj, me);
+        if (esc >= 0) {
+          setPlan(b, escape, esc, GOAL_ESCAPE, hash);
+          action |= INPUT_BOMB;
+          return;
+        }
+        continue;
+      }
+    }
+    setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
+    return;
+  }
+  if (wanderstate >= 0) {
+    setPlan(b, reach, wanderstate, GOAL_HUNT, hash);
+    return;
+  }
+  clearPlan(b);
+}
+
+// The input bits that walk the plan.
+uint8_t steer(BOTSTATE& b, const OBJECT* obj) {
+  while (b.plani < b.plann) {
+    const int c = b.cells[b.plani];
+    const int tx = botCentreX(c), ty = botCentreY(c);
+    if (obj->x == tx && obj->y == ty) {
+      if (b.plani == b.plann - 1 || int32_t(bottick) < b.departs[b.plani]) return 0;
+      ++b.plani;
+      ++b.cellsdone;
+      continue;
+    }
+    uint8_t bits = 0;
+    if (obj->x < tx) bits |= DIR_RIGHT;
+    if (obj->x > tx) bits |= DIR_LEFT;
+    if (obj->y < ty) bits |= DIR_DOWN;
+    if (obj->y > ty) bits |= DIR_UP;
+    return bits;
+  }
+  return 0;
+}
+
+bool atCentre(const OBJECT* obj) {
+  const int c = botPlayerCell(obj);
+  return obj->x == botCentreX(c) && obj->y == botCentreY(c);
+}
+
+// Set off the oldest remote-control bomb when it does some good and I am
+// out of its way.
+bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
+  const PLAYERDATA* p = playerData(obj);
+  if (!p->remotefirst) return false;
+  int idx = -1;
+  for (int i = 0; i < world.nrofbombs; ++i)
+    if (world.bombs[i].obj == p->remotefirst) idx = i;
+  if (idx < 0) return false;
+  BOT_buildDanger(world, trial, b.nr, nullptr, 0, idx);
+  // I must be out of its reach where I stand and where the plan takes me.
+  const int margin = levels[b.level].margin;
+  if (!safeOver(trial, me.cell, 0, BOT_FLAMETICKS + 10, margin)) return false;
+  for (int i = b.plani; i < b.plann; ++i)
+    if (!safeOver(trial, b.cells[i], 0, BOT_FLAMETICKS + 10, margin)) return false;
+  const BOTBOMB& bb = world.bombs[idx];
+  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
+  if (v.threats > 0 || v.walls > 0 || v.blocks > 0) return true;
+  // Nothing to gain: free the bomb for another use when all are out.
+  return me.bombsout >= me.maxbombs;
+}
+
+}  // namespace
+
+const char* BOT_describe(int nr) {
+  static char text[1024];
+  const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  const DANGERMAP& d = kept[MAXPLAYERS].map;
+  const OBJECT* o = playerstate[nr & (MAXPLAYERS - 1)].object;
+  const int c = o ? botPlayerCell(o) : 0;
+  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d plan", nr + 1,
+                        bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
+                        d.soft[c] ? " soft" : "", b.goal, b.goalkind);
+  for (int i = 0; i < b.plann && n < int(sizeof text) - 40; ++i)
+    n += std::snprintf(text + n, sizeof text - size_t(n), "%s%d,%d@%d", i == b.plani ? " [" : " ", botRow(b.cells[i]),
+                       botColumn(b.cells[i]), b.departs[i] == INT32_MAX ? -1 : int(b.departs[i] - int32_t(bottick)));
+  return text;
+}
+
+int16_t BOT_levelOf(const char* name) {
+  if (!name) return -1;
+  if (std::strcmp(name, "bot") == 0 || std::strcmp(name, "bot:normal") == 0) return BOT_NORMAL;
+  if (std::strcmp(name, "bot:easy") == 0) return BOT_EASY;
+  if (std::strcmp(name, "bot:hard") == 0) return BOT_HARD;
+  return -1;
+}
+
+const char* BOT_levelName(int16_t level) {
+  switch (level) {
+    case BOT_EASY: return "bot:easy";
+    case BOT_HARD: return "bot:hard";
+    default: return "bot";
+  }
+}
+
+void BOT_reset() {
+  for (BOTSTATE& b : bots) b = BOTSTATE{};
+  for (KEPTDANGER& k : kept) k.valid = false;
+  BOT_forgetMap();
+  for (uint32_t& t : walkdistat) t = 0;
+  seenframes = 0xFFFFFFFF;
+  nrofclosing = 0;
+}
+
+void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
+  nrofclosing = std::clamp(count, 0, MAP_CELLS);
+  for (int i = 0; i < nrofclosing; ++i) {
+    closingcells[i] = cells[i];
+    closingticks[i] = ticks[i];
+  }
+  closingtick = bottick + 1;  // counted from the tick about to be thought
+}
+
+uint8_t BOT_think(OBJECT* player, int16_t level) {
+  if (!player || player->type != OBJTYPE_PLAYER || !player->data) return 0;
+  std::chrono::steady_clock::time_point start;
+  if (BOT_timing) start = std::chrono::steady_clock::now();
+
+  if (nrofframes != seenframes) {
+    seenframes = nrofframes;
+    newTick();
+  }
+  const int nr = playerData(player)->playernr;
+  BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  level = std::clamp<int16_t>(level, BOT_EASY, BOT_HARD);
+  if (!b.active || b.level != level || b.nr != nr) {
+    b = BOTSTATE{};
+    b.active = 1;
+    b.level = level;
+    b.nr = int16_t(nr);
+    b.lastx = player->x;
+    b.lasty = player->y;
+  }
+  const LEVEL& lv = levels[level];
+  const uint32_t hash = dangerKeyFor(nr);
+  // The map is brought up to date only when something reads it.
+  const DANGERMAP* map = nullptr;
+  auto danger = [&]() -> const DANGERMAP& {
+    if (!map) map = &dangerFor(nr);
+    return *map;
+  };
+
+  uint8_t action = 0;
+  const bool atgoal = b.plann > 0 && b.plani == b.plann - 1 && player->x == botCentreX(b.cells[b.plani]) &&
+                      player->y == botCentreY(b.cells[b.plani]);
+  if (atgoal && b.goalkind == GOAL_BOMB) {
+    // Arrived where a bomb was meant to go: lay it if the way out still holds.
+    const BOTPLAYER* me = playerOf(nr);
+    const int esc = me ? layHere(b, player, *me) : -1;
+    if (esc >= 0) {
+      setPlan(b, escape, esc, GOAL_ESCAPE, hash);
+      action |= INPUT_BOMB;
+    } else {
+      clearPlan(b);
+    }
+  }
+  bool replan = !action && (b.plann == 0 || atgoal) && bottick >= b.idleuntil;
+  if (!action && b.plann > 0 && hash != b.dangerhash) {
+    if (lv.reactmin > 0) {
+      // An easy bot notices a change some ticks late.
+      if (b.noticeat == 0)
+        b.noticeat = bottick + uint32_t(lv.reactmin) + stateRandom(b, player, 3) % uint32_t(lv.reactspread);
+      if (bottick >= b.noticeat) {
+        b.noticeat = 0;
+        if (!planHolds(b, danger(), lv.margin)) replan = true;
+        b.dangerhash = hash;
+      }
+    } else if (!planHolds(b, danger(), lv.margin)) {
+      replan = true;
+    } else {
+      b.dangerhash = hash;
+    }
+  }
+  if (!action && !replan && b.plann > 0 && b.cellsdone >= lv.replancells && atCentre(player)) replan = true;
+  if (b.stuck > 4) replan = true;
+
+  if (replan) {
+    b.stuck = 0;
+    decide(b, player, danger(), hash, action);
+    // Nothing worth doing but stay: look again a little later.
+    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
+  }
+  if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 3) == uint32_t(nr & 3)) {
+    if (const BOTPLAYER* me = playerOf(nr))
+      if (shouldIgnite(b, player, *me)) action |= INPUT_IGNITE;
+  }
+
+  uint8_t bits = steer(b, player);
+  if (bits && player->x == b.lastx && player->y == b.lasty)
+    ++b.stuck;
+  else
+    b.stuck = 0;
+  b.lastx = player->x;
+  b.lasty = player->y;
+  bits |= action;
+
+  if (BOT_timing) {
+    BOT_thinkns += uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    ++BOT_thinkcalls;
+  }
+  return bits;
+}

@@ -1,0 +1,149 @@
+// fusebrat --map: the classic file plays exactly the built-in arena (the
+// same pictures byte for byte, the same lines); one changed cell changes the
+// pictures there and nowhere else; a name alone is found among the
+// installed maps; a damaged map or an unknown name is refused with exit code
+// 1; a recording on a map replays on it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/maps/map.h"
+#include "tests/e2e/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string classicPath = (fs::path(e2e::binDir()) / "maps" / "classic.map").string();
+
+// Player 1 walks right and down, lays a bomb, walks on; the walker goes right.
+const std::string keys =
+    "20 down Right\n50 up Right\n52 tap Left Ctrl\n54 down Down\n80 up Down\n120 down M\n160 up M\n"
+    "200 down Right\n230 up Right\n";
+const std::vector<uint64_t> shots = {30, 90, 180, 290};
+
+e2e::Result play(std::vector<std::string> args, std::string script = keys) {
+  e2e::Run run;
+  run.program = "fusebrat";
+  run.args = std::move(args);
+  run.script = std::move(script);
+  run.shotframes = shots;
+  run.maxframes = 300;
+  return e2e::run(run);
+}
+
+class MapGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mapgame_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(MapGame, TheClassicFileIsTheBuiltInArenaPictureForPicture) {
+  const e2e::Result builtin = play({"--seed", "5"});
+  const e2e::Result file = play({"--seed", "5", "--map", classicPath});
+  ASSERT_EQ(builtin.exitcode, 3) << builtin.describe();  // stopped after the frames asked for
+  ASSERT_EQ(file.exitcode, 3) << file.describe();
+  EXPECT_EQ(builtin.out, file.out);
+  for (uint64_t f : shots) {
+    ASSERT_TRUE(builtin.hasPicture(f)) << f;
+    EXPECT_EQ(slurp(builtin.picturePath(f)), slurp(file.picturePath(f))) << "frame " << f;
+  }
+}
+
+TEST_F(MapGame, OneChangedCellChangesThePicturesThereAlone) {
+  // Cell (10, 16), floor, becomes a wall: its picture reaches from 9 rows
+  // above the cell to the bottom of its ground part (below the box of a
+  // round's end that the last picture shows).
+  MAPDATA m = MAP_builtin();
+  m.tiles[16 * MAP_COLUMNS + 10] = 1;
+  std::string error;
+  ASSERT_TRUE(MAP_save((dir / "changed.map").c_str(), m, error)) << error;
+  const e2e::Result a = play({"--seed", "5", "--map", classicPath});
+  const e2e::Result b = play({"--seed", "5", "--map", (dir / "changed.map").string()});
+  ASSERT_EQ(b.exitcode, 3) << b.describe();
+  EXPECT_EQ(a.out, b.out);
+  for (uint64_t f : shots) {
+    if (f < 90) continue;  // still the start-up's text screen
+    SCOPED_TRACE(f);
+    const e2e::Picture pa = a.picture(f), pb = b.picture(f);
+    ASSERT_TRUE(pa.valid() && pb.valid());
+    ASSERT_EQ(pa.width, 320);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < pa.height; ++y)
+      for (int x = 0; x < pa.width; ++x) {
+        if (pa.at(x, y) == pb.at(x, y)) continue;
+        if (x >= 160 && x < 176 && y >= 16 * 11 - 9 && y <= 16 * 11 + 10) ++inside;
+        else ++outside;
+      }
+    EXPECT_GT(inside, 100) << "the wall shows";
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+TEST_F(MapGame, ANameAloneIsFoundAmongTheInstalledMaps) {
+  const e2e::Result byname = play({"--seed", "2", "--map", "corners.map"}, "");
+  const e2e::Result bypath =
+      play({"--seed", "2", "--map", (fs::path(e2e::binDir()) / "maps" / "corners.map").string()}, "");
+  const e2e::Result classic = play({"--seed", "2"}, "");
+  ASSERT_EQ(byname.exitcode, 3) << byname.describe();
+  EXPECT_EQ(slurp(byname.picturePath(90)), slurp(bypath.picturePath(90)));
+  EXPECT_NE(slurp(byname.picturePath(90)), slurp(classic.picturePath(90)));
+}
+
+TEST_F(MapGame, ADamagedMapOrAnUnknownNameIsRefused) {
+  { std::ofstream(dir / "bad.map") << "fusebrat-map 1\nname: Bad\ntiles:\n0000000000000000000x\n"; }
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--map", (dir / "bad.map").string()},
+       "fusebrat: " + (dir / "bad.map").string() + ", line 4: row 0, column 19: 'x' is not a tile"},
+      {{"--map", "no-such-arena.map"}, "fusebrat: --map no-such-arena.map: no such file"},
+      {{"--map", dir.string()}, "fusebrat: " + dir.string() + ": not a plain file"},
+      {{"--map", classicPath, "--net", "2"}, "--map cannot be used with --net yet"},
+      {{"--map", classicPath, "--replay", (dir / "x.rec").string()}, "--map cannot be used with --replay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const e2e::Result r = play(c.args, "");
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.describe();
+    EXPECT_FALSE(r.hasPicture(30)) << "refused before the game started";
+  }
+}
+
+TEST_F(MapGame, ARecordingOnAMapReplaysOnIt) {
+  const std::string rec = (dir / "m.rec").string();
+  const e2e::Result a = play({"--seed", "3", "--map", "maze.map", "--record", rec}, keys + "250 tap Escape\n280 tap Enter\n");
+  ASSERT_EQ(a.exitcode, 0) << a.describe();
+  const std::string recording = slurp(rec);
+  EXPECT_NE(recording.find("\nmap fusebrat-map 1\nmap name: The Maze\nmap tiles:\n"), std::string::npos)
+      << recording.substr(0, 300);
+  const e2e::Result b = play({"--replay", rec}, "280 tap Enter\n");
+  ASSERT_EQ(b.exitcode, 0) << b.describe();
+  for (uint64_t f : {30, 90, 180}) EXPECT_EQ(a.picture(uint64_t(f)).rgb, b.picture(uint64_t(f)).rgb) << f;
+  // A recording of the built-in arena holds no map.
+  const e2e::Result c = play({"--seed", "3", "--record", rec}, "100 tap Escape\n130 tap Enter\n");
+  ASSERT_EQ(c.exitcode, 0) << c.describe();
+  EXPECT_EQ(slurp(rec).find("\nmap "), std::string::npos);
+}
+
+}  // namespace
