@@ -170,6 +170,8 @@ constexpr SettingRow rows[] = {
     {"last_start", nullptr, K::choice, "standard|boosted", 0, 0, "standard", "the title menu's last start"},
     {"last_dark", nullptr, K::flag, nullptr, 0, 0, "1", "the title menu's last dark rows (1 on)"},
     {"last_map", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last arena: a map file (empty: the built-in one)"},
+    {"bot_stats", "FUSEBRAT_BOT_STATS", K::text, nullptr, 0, 0, "",
+     "fusebrat: a file it writes, at its end, how long its computer players thought (for ./dev bots)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
      "the UDP port of the game's IPX socket 0x456A; the same on every station", "must be a UDP port from 1024 to 65535",
      [](Settings& s, const SettingValue& v) { s.netport = uint16_t(v.number); }},

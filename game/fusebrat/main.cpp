@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/bots/bots.h"
 #include "game/fusebrat/cmdline.h"
 #include "game/game.h"
 #include "game/maps/map.h"
@@ -59,6 +60,20 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   MATCH_takeNetworkPlayers(cmd.options);
 }
 
+// How long the computer players thought, for ./dev bots: nanoseconds and
+// calls of BOT_think, and the plans, searches and danger maps they made.
+void writeBotStats(const std::string& path) {
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "bot_ns %llu\nbot_calls %llu\nbot_decisions %llu\nbot_searches %llu\nbot_dangerbuilds %llu\n",
+                 static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
+                 static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
+                 static_cast<unsigned long long>(BOT_dangerbuilds));
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
+  }
+}
+
 // ---- The title menu -------------------------------------------------------------------
 
 // Frames and overruns of every game of the run, for the statistics at the end.
@@ -77,15 +92,15 @@ bool menuGoing() {
 }
 constexpr FRAMESHELL menushell = {menuGoing, MENU_draw};
 
-// The menu over the arena, until a choice leaves it. The arena is a match
-// of nobody under the classic rules: the walker walks, the blocks stand, the
-// same every time.
+// The menu over the arena, until a choice leaves it. Behind it four
+// computer players play under the classic rules (nobody is caught, so no
+// round ends and nothing is printed), the same every time.
 MENUEXIT showMenu() {
   matchoptions = MATCH_defaultOptions();
   matchoptions.active = 1;
   matchoptions.rules = RULES_CLASSIC;
   matchoptions.nrofslots = MATCH_MAXSLOTS;
-  for (MATCHSLOT& slot : matchoptions.slots) slot = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
+  for (MATCHSLOT& slot : matchoptions.slots) slot = MATCHSLOT{SLOT_BOT, BOT_NORMAL};
   darkmode = 1;
   MAP_reset();
   resetLevelMap();
@@ -125,7 +140,10 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
   }
   resetLevelMap();
   darkmode = matchoptions.dark;
+  stormoverdarkrows = 1;
   MATCH_createPlayers(false);
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1) viewplayers = MATCH_viewBox;
   pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
   pc::flush();
   RANDOM_seed(matchoptions.seed);
@@ -135,6 +153,7 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
   SOUND_startMusic(TUNE_MATCH);
   frameLoop();
   endGame();
+  viewplayers = nullptr;
   MAP_reset();
   if (!remembered) MENU_tell(error);
 }
@@ -238,6 +257,8 @@ int main(int argc, char** argv) {
   matchoptions = cmd.options;
   matchoptions.active = 1;
   stormoverdarkrows = 1;
+  const std::string botstats = pc::settingText("bot_stats");
+  BOT_timing = !botstats.empty();
 
   setTextMode();
   printBanner();
@@ -263,6 +284,7 @@ int main(int argc, char** argv) {
   SOUND_stopMusic();
 
   LOCKSTEP_finish();
+  if (!botstats.empty()) writeBotStats(botstats);
   const bool recorded = RECORD_finish(matchstopped != 0);
   shutDown();
   freeAllObjects();

@@ -150,7 +150,7 @@ bool setTaken(int16_t slot, uint8_t kind) {
 }
 
 bool kindOffered(int16_t slot, const KINDCHOICE& k) {
-  if (k.kind == SLOT_BOT) return MATCH_BOTSPLAY;
+  if (k.kind == SLOT_BOT) return true;
   return !setTaken(slot, k.kind);
 }
 

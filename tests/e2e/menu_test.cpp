@@ -173,6 +173,31 @@ TEST(Menu, APadPressingAClaimsAFreeSlot) {
   EXPECT_NE(settings.read().find("last_players = keys1,pad2,off,off\n"), std::string::npos) << settings.read();
 }
 
+// One player at the keys and three computer players, chosen on the play
+// screen: the match has all four (Escape stops it at once here; the bots'
+// own matches are the bots' tests).
+TEST(Menu, OneHumanAndThreeComputerPlayers) {
+  SettingsDir settings("bots");
+  std::string script = keyboard.ok(40) + keyboard.down(50);
+  for (int i = 0; i < 3; ++i) script += keyboard.left(60 + 6 * i);  // player 2: keys 2 -> off -> hard -> normal
+  script += keyboard.down(90);
+  for (int i = 0; i < 2; ++i) script += keyboard.left(100 + 6 * i);  // player 3: off -> hard -> normal
+  script += keyboard.down(120);
+  for (int i = 0; i < 2; ++i) script += keyboard.left(130 + 6 * i);  // player 4
+  for (int i = 0; i < 7; ++i) script += keyboard.down(150 + 6 * i);  // "start the match!"
+  script += keyboard.ok(200) + at(400, "tap Escape") + at(430, "tap Enter");
+  script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.shotframes = {195, 390};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(settings.read().find("last_players = keys1,bot,bot,bot\n"), std::string::npos) << settings.read();
+  const std::vector<std::string> lines = matchLines(r.out);
+  ASSERT_FALSE(lines.empty()) << r.describe();
+  EXPECT_TRUE(lines.back().ends_with("(wins: 0 0 0 0)")) << r.describe();
+  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+}
+
 // The second match of a run, with the same seed and the same input, is the
 // first again: every line and every picture.
 TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
