@@ -132,7 +132,7 @@ TEST(Script, LinesAndErrors) {
       {"18446744073709551615 tap Space", "is too large"},
       {"3 move 40000 2", "line 1: move: \"40000\" is too large (from -32767 to 32767)"},
       {"3 tap \x1b[2J", "line 1: unknown key \"\\x1b[2J\""},
-      {"3 pad 3 tap a", "pad needs the pad's number, 1 to 2, not \"3\""},
+      {"3 pad 5 tap a", "pad needs the pad's number, 1 to 4, not \"5\""},
       {"3 pad 1 push a", "pad 1 needs down, up or tap, not \"push\""},
       {"3 pad 1 tap z", "unknown pad button \"z\""},
   };
