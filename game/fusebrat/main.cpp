@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/bots/bots.h"
 #include "game/fusebrat/cmdline.h"
 #include "game/game.h"
 #include "game/maps/map.h"
@@ -16,7 +17,10 @@
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
+#include "game/render/storm.h"
+#include "game/render/view.h"
 #include "game/settings.h"
+#include "game/sound/sound.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -48,6 +52,20 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     endProgram(1);
   }
   MATCH_takeNetworkPlayers(cmd.options);
+}
+
+// How long the computer players thought, for ./dev bots: nanoseconds and
+// calls of BOT_think, and the plans, searches and danger maps they made.
+void writeBotStats(const std::string& path) {
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "bot_ns %llu\nbot_calls %llu\nbot_decisions %llu\nbot_searches %llu\nbot_dangerbuilds %llu\n",
+                 static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
+                 static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
+                 static_cast<unsigned long long>(BOT_dangerbuilds));
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
+  }
 }
 
 }  // namespace
@@ -94,9 +112,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The pads of the players, in their order: a pad plugged in plays the
+  // first of them that has none (without pad slots, the first two pads, as
+  // in the game).
+  int8_t pads[MATCH_MAXSLOTS];
+  int npads = 0;
+  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
+    const uint8_t kind = cmd.options.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  if (npads > 0) pc::setPadOrder(pads, npads);
+
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   matchoptions = cmd.options;
   matchoptions.active = 1;
+  stormoverdarkrows = 1;
+  const std::string botstats = pc::settingText("bot_stats");
+  BOT_timing = !botstats.empty();
 
   setTextMode();
   printBanner();
@@ -106,6 +138,8 @@ int main(int argc, char** argv) {
     connectNetworkGame(cmd);
   else
     MATCH_createPlayers();
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1 || replaying) viewplayers = MATCH_viewBox;
   pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
   pc::flush();
   RECORD_begin(matchoptions);
@@ -113,10 +147,14 @@ int main(int argc, char** argv) {
   MATCH_begin();
 
   startGame();
+  // The match tune, from the game's timer, while the match plays.
+  SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
+  SOUND_stopMusic();
 
   LOCKSTEP_finish();
+  if (!botstats.empty()) writeBotStats(botstats);
   const bool recorded = RECORD_finish(matchstopped != 0);
   shutDown();
   freeAllObjects();

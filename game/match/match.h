@@ -71,6 +71,12 @@ void MATCH_endTick();
 // bomb keys that skip the wins.
 void MATCH_frozenTick();
 
+// Sudden death to come, for the computer players: the cells walls will land
+// on, each with the tick of its landing counted from the tick about to be
+// played (0), earliest first; at most `room`. None while the first landing
+// is further off than `horizon` ticks.
+int16_t MATCH_closingCells(int16_t* cells, int16_t* ticks, int16_t room, int32_t horizon);
+
 // ---- main -------------------------------------------------------------------------
 
 // Top of every frame: when the tick waits for it, the next round's arena.
@@ -81,6 +87,9 @@ void MATCH_escape();
 bool MATCH_resultsDone();
 // The players still in the round (not caught), for the view; returns how many.
 int16_t MATCH_playersInRound(OBJECT* out[MATCH_MAXSLOTS]);
+// The box around the players still in the round, for the view (render/view's
+// viewplayers); false when none is left.
+bool MATCH_viewBox(int& left, int& top, int& right, int& bottom);
 // The slot of a player object, or -1.
 int16_t MATCH_slotOf(const OBJECT* player);
 // "(wins: 0 1)" for the lines.
