@@ -471,9 +471,11 @@ void MATCH_winsText(char* text, int size) {
   if (n < size) std::snprintf(text + n, size_t(size - n), ")");
 }
 
-void MATCH_createPlayers() {
-  pc::printf("MATCH_createPlayers()");
-  pc::flush();
+void MATCH_createPlayers(bool announce) {
+  if (announce) {
+    pc::printf("MATCH_createPlayers()");
+    pc::flush();
+  }
   firstlocal = 0;
   int16_t count = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
@@ -486,7 +488,7 @@ void MATCH_createPlayers() {
   numplayers = count;
   numlocal = count;
   makePlayers();
-  pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
+  if (announce) pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
 }
 
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
