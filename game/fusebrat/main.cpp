@@ -49,6 +49,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   numplayers = cmd.net;
   numlocal = here;
   netprogram = "fusebrat";
+  netleave = MATCH_playerLeft;
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();

@@ -535,6 +535,11 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
     if (matchplayer[i]) panelplayer[panelcount++] = i;
 }
 
+void MATCH_playerLeft(int16_t playernr) {
+  OBJECT* p = LOCKSTEP_playerObject(playernr);
+  if (matchphase == PHASE_PLAYING && inPlay(p)) catchPlayer(p, "leaving the game");
+}
+
 void MATCH_begin() {
   MATCH_initControlSets();
   BOT_reset();

@@ -51,6 +51,10 @@ void MATCH_createPlayers(bool announce = true);
 // A network game: the slots become this game's players (initAllPlayers made
 // them): this station's in the order of its slots, the others remote.
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local);
+// A network station left the game (its players have no input from this
+// tick on): its player `playernr` is caught, as by a flame, on every station
+// at the same tick.
+void MATCH_playerLeft(int16_t playernr);
 // Once the players exist, before the arena is drawn: the arena is kept as it
 // is for the rounds to come; round 1 begins.
 void MATCH_begin();
