@@ -309,6 +309,7 @@ void matchTick() {
   MATCH_applyCommand(command);
   watchtrigger = player1;
   if (getWeather() == WEATHER_STORM && STORM_isLightning()) netlights = 1;
+  if (getWeather() == WEATHER_NORMAL) netlights = 0;  // normal weather after a storm: the lights are out
   if (!(command & MCMD_PAUSE)) {
     if (MATCH_worldRuns()) {
       copyallowed = 0;
@@ -384,6 +385,7 @@ void netplayTick() {
     return;
   }
   if (matchoptions.active) {
+    if (getWeather() == WEATHER_NORMAL) netlights = 0;  // normal weather after a storm: the lights are out
     MATCH_formSharedInput();
     recordTick(netCommand(weatherbefore, pausedtick));
   }

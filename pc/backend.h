@@ -65,7 +65,7 @@ enum PadButton : uint8_t {
   PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_GUIDE, PAD_START, PAD_LEFTSTICK, PAD_RIGHTSTICK,
   PAD_LEFTSHOULDER, PAD_RIGHTSHOULDER, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_BUTTONS
 };
-constexpr int MAX_PADS = 2;
+constexpr int MAX_PADS = 4;
 
 // PC keys as extended scancodes (make code, 0x80 added for the keys sent
 // after E0), 0 for none.
@@ -80,7 +80,7 @@ constexpr KeyMap defaultKeyMap() {
   return map;
 }
 
-// The pads driving the two control sets.
+// The pads: pad N sends the keys of control set N.
 constexpr std::array<PadMap, MAX_PADS> defaultPads() {
   std::array<PadMap, MAX_PADS> pads{};
   // Player 1's set: the cursor keys, Left Ctrl lays a bomb, Left Alt sets one off.
@@ -89,6 +89,12 @@ constexpr std::array<PadMap, MAX_PADS> defaultPads() {
   // Player 2's: keypad 8 2 4 6, Right Ctrl, Right Alt.
   pads[1][PAD_UP] = 0x48, pads[1][PAD_DOWN] = 0x50, pads[1][PAD_LEFT] = 0x4B, pads[1][PAD_RIGHT] = 0x4D;
   pads[1][PAD_A] = 0x9D, pads[1][PAD_B] = 0xB8;
+  // fusebrat's third and fourth sets, on keys the game does not use: Y H G J
+  // with U and I; Home End Delete Page Down with Insert and Page Up.
+  pads[2][PAD_UP] = 0x15, pads[2][PAD_DOWN] = 0x23, pads[2][PAD_LEFT] = 0x22, pads[2][PAD_RIGHT] = 0x24;
+  pads[2][PAD_A] = 0x16, pads[2][PAD_B] = 0x17;
+  pads[3][PAD_UP] = 0xC7, pads[3][PAD_DOWN] = 0xCF, pads[3][PAD_LEFT] = 0xD3, pads[3][PAD_RIGHT] = 0xD1;
+  pads[3][PAD_A] = 0xD2, pads[3][PAD_B] = 0xC9;
   // Start is a key for the prompts (Enter, which the game itself ignores); Back is Escape.
   for (PadMap& pad : pads) pad[PAD_START] = 0x1C, pad[PAD_BACK] = 0x01;
   return pads;
@@ -110,7 +116,10 @@ struct WindowSettings {
   bool gamepads = true;
   std::string windowclass = "fusebrat";  // compared by its text, not by where a literal lies
   KeyMap keymap = defaultKeyMap();  // host key (by the PC key at its place) -> the PC key it sends
-  std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad, the second pad
+  std::array<PadMap, MAX_PADS> pads = defaultPads();  // the first pad ... the fourth
+  // The pads a pad plugged in becomes, first free first; -1 ends the list.
+  // The game plays with two; fusebrat names those of its players.
+  std::array<int8_t, MAX_PADS> padorder = {0, 1, -1, -1};
 
   bool operator==(const WindowSettings&) const = default;
 };

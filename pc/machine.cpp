@@ -262,6 +262,16 @@ void setDataFolder(const std::string& folder) { m.settings.data = folder; }
 
 // ---- The programs' view ---------------------------------------------------------
 
+namespace {
+std::array<int8_t, MAX_PADS> padorder = WindowSettings{}.padorder;
+}  // namespace
+
+void setPadOrder(const int8_t* pads, int count) {
+  padorder.fill(-1);
+  for (int i = 0, n = 0; i < count && n < MAX_PADS; ++i)
+    if (pads[i] >= 0 && pads[i] < MAX_PADS) padorder[size_t(n++)] = pads[i];
+}
+
 bool boot(const char* title, int scale) {
   Settings settings;
   std::string error;
@@ -270,6 +280,7 @@ bool boot(const char* title, int scale) {
     return false;
   }
   if (settings.window.scale < 1) settings.window.scale = scale;
+  settings.window.padorder = padorder;
   std::unique_ptr<Backend> backend;
   if (settings.headless) {
     backend = makeHeadlessBackend();

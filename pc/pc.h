@@ -26,6 +26,11 @@ namespace pc {
 // it) when no setting names one; 0 leaves it to the backend.
 bool boot(const char* title, int scale = 0);
 
+// Which pads a game controller plugged in becomes, first free first (0 to 3:
+// pad N sends the keys of control set N); `count` of them. Call before boot.
+// Without it, the first two pads play, as the game has two control sets.
+void setPadOrder(const int8_t* pads, int count);
+
 // Ends the program: flushes the console, closes the window, exits with `code`.
 [[noreturn]] void exit(int code);
 

@@ -8,7 +8,7 @@
 // the line of the file or the variable. An empty variable counts as unset.
 // The file also maps keys and pad buttons:
 //   key HOSTKEY = PCKEY      the host key at HOSTKEY's place sends PCKEY (or none)
-//   pad1 BUTTON = PCKEY      a button of the first pad (pad2: the second)
+//   pad1 BUTTON = PCKEY      a button of the first pad (pad2 to pad4: the others)
 // Keys are named as in the input scripts (or 0xNN).
 #pragma once
 

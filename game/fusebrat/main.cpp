@@ -12,10 +12,14 @@
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
+#include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/render/sheets.h"
+#include "game/render/storm.h"
+#include "game/render/view.h"
 #include "game/settings.h"
+#include "game/sound/sound.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -37,6 +41,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
   numplayers = cmd.net;
   numlocal = here;
+  netprogram = "fusebrat";
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();
@@ -92,9 +97,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The pads of the players, in their order: a pad plugged in plays the
+  // first of them that has none (without pad slots, the first two pads, as
+  // in the game).
+  int8_t pads[MATCH_MAXSLOTS];
+  int npads = 0;
+  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
+    const uint8_t kind = cmd.options.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  if (npads > 0) pc::setPadOrder(pads, npads);
+
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   matchoptions = cmd.options;
   matchoptions.active = 1;
+  stormoverdarkrows = 1;
 
   setTextMode();
   printBanner();
@@ -104,6 +121,8 @@ int main(int argc, char** argv) {
     connectNetworkGame(cmd);
   else
     MATCH_createPlayers();
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1 || replaying) viewplayers = MATCH_viewBox;
   pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
   pc::flush();
   RECORD_begin(matchoptions);
@@ -111,8 +130,11 @@ int main(int argc, char** argv) {
   MATCH_begin();
 
   startGame();
+  // The match tune, from the game's timer, while the match plays.
+  SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
+  SOUND_stopMusic();
 
   LOCKSTEP_finish();
   const bool recorded = RECORD_finish(matchstopped != 0);

@@ -18,6 +18,7 @@
 #include "game/settings.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
@@ -205,6 +206,7 @@ void catchPlayer(OBJECT* p, const char* by) {
   std::snprintf(line, sizeof line, "player %d caught by %s", d->playernr + 1, by);
   printLine(line);
   setAnimation(p, caughtanim, 1);
+  HAPPEN_tell(HAPPEN_CAUGHT);
 }
 
 void startFalling() {
@@ -279,6 +281,7 @@ void stepSuddenDeath() {
     suddendeath = 1;
     nextfall = roundtick;
     printLine("sudden death");
+    HAPPEN_tell(HAPPEN_SUDDENDEATH);
     }
   for (FALLINGWALL& f : falling) {
     if (!f.obj) continue;
@@ -349,6 +352,7 @@ void endOfRound() {
     ++playerstate[nr].counter;
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "player %d wins %s", nr + 1, wins);
+    HAPPEN_tell(HAPPEN_ROUNDWON);
   } else {
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "draw %s", wins);
@@ -566,6 +570,22 @@ bool MATCH_resultsDone() {
   if (matchphase != PHASE_OVER) return false;
   if (KEY_takePress(KEY_ENTER) || KEY_takePress(KEY_ESCAPE)) resultsseen = 1;
   return resultsseen != 0;
+}
+
+bool MATCH_viewBox(int& left, int& top, int& right, int& bottom) {
+  OBJECT* in[MATCH_MAXSLOTS];
+  const int16_t n = MATCH_playersInRound(in);
+  if (n == 0) return false;
+  left = top = 1 << 30;
+  right = bottom = -(1 << 30);
+  for (int16_t i = 0; i < n; ++i) {
+    const OBJECT* p = in[i];
+    left = std::min(left, int(p->x));
+    top = std::min(top, int(p->y));
+    right = std::max(right, p->x + p->image->width);
+    bottom = std::max(bottom, p->y + p->image->height);
+  }
+  return true;
 }
 
 int16_t MATCH_playersInRound(OBJECT* out[MATCH_MAXSLOTS]) {

@@ -81,6 +81,9 @@ void MATCH_escape();
 bool MATCH_resultsDone();
 // The players still in the round (not caught), for the view; returns how many.
 int16_t MATCH_playersInRound(OBJECT* out[MATCH_MAXSLOTS]);
+// The box around the players still in the round, for the view (render/view's
+// viewplayers); false when none is left.
+bool MATCH_viewBox(int& left, int& top, int& right, int& bottom);
 // The slot of a player object, or -1.
 int16_t MATCH_slotOf(const OBJECT* player);
 // "(wins: 0 1)" for the lines.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/fatal.h"
+#include "game/net/agree.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "pc/pc.h"
@@ -62,13 +63,14 @@ void waitRetraceStart() {
   shutDown();
   endProgram(1);
 }
-// A station that has completed still broadcasts its record for a second,
-// so that one still waiting for it gets it even when a packet is lost.
-void lingerAfterConnecting() {
+// A station that refuses still broadcasts its record for a second, so that
+// the others learn the difference too even when a packet is lost.
+void lingerRefusing() {
+  std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET, &nodeinfo[0], sizeof(NODEINFO));
   for (int pass = 0; pass < 70; ++pass) {
     waitRetraceStart();
     MULTI_flushReceived();
-    IPX_send(&sendbuffer);  // still this station's own record
+    IPX_send(&sendbuffer);
   }
 }
 }  // namespace
@@ -104,6 +106,16 @@ int16_t receiveNodeInfo() {
     const uint8_t* packet = receivebuffers[i].packet;
     NODEINFO info;
     std::memcpy(&info, receivebuffers[i].block + IPX_PAYLOADOFFSET, sizeof info);
+    // A game that plays refuses a station that wants another number of
+    // players at once, rather than waiting for players that never come.
+    if (fromAStation(info) && LOCKSTEP_wanted() && info.wantedplayers != nodeinfo[0].wantedplayers) {
+      pc::printf("\n                 a station (node address 0x");
+      for (int k = 4; k < 10; ++k) pc::printf("%.2x", packet[IPXH_SOURCENETWORK + k]);
+      pc::printf(") wants a %d player game, this station a %d player game\n", info.wantedplayers,
+                 nodeinfo[0].wantedplayers);
+      lingerRefusing();
+      return MULTI_REFUSED;
+    }
     if (fromAStation(info)) {
       const uint8_t* source = packet + IPXH_SOURCENETWORK;  // network and node
       int16_t node = MULTI_findNode(source);
@@ -213,7 +225,8 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
 
   // 10. Unless the game is to be played (FUSEBRAT_NETPLAY=1).
   if (!LOCKSTEP_wanted()) stopAfterConnecting();
-  lingerAfterConnecting();
+  // The stations agree on the game and its input delay before it plays.
+  if (const int16_t r = MULTI_agree()) return r;
   netplay = 1;
   return 0;
 }

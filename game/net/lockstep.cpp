@@ -53,6 +53,7 @@ uint32_t netticks = 0;
 uint32_t netchecksum = 0;
 uint8_t netlights = 0;
 uint32_t netwaits = 0;
+uint16_t lockstepdelay = LOCKSTEP_DELAY;
 volatile uint8_t netpaused = 0;
 
 namespace {
@@ -277,7 +278,7 @@ void LOCKSTEP_start() {
   std::memset(ownchecks, 0, sizeof ownchecks);
   std::memset(claims, 0, sizeof claims);
   for (int16_t k = 0; k < nrofnodes; ++k)
-    for (uint32_t t = 0; t < LOCKSTEP_DELAY; ++t) slot(k, t) = TICKINPUT{t, 1, 0, 0, 0, 0};
+    for (uint32_t t = 0; t < lockstepdelay; ++t) slot(k, t) = TICKINPUT{t, 1, 0, 0, 0, 0};
   // The player numbers as MULTI_assignNodes gave them.
   int16_t p = 0;
   for (int16_t k = 0; k < MULTI_MAXNODES; ++k) {
@@ -288,7 +289,7 @@ void LOCKSTEP_start() {
   }
   LOCKSTEP_findPlayers();
   nexttick = 0;
-  newest = LOCKSTEP_DELAY - 1;
+  newest = lockstepdelay - 1;
   netticks = 0;
   netchecksum = LOCKSTEP_checksum();
   for (uint64_t& t : lastheard) t = pc::frames();
@@ -346,7 +347,7 @@ bool LOCKSTEP_frame() {
 
 bool LOCKSTEP_exchange() {
   // Ours, for later.
-  const uint32_t later = nexttick + LOCKSTEP_DELAY;
+  const uint32_t later = nexttick + lockstepdelay;
   uint8_t command2 = 0;
   if (quitrequest) {
     command2 |= CMD2_QUIT;

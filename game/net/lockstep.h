@@ -14,6 +14,11 @@
 // it to be taken at the others' next delivery point, and one to spare for a
 // lost packet, whose inputs the next packet repeats.
 constexpr uint16_t LOCKSTEP_DELAY = 3;
+// The input delay of this game: what the stations agreed on from the round
+// trips they measured (MULTI_agree), LOCKSTEP_DELAY until then; at most
+// LOCKSTEP_MAXDELAY (the ticks a packet repeats).
+extern uint16_t lockstepdelay;
+constexpr uint16_t LOCKSTEP_MAXDELAY = 8;
 // Ticks each packet carries: the newest and this many before it.
 constexpr uint16_t LOCKSTEP_REPEATS = 8;
 // Frames without a packet from a station before the game ends: 5 seconds.

@@ -7,6 +7,8 @@
 #include "game/render/osb.h"
 #include "game/render/sheets.h"
 #include "game/render/sprites.h"
+#include "game/render/storm.h"
+#include "game/settings.h"
 #include "game/world/bomb.h"
 #include "game/world/object.h"
 #include "pc/pc.h"
@@ -42,7 +44,13 @@ void orLight(const char* routine, IMAGE* image, int16_t x, int16_t y) {
   for (int row = 0; row < h; ++row, src += SHEET_WIDTH, target += osbwidth) {
     std::memcpy(bgptr, target, size_t(w));
     bgptr += w;
-    for (int i = 0; i < w; ++i) target[i] = uint8_t(target[i] | src[i]);
+    if (stormoverdarkrows && darkmode) {
+      // fusebrat: a light takes a lighter colour of the pixel's own half.
+      for (int i = 0; i < w; ++i)
+        if (src[i]) target[i] = STORM_lit(target[i]);
+    } else {
+      for (int i = 0; i < w; ++i) target[i] = uint8_t(target[i] | src[i]);
+    }
   }
 }
 

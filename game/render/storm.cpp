@@ -23,6 +23,7 @@ int16_t flashesleft = 0;
 int16_t raindelay = 0;
 uint8_t rainon = 0;
 uint8_t stormpalette[768];
+uint8_t stormoverdarkrows = 0;
 
 // The flames (112 to 125) and the texts and panel (88 to 95) keep their
 // colours in the storm.
@@ -48,6 +49,52 @@ constexpr CLOUDSTART cloudstarts[NROFCLOUDS] = {{-160, 10, 1}, {-260, 130, 2}, {
 
 int r(int n) { return RANDOM_next() % n; }
 
+// ---- fusebrat: the storm over the dark rows ----------------------------------------
+//
+// The dark half is faded as the first half is (from its normal look towards
+// black, and between its darkest and its normal look while it flashes), so
+// that the dark rows go the way the rest of the arena goes. Two colours a
+// pixel can take besides its own, found once from the palette: a darker one
+// (a cloud's shadow where the pixel is dark already) and a lighter one (a
+// light falling on it).
+uint8_t darknormal[3 * 128];  // the dark half in normal weather
+uint8_t darkstorm[3 * 128];   // at the storm's darkest
+uint8_t shadowof[128], litof[128];
+bool shadesmade = false;
+
+bool followDark() { return stormoverdarkrows && darkmode; }
+
+// The art colour nearest to colour c scaled by num / 10, among those the
+// storm fades (c itself when none is nearer).
+uint8_t nearestScaled(int c, int num) {
+  int want[3];
+  for (int k = 0; k < 3; ++k) want[k] = std::min(63, palette[3 * c + k] * num / 10);
+  int best = c, bestd = 1 << 30;
+  for (int i = 1; i < 128; ++i) {
+    if (!weathermask[i]) continue;
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += (palette[3 * i + k] - want[k]) * (palette[3 * i + k] - want[k]);
+    if (d < bestd) bestd = d, best = i;
+  }
+  return uint8_t(best);
+}
+
+void makeShades() {
+  if (shadesmade) return;
+  for (int c = 0; c < 128; ++c) {
+    shadowof[c] = weathermask[c] && c ? nearestScaled(c, 6) : uint8_t(c);
+    litof[c] = weathermask[c] && c ? nearestScaled(c, 15) : uint8_t(c);
+  }
+  shadesmade = true;
+}
+
+// The dark half at `num` / FLASH_FULL of the way from `from` to `to`.
+void fadeDarkHalf(const uint8_t* from, const uint8_t* to, int num) {
+  fadePalette(from, to, curpalette + 3 * 128, weathermask, 128, num, FLASH_FULL);
+  palstart = 0;
+  palcount = 256;
+}
+
 void darken() {
   ++stormcounter;
   if (stormcounter <= STORM_CALM) return;
@@ -56,6 +103,7 @@ void darken() {
     fadePalette(palette, blackpalette, curpalette, weathermask, 128, flashlevel, FLASH_FULL);
     palstart = 0;
     palcount = 128;
+    if (followDark()) fadeDarkHalf(darknormal, blackpalette, flashlevel);
     flashlevel = int16_t(flashlevel + STORM_DARKSTEP);
   } else {
     stormstate = STORM_TURNING;
@@ -66,7 +114,14 @@ void darken() {
 // DARKBIT shines out of the dark.
 void turn() {
   fadePalette(palette, blackpalette, curpalette, weathermask, 128, STORM_DARKLEVEL, FLASH_FULL);
-  copyPaletteMasked(palette, curpalette + DARKHALF, weathermask, 128);
+  if (followDark()) {
+    // The dark rows stay as dark as the storm made them; the lights take
+    // lighter colours instead (STORM_lit).
+    fadePalette(darknormal, blackpalette, darkstorm, weathermask, 128, STORM_DARKLEVEL, FLASH_FULL);
+    std::memcpy(curpalette + DARKHALF, darkstorm, sizeof darkstorm);
+  } else {
+    copyPaletteMasked(palette, curpalette + DARKHALF, weathermask, 128);
+  }
   palstart = 0;
   palcount = 256;
   fadePalette(palette, blackpalette, stormpalette, weathermask, 128, STORM_DARKLEVEL, FLASH_FULL);
@@ -81,6 +136,7 @@ void lightning() {
     flashlevel = int16_t(std::max(0, flashlevel - flashdecay));
     // Between the storm colour (0) and the normal colour (500).
     fadePalette(stormpalette, palette, curpalette, weathermask, 128, flashlevel, FLASH_FULL);
+    if (followDark()) fadeDarkHalf(darkstorm, darknormal, flashlevel);
   }
   if (flashstate == 0) {
     // Waiting for the next burst.
@@ -126,12 +182,37 @@ void STORM_init(int16_t delay) {
     c.height = shape.height;
     c.dx = cloudstarts[i].dx;
   }
+  if (followDark()) {
+    // The dark rows keep their look and darken with the rest from here.
+    makeShades();
+    makeDarkHalf(palette, darknormal, darkmask, 128);
+    std::memcpy(curpalette + DARKHALF, darknormal, sizeof darknormal);
+    palstart = 0;
+    palcount = 256;
+    return;
+  }
   // The cloud shadows (DARKBIT) show the masked colours at 30 %: the upload
   // now sends the first 128 entries of curpalette to the dark half.
   std::memcpy(curpalette, palette + DARKHALF, DARKHALF);
   fadePalette(palette, blackpalette, curpalette, weathermask, 128, STORM_DARKLEVEL, FLASH_FULL);
   palstart = 128;
   palcount = 128;
+}
+
+void STORM_restoreColours() {
+  std::memcpy(curpalette, palette, DARKHALF);
+  if (darkmode)
+    makeDarkHalf(palette, curpalette + DARKHALF, darkmask, 128);
+  else
+    std::memcpy(curpalette + DARKHALF, palette, DARKHALF);
+  palstart = 0;
+  palcount = 256;
+  lightsenabled = 0;
+}
+
+uint8_t STORM_lit(uint8_t pixel) {
+  makeShades();
+  return uint8_t(litof[pixel & 0x7F] | (pixel & DARKBIT));
 }
 
 void STORM_step() {
@@ -160,7 +241,15 @@ void STORM_draw() {
     const int left = std::max<int>(c.x, 0), right = std::min<int>(c.x + c.width, osbwidth);
     const int top = std::max<int>(c.y, 0), bottom = std::min<int>(c.y + c.height, osbheight);
     if (left >= right || top >= bottom) continue;
-    blitOr(c.gfx + (top - c.y) * SHEET_WIDTH + (left - c.x), osbview + top * osbwidth + left, right - left,
-           bottom - top);
+    const uint8_t* src = c.gfx + (top - c.y) * SHEET_WIDTH + (left - c.x);
+    uint8_t* dst = osbview + top * osbwidth + left;
+    if (!followDark()) {
+      blitOr(src, dst, right - left, bottom - top);
+      continue;
+    }
+    // A shadow on a dark pixel takes a darker colour of the dark half.
+    for (int row = 0; row < bottom - top; ++row, src += SHEET_WIDTH, dst += osbwidth)
+      for (int i = 0; i < right - left; ++i)
+        if (src[i]) dst[i] = (dst[i] & DARKBIT) ? uint8_t(shadowof[dst[i] & 0x7F] | DARKBIT) : uint8_t(dst[i] | DARKBIT);
   }
 }

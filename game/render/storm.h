@@ -31,6 +31,18 @@ extern uint8_t rainon;
 extern const uint8_t weathermask[128];
 extern uint8_t stormpalette[768];
 
+// fusebrat: the storm goes over the dark rows as over the rest of the arena
+// (they darken with it, show the clouds' shadows and flash), the lights
+// brighten what they fall on in either half, and normal weather after a
+// storm brings the arena's colours back. 0 in the described programs, whose
+// storm keeps its own rules.
+extern uint8_t stormoverdarkrows;
+// The arena's colours as in normal weather, the dark half too, and the
+// lights off: normal weather after a storm (fusebrat).
+void STORM_restoreColours();
+// A lit pixel's colour (stormoverdarkrows): a lighter colour of its half.
+uint8_t STORM_lit(uint8_t pixel);
+
 void STORM_init(int16_t delay);
 void STORM_step();
 void STORM_draw();

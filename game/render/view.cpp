@@ -13,6 +13,7 @@ int16_t zoomwidth = 320;
 int16_t zoomheight = 200;
 int16_t zoomspeed = 0;
 int16_t zoomtarget = 0;
+bool (*viewplayers)(int& left, int& top, int& right, int& bottom) = nullptr;
 
 namespace {
 // The zoom keys.
@@ -28,7 +29,27 @@ constexpr int64_t ONE = 65536;  // 1.0 in 16.16
 int16_t limitedWidth(int width) { return int16_t(std::min(width, int(MAXZOOMWIDTH))); }
 }  // namespace
 
+namespace {
+// Scene pixels kept around the players' box.
+constexpr int VIEWMARGIN = 24;
+
+// The widest zoom that still shows the box with its margin, or the largest.
+int widthShowing(int left, int top, int right, int bottom) {
+  const int w = right - left + 2 * VIEWMARGIN, h = bottom - top + 2 * VIEWMARGIN;
+  int limit = MAXZOOMWIDTH;
+  if (w > 0) limit = std::min(limit, 320 * 320 / w);
+  if (h > 0) limit = std::min(limit, 320 * 200 / h);
+  return std::max(limit, 320);
+}
+}  // namespace
+
 void viewCentre(int& cx, int& cy) {
+  int left, top, right, bottom;
+  if (viewplayers && viewplayers(left, top, right, bottom)) {
+    cx = (left + right) / 2;
+    cy = (top + bottom) / 2;
+    return;
+  }
   // The middle of player 1's current image, read from the live object; the
   // scene's middle while there is no player or no image.
   if (player1 && player1->image) {
@@ -89,5 +110,9 @@ void composeView() {
   if (KEY_isDown(KEY_MINUS)) width -= step;
 
   zoomwidth = limitedWidth(std::max(width, 320));
+  // Several players at one machine: none of them zoomed out of sight.
+  int left, top, right, bottom;
+  if (viewplayers && viewplayers(left, top, right, bottom))
+    zoomwidth = int16_t(std::min<int>(zoomwidth, widthShowing(left, top, right, bottom)));
   zoomheight = int16_t(zoomwidth * 200 / 320);
 }

@@ -23,6 +23,12 @@ extern int16_t boozetable3[BOOZETABLE_SIZE];  // horizontal, -6 to 6, one period
 // Wobble phases: byte offsets into the tables, 0 to 2046, even.
 extern uint16_t boozephase[3];
 
+// fusebrat with several players at one machine: the box (scene pixels) that
+// holds every player still in the round, which the view keeps in sight: its
+// middle is the view's centre and the zoom goes no closer than shows it all.
+// Returns false when there is nobody to show. Null: player 1 is followed.
+extern bool (*viewplayers)(int& left, int& top, int& right, int& bottom);
+
 // Composes the next picture, sets showbuffer, steps the automatic zoom and
 // reads the zoom keys. Once per frame.
 void composeView();

@@ -113,6 +113,8 @@ void setWeather(int16_t mode) {
   // before the new mode's state is complete.
   const bool interrupts = pc::interruptsEnabled();
   pc::disable();
+  // fusebrat: normal weather after a storm brings the colours back.
+  if (stormoverdarkrows && mode == WEATHER_NORMAL && weathermode == WEATHER_STORM) STORM_restoreColours();
   switch (mode) {
     case WEATHER_SNOW: SNOW_init(); break;
     case WEATHER_RAIN: RAIN_init(); break;

@@ -7,8 +7,9 @@ namespace pc {
 static_assert(int(SDL_CONTROLLER_BUTTON_A) == PAD_A && int(SDL_CONTROLLER_BUTTON_START) == PAD_START &&
               int(SDL_CONTROLLER_BUTTON_DPAD_UP) == PAD_UP && int(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) == PAD_RIGHT);
 
-bool Gamepads::open(const std::array<PadMap, MAX_PADS>& padmaps) {
+bool Gamepads::open(const std::array<PadMap, MAX_PADS>& padmaps, const std::array<int8_t, MAX_PADS>& padorder) {
   maps = padmaps;
+  order = padorder;
   if (up) return true;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   up = true;
@@ -34,13 +35,15 @@ int Gamepads::slotOf(SDL_JoystickID id) const {
 void Gamepads::attach(int deviceindex) {
   if (!SDL_IsGameController(deviceindex)) return;
   if (slotOf(SDL_JoystickGetDeviceInstanceID(deviceindex)) >= 0) return;
-  for (Pad& pad : pads) {
+  for (int8_t slot : order) {
+    if (slot < 0 || slot >= MAX_PADS) break;
+    Pad& pad = pads[slot];
     if (pad.controller) continue;
     pad.controller = SDL_GameControllerOpen(deviceindex);
     if (pad.controller) pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad.controller));
     return;
   }
-  // Both control sets have a pad: this one waits until one goes.
+  // Every pad that plays has its controller: this one waits until one goes.
 }
 
 void Gamepads::detach(SDL_JoystickID id, InputSink& sink) {

@@ -1,5 +1,6 @@
-// Game controllers as two more keyboards: the first pad plugged in drives
-// the first control set, the second pad the second. Buttons and the d-pad
+// Game controllers as more keyboards: a pad plugged in takes the first free
+// pad of the order (the game: the first two; fusebrat: its players' pads), and
+// pad N drives control set N. Buttons and the d-pad
 // send the PC keys of their pad's map; the left stick acts as the d-pad. A PC
 // key held by several buttons (or pads) goes up when the last one lets go.
 #pragma once
@@ -21,7 +22,8 @@ class Gamepads {
   // Starts SDL's game-controller subsystem; pads already plugged in arrive as
   // device events like those plugged in later. False (with SDL's reason in
   // SDL_GetError) when there is none to be had.
-  bool open(const std::array<PadMap, MAX_PADS>& maps);
+  bool open(const std::array<PadMap, MAX_PADS>& maps,
+            const std::array<int8_t, MAX_PADS>& order = WindowSettings{}.padorder);
   void close();
   // Takes a controller event; returns whether it was one.
   bool handle(const SDL_Event& event, InputSink& sink);
@@ -45,6 +47,7 @@ class Gamepads {
   void key(uint8_t code, bool down, InputSink& sink);
 
   std::array<PadMap, MAX_PADS> maps{};
+  std::array<int8_t, MAX_PADS> order{};
   Pad pads[MAX_PADS];
   uint8_t holders[256] = {};  // per PC key: pad buttons holding it
   bool up = false;

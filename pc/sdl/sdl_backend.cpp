@@ -216,7 +216,7 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
-    gamepadsup = gamepads.open(settings.pads);
+    gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   }
   return true;

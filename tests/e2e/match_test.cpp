@@ -218,6 +218,54 @@ TEST(FusebratPlayers, FourAtOneMachineInFourColoursWithFourPanels) {
   EXPECT_EQ(badges.size(), 4u);
 }
 
+// The zoom key held for a long time: at one machine with two players, both
+// stay in the picture (the view zooms in only as far as shows them both).
+// Player 1 (blue) starts top left, player 3 (green, colours nothing else in
+// the arena has) bottom left.
+TEST(FusebratPlayers, TheZoomKeepsEveryPlayerInView) {
+  e2e::Run run = fusebrat({"--players", "keys1,off,pad3", "--rules", "classic", "--dark", "off"},
+                          "10 down Equals\n400 up Equals\n410 tap Escape\n440 tap Enter\n");
+  run.shotframes = {8, 390};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const Picture start = r.picture(8), zoomed = r.picture(390);
+  ASSERT_TRUE(start.valid() && zoomed.valid());
+  // Each player's suit colour, taken at its start place, is still on the screen.
+  struct Place {
+    int x, y;
+  };
+  for (const Place& p : {Place{32, 28}, Place{32, 160}}) {
+    const Picture::Rgb suit = start.at(p.x + 8, p.y + 15);
+    EXPECT_GT(zoomed.count(suit, 0, 10, 320, 190), 20) << "the player starting at " << p.x << ", " << p.y << " is in view";
+  }
+}
+
+// ---- The weather --------------------------------------------------------------------
+
+// fusebrat's storm darkens the dark rows as it does the rest (the described
+// one drops them to grey at once and leaves them), and normal weather after
+// it brings the arena's colours back.
+TEST(FusebratWeather, TheStormDarkensTheDarkRowsAndNormalWeatherBringsTheColoursBack) {
+  e2e::Run run = fusebrat({"--rules", "classic", "--seed", "3"}, "10 tap T\n900 tap N\n1000 tap Escape\n1030 tap Enter\n");
+  run.shotframes = {8, 60, 120, 200, 960};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  auto sum = [](Picture::Rgb c) { return int(c.r) + c.g + c.b; };
+  // The ground of floor cells is dark, and the rows just above a wall row's
+  // foot: sampled where nothing moves.
+  struct Spot {
+    int x, y;
+  };
+  const Spot spots[] = {{168, 74}, {200, 118}, {232, 162}};
+  for (const Spot& s : spots) {
+    const Picture::Rgb before = r.picture(8).at(s.x, s.y);
+    const int b = sum(before), d60 = sum(r.picture(60).at(s.x, s.y)), d200 = sum(r.picture(200).at(s.x, s.y));
+    EXPECT_GT(b, d60) << "darkening at " << s.x << ", " << s.y;
+    EXPECT_GT(d60, d200) << "and darker still";
+    EXPECT_EQ(r.picture(960).at(s.x, s.y), before) << "the colours are back at " << s.x << ", " << s.y;
+  }
+}
+
 // ---- Recordings --------------------------------------------------------------------
 
 std::string readAll(const std::string& path) {
@@ -288,7 +336,7 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
   // caught loses. The stations' own seeds differ: the master's holds.
   const auto results = e2e::runTogether(
       {station({"--net", "2", "--seed", "9", "--wins", "1"}, "60 tap Left Ctrl\n800 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "80 tap Left Ctrl\n800 tap Enter\n", 0.3)});
+       station({"--net", "2", "--seed", "10", "--wins", "1"}, "400 tap Left Ctrl\n800 tap Enter\n", 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();

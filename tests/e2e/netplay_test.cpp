@@ -114,39 +114,62 @@ TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
   EXPECT_EQ(named(results[0].out), named(results[2].out));
 }
 
-TEST(Netplay, StationsWhoseGamesDifferEndNamingTheTick) {
-  // Two builds that start their players differently: the states differ from
-  // the first tick on, and every station says so.
+// ---- Stations that differ are refused before they play ------------------------
+
+struct MISMATCH {
+  const char* name;
+  const char* program[2];
+  std::vector<std::string> args[2];
+  const char* said[2];  // what each station says of the other
+};
+
+void PrintTo(const MISMATCH& c, std::ostream* os) { *os << c.name; }
+
+class Mismatch : public testing::TestWithParam<MISMATCH> {};
+
+TEST_P(Mismatch, IsRefusedOnEveryStationWithItsReason) {
+  const MISMATCH& c = GetParam();
   const uint16_t port = udptest::freePort();
-  std::vector<e2e::Run> runs = {station({"2"}, port, script(71, 600, false)),
-                                station({"2"}, port, script(72, 600, false), 0.3)};
-  runs[1].program = "game-standard";
+  std::vector<e2e::Run> runs = {station(c.args[0], port, script(71, 400, false)),
+                                station(c.args[1], port, script(72, 400, false), 0.3)};
+  for (int i = 0; i < 2; ++i) runs[size_t(i)].program = c.program[i];
   const auto results = e2e::runTogether(runs);
-  for (const auto& r : results) {
+  for (size_t i = 0; i < 2; ++i) {
+    const e2e::Result& r = results[i];
+    SCOPED_TRACE("station " + std::to_string(i));
     EXPECT_EQ(r.exitcode, 1) << r.describe();
-    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick 0: station "), std::string::npos) << r.describe();
-    EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos);
+    EXPECT_NE(r.out.find(c.said[i]), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos) << "no tick was played";
+    EXPECT_EQ(r.out.find("out of sync"), std::string::npos) << r.describe();
   }
 }
 
-TEST(Netplay, AStateThatDiffersMidGameEndsEveryStationNamingATick) {
-  // The builds with and without dark mode play alike until it rains: only
-  // dark mode makes splashes (decor objects), so the states part at the
-  // first splash, well into the game.
+INSTANTIATE_TEST_SUITE_P(
+    Netplay, Mismatch,
+    testing::Values(
+        MISMATCH{"Build", {"game", "game-standard"}, {{"2"}, {"2"}},
+                 {" plays game-standard, this station plays game\n", " plays game, this station plays game-standard\n"}},
+        MISMATCH{"DarkMode", {"game-nodark", "game"}, {{"2"}, {"2"}},
+                 {" plays game, this station plays game-nodark\n", " plays game-nodark, this station plays game\n"}},
+        MISMATCH{"Players", {"game", "game"}, {{"3"}, {"2"}},
+                 {") wants a 2 player game, this station a 3 player game\n",
+                  ") wants a 3 player game, this station a 2 player game\n"}}),
+    [](const testing::TestParamInfo<MISMATCH>& info) { return std::string(info.param.name); });
+
+TEST(Netplay, AStationThatDoesNotPlayIsNamedAfterFiveSecondsNotWaitedForForEver) {
   const uint16_t port = udptest::freePort();
-  const std::string keys = "10 tap Enter\n300 tap R\n1500 tap Escape\n1600 tap Escape\n1700 tap Escape\n";
-  std::vector<e2e::Run> runs = {station({"2"}, port, keys), station({"2"}, port, keys, 0.3)};
-  runs[1].program = "game-nodark";
+  std::vector<e2e::Run> runs = {station({"2"}, port, script(73, 400, false)),
+                                station({"2"}, port, script(74, 400, false), 0.3)};
+  runs[1].env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}};  // it stops after connecting
   const auto results = e2e::runTogether(runs);
-  for (const auto& r : results) {
-    EXPECT_EQ(r.exitcode, 1) << r.describe();
-    const size_t at = r.out.find("MULTI_lockstep(): out of sync at tick ");
-    ASSERT_NE(at, std::string::npos) << r.describe();
-    EXPECT_GT(std::strtol(r.out.c_str() + at + std::strlen("MULTI_lockstep(): out of sync at tick "), nullptr, 10), 50)
-        << "after the rain began, not at the start";
-    EXPECT_EQ(r.out.find("nothing heard"), std::string::npos) << r.describe();
-    EXPECT_EQ(r.out.find("Network game: ticks"), std::string::npos);
-  }
+  EXPECT_EQ(results[1].exitcode, 1) << results[1].describe();
+  EXPECT_NE(results[1].out.find("Sorry!"), std::string::npos);
+  const e2e::Result& r = results[0];
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find(" for 5 seconds while the stations agreed on the game (is its FUSEBRAT_NETPLAY 1?)\n"),
+            std::string::npos)
+      << r.describe();
+  EXPECT_LT(r.seconds, 10.0);
 }
 
 // ---- A pause and the way out, as in a local game ---------------------------

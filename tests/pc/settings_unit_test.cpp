@@ -167,7 +167,7 @@ TEST(SettingsFile, LinesAndErrors) {
   std::string error;
   ASSERT_TRUE(pc::parseSettings("# my settings\n\nscale = 4\nfullscreen=1\nscaling = integer  # square\n"
                                 "gamepads = 0\nkey W = Up\nkey  left   ctrl = Space\nkey 0xCB = none\n"
-                                "pad1 x = 1\npad2 Start = Keypad Enter\npad1 a = none\n",
+                                "pad1 x = 1\npad2 Start = Keypad Enter\npad1 a = none\npad4 b = Space\n",
                                 s, error))
       << error;
   EXPECT_EQ(s.window.scale, 4);
@@ -182,6 +182,8 @@ TEST(SettingsFile, LinesAndErrors) {
   EXPECT_EQ(s.window.pads[1][pc::PAD_START], 0x9C);
   EXPECT_EQ(s.window.pads[0][pc::PAD_A], 0);
   EXPECT_EQ(s.window.pads[1][pc::PAD_A], 0x9D) << "the other pad keeps its set";
+  EXPECT_EQ(s.window.pads[3][pc::PAD_B], 0x39) << "fusebrat's fourth pad";
+  EXPECT_EQ(s.window.pads[2][pc::PAD_A], 0x16) << "the third keeps control set 3's U";
 
   // Written by an editor that starts with a byte order mark, with Windows line ends.
   pc::Settings marked;
@@ -200,7 +202,7 @@ TEST(SettingsFile, LinesAndErrors) {
       {"key = Up", "key needs the host key"},
       {"key Hyper = Up", "unknown host key \"Hyper\""},
       {"key W = Jump", "unknown PC key \"Jump\""},
-      {"pad3 a = Up", "unknown setting \"pad3 a\""},
+      {"pad5 a = Up", "unknown setting \"pad5 a\""},
       {"pad1 z = Up", "unknown pad button \"z\""},
       {"# fine\npad2 a = 0x80", "line 2: unknown PC key"},
   };

@@ -219,4 +219,45 @@ TEST_F(Gamepad, RemappedButtons) {
   EXPECT_EQ(button(pad, SDL_CONTROLLER_BUTTON_A, true), Bytes{});
 }
 
+// fusebrat's four players with two keyboard sets and two pads (pad3, pad4):
+// the pads plugged in play players 3 and 4 and send their control sets,
+// the third and fourth; a third pad waits.
+TEST_F(Gamepad, PadsThreeAndFourForFusebratsPlayersThreeAndFour) {
+  pads.close();
+  ASSERT_TRUE(pads.open(pc::defaultPads(), {2, 3, -1, -1}));
+  SDL_Joystick* third = plug();
+  SDL_Joystick* fourth = plug();
+  ASSERT_TRUE(third && fourth);
+  EXPECT_EQ(pads.pad(0), nullptr);
+  EXPECT_EQ(pads.pad(1), nullptr);
+  ASSERT_NE(pads.pad(2), nullptr);
+  ASSERT_NE(pads.pad(3), nullptr);
+  keys.take();
+  struct Case {
+    int button;
+    Bytes third, fourth;
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, {0x15}, {0xE0, 0x47}},     // Y, Home
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {0x23}, {0xE0, 0x4F}},   // H, End
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {0x22}, {0xE0, 0x53}},   // G, Delete
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {0x24}, {0xE0, 0x51}},  // J, Page Down
+      {SDL_CONTROLLER_BUTTON_A, {0x16}, {0xE0, 0x52}},           // U, Insert: a bomb
+      {SDL_CONTROLLER_BUTTON_B, {0x17}, {0xE0, 0x49}},           // I, Page Up: set one off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GameControllerGetStringForButton(SDL_GameControllerButton(c.button)));
+    EXPECT_EQ(button(third, c.button, true), c.third);
+    button(third, c.button, false);
+    EXPECT_EQ(button(fourth, c.button, true), c.fourth);
+    button(fourth, c.button, false);
+  }
+  SDL_Joystick* fifth = plug();
+  ASSERT_TRUE(fifth);
+  EXPECT_EQ(button(fifth, SDL_CONTROLLER_BUTTON_A, true), Bytes{}) << "no player of its own: it waits";
+  button(fifth, SDL_CONTROLLER_BUTTON_A, false);
+  unplug(third);
+  EXPECT_EQ(button(fifth, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x16})) << "it plays player 3 now";
+}
+
 }  // namespace
