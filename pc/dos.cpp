@@ -120,7 +120,7 @@ std::map<uint32_t, uint32_t> flatranges;  // flat address -> bytes taken
 constexpr uint32_t FLAT_HEAP_END = vga::LFB_PHYSICAL;
 
 bool findFlatRoom(uint32_t bytes, uint32_t* flat) {
-  uint32_t at = flatHeap();
+  uint32_t at = FLAT_HEAP;
   for (const auto& [start, taken] : flatranges) {
     if (start - at >= bytes) break;
     at = start + taken;
@@ -136,14 +136,8 @@ extern "C" char __executable_start[], _end[];
 
 }  // namespace
 
-uint32_t flatHeap() {
-  constexpr uint32_t MB = 1 << 20;
-  const uint64_t imageend = FLAT_IMAGE + uint64_t(_end - __executable_start);
-  return std::max<uint32_t>(FLAT_HEAP, uint32_t((imageend + MB - 1) / MB * MB));
-}
-
 void* flatAlloc(size_t size) {
-  if (size > FLAT_HEAP_END - flatHeap()) return nullptr;
+  if (size > FLAT_HEAP_END - FLAT_HEAP) return nullptr;
   const uint32_t bytes = std::max<uint32_t>(16, (uint32_t(size) + 15) & ~15u);
   uint32_t flat;
   if (!findFlatRoom(bytes, &flat)) return nullptr;

@@ -190,15 +190,11 @@ void flatFree(void* block);  // a block of flatAlloc, or null
 // The 32-bit flat address the program sees for `p`, as the extender lays its
 // address space out: conventional memory at its physical address, the linear
 // frame buffer at its physical 0xE0000000, the program's image from
-// FLAT_IMAGE and the heap of flatAlloc from flatHeap() on. 0 for null and for
+// FLAT_IMAGE and the heap of flatAlloc from FLAT_HEAP on. 0 for null and for
 // host memory outside all of them (the stack, the host's own heap). The
 // console prints %p so.
 uint32_t flatAddress(const void* p);
 constexpr uint32_t FLAT_IMAGE = 0x00400000, FLAT_HEAP = 0x01000000;
-// Where the heap starts: FLAT_HEAP, or the next megabyte above the image
-// when the image reaches past it (a sanitizer's build is many times larger
-// than the program), so that the two never share an address.
-uint32_t flatHeap();
 
 // Mouse driver function 0Ch: `handler` is called at delivery points with the
 // event bits that happened (1 moved, 2 left down, 4 left up, 8 right down,

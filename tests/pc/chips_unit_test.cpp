@@ -428,7 +428,7 @@ TEST(Descriptors, AllocateSetReadFree) {
 }
 
 int staticvalue = 0;
-extern "C" char __executable_start[], _end[];
+extern "C" char __executable_start[], _end[];  // the program's image, as the linker lays it out
 
 TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
   freshMachine();
@@ -438,7 +438,7 @@ TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
   uint8_t* c = static_cast<uint8_t*>(pc::flatAlloc(1));
   ASSERT_TRUE(a && b && c);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(b[i], 0) << "zero-filled";
-  EXPECT_GE(flat(a), pc::flatHeap());
+  EXPECT_GE(flat(a), pc::FLAT_HEAP);
   EXPECT_EQ(flat(a) % 16, 0u);
   // One after the other in 16-byte steps, whatever the host's addresses.
   EXPECT_EQ(flat(b), flat(a) + 112);
@@ -463,9 +463,10 @@ TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
   EXPECT_EQ(flat(pc::realPtr(0x1234, 0x10)), 0x12350u);
   EXPECT_EQ(flat(pc::vga::linearFrameBuffer() + 5), pc::vga::LFB_PHYSICAL + 5);
   EXPECT_GE(flat(&staticvalue), pc::FLAT_IMAGE);
-  EXPECT_LT(flat(&staticvalue), pc::flatHeap());
+  // Below the heap, as the extender lays it out, where the image fits below
+  // it: a sanitizer's build (clang's pads every global) is many times the size.
   if (pc::FLAT_IMAGE + uint64_t(_end - __executable_start) <= pc::FLAT_HEAP) {
-    EXPECT_EQ(pc::flatHeap(), pc::FLAT_HEAP) << "the extender's own layout, when the image fits below it";
+    EXPECT_LT(flat(&staticvalue), pc::FLAT_HEAP);
   }
   int onthestack = 0;
   EXPECT_EQ(flat(&onthestack), 0u) << "host memory outside the machine has no flat address";

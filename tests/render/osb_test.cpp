@@ -135,7 +135,7 @@ TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
                 "p[0]: 0x07\np[1]: 0x35\n",
                 pc::flatAddress(p));
   EXPECT_EQ(readText(out), expected);
-  EXPECT_GE(pc::flatAddress(p), pc::flatHeap()) << "the background buffer is in the extender's heap";
+  EXPECT_GE(pc::flatAddress(p), pc::FLAT_HEAP) << "the background buffer is in the extender's heap";
   p[0] = 0x21;
   handleRestoreInfoList();
 }
