@@ -259,6 +259,11 @@ void printNetworkStatistics() {
   if (netplay) {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
     pc::printf("Network game: %u frames waited for the other stations\n", unsigned(netwaits));
+    if (netpaceframes > 0)
+      pc::printf("Network game: from tick %u on, %u ticks in %u frames (%u.%u %%), at most %u frames waited in a row\n",
+                 unsigned(LOCKSTEP_SETTLED), unsigned(netpaceticks), unsigned(netpaceframes),
+                 unsigned(netpaceticks * 1000ull / netpaceframes / 10), unsigned(netpaceticks * 1000ull / netpaceframes % 10),
+                 unsigned(netlongestwait));
   }
 }
 

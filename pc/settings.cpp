@@ -163,6 +163,8 @@ constexpr SettingRow rows[] = {
      "the room's password: only stations that have it play together, and nothing anyone else sends is taken "
      "(never printed; keep it in the settings file rather than on a command line)",
      nullptr, [](Settings& s, const SettingValue& v) { s.netpassword = v.text; }},
+    {"bot_stats", "FUSEBRAT_BOT_STATS", K::text, nullptr, 0, 0, "",
+     "fusebrat: a file it writes, at its end, how long its computer players thought (for ./dev bots)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
      "the UDP port of the game's IPX socket 0x456A; the same on every station", "must be a UDP port from 1024 to 65535",
      [](Settings& s, const SettingValue& v) { s.netport = uint16_t(v.number); }},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/bots/bots.h"
 #include "game/fusebrat/cmdline.h"
 #include "game/game.h"
 #include "game/maps/map.h"
@@ -51,6 +52,20 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
     endProgram(1);
   }
   MATCH_takeNetworkPlayers(cmd.options);
+}
+
+// How long the computer players thought, for ./dev bots: nanoseconds and
+// calls of BOT_think, and the plans, searches and danger maps they made.
+void writeBotStats(const std::string& path) {
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "bot_ns %llu\nbot_calls %llu\nbot_decisions %llu\nbot_searches %llu\nbot_dangerbuilds %llu\n",
+                 static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
+                 static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
+                 static_cast<unsigned long long>(BOT_dangerbuilds));
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
+  }
 }
 
 }  // namespace
@@ -112,6 +127,8 @@ int main(int argc, char** argv) {
   matchoptions = cmd.options;
   matchoptions.active = 1;
   stormoverdarkrows = 1;
+  const std::string botstats = pc::settingText("bot_stats");
+  BOT_timing = !botstats.empty();
 
   setTextMode();
   printBanner();
@@ -137,6 +154,7 @@ int main(int argc, char** argv) {
   SOUND_stopMusic();
 
   LOCKSTEP_finish();
+  if (!botstats.empty()) writeBotStats(botstats);
   const bool recorded = RECORD_finish(matchstopped != 0);
   shutDown();
   freeAllObjects();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/maps/map.h"
+#include "game/bots/bots.h"
 #include "game/match/input.h"
 #include "game/match/record.h"
 #include "game/net/lockstep.h"
@@ -419,6 +420,7 @@ void setUpRound() {
   suddendeath = 0;
   nextspiral = 0;
   makeSpiral();
+  BOT_reset();
   ++matchround;
   roundtick = 0;
   roundwinner = -1;
@@ -426,6 +428,40 @@ void setUpRound() {
 }
 
 }  // namespace
+
+int16_t MATCH_closingCells(int16_t* cells, int16_t* ticks, int16_t room, int32_t horizon) {
+  if (matchoptions.rules != RULES_MATCH || matchphase != PHASE_PLAYING) return 0;
+  const int32_t next = roundtick + 1;
+  const int32_t start0 = suddendeath ? std::max(nextfall, next)
+                                     : std::max(int32_t(matchoptions.time) * MATCH_TICKSPERSECOND, next);
+  if (start0 - next > horizon) return 0;
+  int16_t n = 0;
+  // Walls falling now land after the moves they still need.
+  for (const FALLINGWALL& f : falling) {
+    if (!f.obj || n >= room) continue;
+    const int moves = (f.resty - f.obj->y + FALL_SPEED - 1) / FALL_SPEED;
+    cells[n] = f.cell;
+    ticks[n] = int16_t(std::max(0, moves - 1));
+    ++n;
+  }
+  // Then one starts every interval along the spiral, skipping cells that
+  // are walls already, and lands after its fall.
+  int32_t start = start0;
+  for (int16_t k = nextspiral; k < nrofspiral && n < room; ++k) {
+    const int16_t cell = spiral[k];
+    if (raised(levelmap[cell]) && levelmap[cell] != TILE_WALL) continue;
+    const int r = cell / mapwidth;
+    const int resty = r * CELL_ROWS - (tiles[TILE_SOLIDWALL].upperrows - tiles[TILE_SOLIDWALL].upperbottom - 1) - 1;
+    const int starty = resty - FALL_HEIGHT < 0 ? 0 : resty - FALL_HEIGHT;
+    const int32_t landing = start + (resty - starty + FALL_SPEED - 1) / FALL_SPEED;
+    if (landing - next > 30000) break;
+    cells[n] = cell;
+    ticks[n] = int16_t(landing - next);
+    ++n;
+    start += SUDDENDEATH_INTERVAL;
+  }
+  return n;
+}
 
 void MATCH_winsText(char* text, int size) {
   // Slot i plays as player number i, at one machine and in a network game.
@@ -499,6 +535,7 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
 
 void MATCH_begin() {
   MATCH_initControlSets();
+  BOT_reset();
   savedmapwidth = mapwidth;
   std::memcpy(savedmap, levelmap, size_t(mapwidth) * MAP_HEIGHT);
   for (FALLINGWALL& f : falling) f = FALLINGWALL{nullptr, 0, 0};

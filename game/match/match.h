@@ -71,6 +71,12 @@ void MATCH_endTick();
 // bomb keys that skip the wins.
 void MATCH_frozenTick();
 
+// Sudden death to come, for the computer players: the cells walls will land
+// on, each with the tick of its landing counted from the tick about to be
+// played (0), earliest first; at most `room`. None while the first landing
+// is further off than `horizon` ticks.
+int16_t MATCH_closingCells(int16_t* cells, int16_t* ticks, int16_t room, int32_t horizon);
+
 // ---- main -------------------------------------------------------------------------
 
 // Top of every frame: when the tick waits for it, the next round's arena.

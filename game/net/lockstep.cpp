@@ -24,6 +24,7 @@
 //     station's players, and the light animations main steps while drawing.
 #include "game/net/lockstep.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -54,6 +55,7 @@ uint32_t netchecksum = 0;
 uint8_t netlights = 0;
 uint32_t netwaits = 0;
 uint16_t lockstepdelay = LOCKSTEP_DELAY;
+uint32_t netpaceframes = 0, netpaceticks = 0, netlongestwait = 0;
 volatile uint8_t netpaused = 0;
 
 namespace {
@@ -107,6 +109,7 @@ uint8_t endedheard[MULTI_MAXNODES];  // that station said it has ended
 int16_t stationplayer[MULTI_MAXNODES][2];  // player numbers of each station, or -1
 OBJECT* playerobject[MULTI_MAXPLAYERS];
 uint8_t walkerbits = 0;
+uint32_t waitrun = 0;  // frames waited in a row
 
 TICKINPUT& slot(int16_t station, uint32_t tick) { return inputs[station][tick % RING]; }
 
@@ -291,6 +294,7 @@ void LOCKSTEP_start() {
   nexttick = 0;
   newest = lockstepdelay - 1;
   netticks = 0;
+  netpaceframes = netpaceticks = netlongestwait = waitrun = 0;
   netchecksum = LOCKSTEP_checksum();
   for (uint64_t& t : lastheard) t = pc::frames();
   std::memset(endedheard, 0, sizeof endedheard);
@@ -327,6 +331,7 @@ void LOCKSTEP_finish() {
 bool LOCKSTEP_frame() {
   if (!started) return false;
   receive();
+  if (nexttick >= LOCKSTEP_SETTLED && !netquit) ++netpaceframes;
   if (netquit) {
     sendOwn();
     return false;
@@ -338,10 +343,12 @@ bool LOCKSTEP_frame() {
     const TICKINPUT& e = slot(k, nexttick);
     if (!e.valid || e.tick != nexttick) {
       ++netwaits;
+      if (nexttick >= LOCKSTEP_SETTLED) netlongestwait = std::max(netlongestwait, ++waitrun);
       sendOwn();  // stalled: the others may need what we sent before
       return false;
     }
   }
+  waitrun = 0;
   return true;
 }
 
@@ -395,6 +402,7 @@ void LOCKSTEP_tickDone() {
   ownchecks[tick % RING] = CHECK{tick, 1, sum};
   netticks = tick + 1;
   netchecksum = sum;
+  if (tick >= LOCKSTEP_SETTLED) ++netpaceticks;
   nexttick = tick + 1;
   // Ours goes out first, so that a station that differs learns it too.
   sendOwn();

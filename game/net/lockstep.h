@@ -33,6 +33,10 @@ extern uint32_t netticks;
 extern uint32_t netchecksum;
 // Frames in which the next tick waited for another station's input.
 extern uint32_t netwaits;
+// The pace once the game runs (from tick LOCKSTEP_SETTLED on): frames, the
+// ticks played in them, and the longest run of frames waited.
+constexpr uint32_t LOCKSTEP_SETTLED = 70;
+extern uint32_t netpaceframes, netpaceticks, netlongestwait;
 // The last tick played was a paused one (any station held Space): main holds
 // its drawing as a local game's main does while Space is down, so that the
 // picture stands still alike on every station.

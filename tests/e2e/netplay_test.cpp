@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <thread>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -263,6 +267,56 @@ TEST(Netplay, SpoofedAndStrangersStatePacketsChangeNothing) {
   // A packet taken in another station's name would have moved its player on
   // one station only, and the checksums would differ.
   expectInSync(results, 280);
+}
+
+// A flood: 20000 datagrams a second with a correct header, from one source
+// of its own, at one station for five seconds from `after` seconds on.
+pid_t startFlood(uint16_t port, double after) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7F000001);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::vector<uint8_t> d = statePacket(ntohs(a.sin_port), 100);
+  sockaddr_in to = a;
+  to.sin_port = htons(port);  // unicast: one station of this machine gets it
+  const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(after * 1000));
+  std::this_thread::sleep_until(start);
+  for (int ms = 0; ms < 5000; ++ms) {
+    for (int i = 0; i < 20; ++i) sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
+  }
+  close(fd);
+  _exit(0);
+}
+
+// "from tick 70 on, T ticks in F frames (P %), at most W frames waited in a row": P and W.
+std::pair<double, long> pace(const std::string& out) {
+  const size_t at = out.find("Network game: from tick ");
+  if (at == std::string::npos) return {-1, -1};
+  const size_t open = out.find('(', at), row = out.find("at most ", at);
+  return {std::strtod(out.c_str() + open + 1, nullptr), std::strtol(out.c_str() + row + 8, nullptr, 10)};
+}
+
+TEST(Netplay, AFloodAtOneStationNeitherStopsNorSlowsTheGame) {
+  const uint16_t port = udptest::freePort();
+  const pid_t flood = startFlood(port, 3.0);
+  const auto results = e2e::runTogether(
+      {station({"2"}, port, script(53, 700, false)), station({"2"}, port, script(54, 680, false), 0.3)});
+  int status = 0;
+  waitpid(flood, &status, 0);
+  expectInSync(results, 450);
+  for (const e2e::Result& r : results) {
+    const auto [percent, longest] = pace(r.out);
+    std::printf("%s\n", r.out.substr(r.out.find("Network game: from tick ")).c_str());
+    EXPECT_GE(percent, 97.0) << r.describe();
+    // A rightful packet takes a frame on this machine; nothing waits longer.
+    EXPECT_LE(longest, 2) << r.describe();
+  }
 }
 
 // ---- Two network namespaces --------------------------------------------------
