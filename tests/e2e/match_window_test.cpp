@@ -56,4 +56,40 @@ TEST_F(MatchWindow, AMatchRecordedInAWindowReplaysHeadlessWithTheSameLines) {
   EXPECT_EQ(matchLines(r.out), recorded);
 }
 
+// The window closed in the middle of a match: the recording ends there, as
+// if Escape had stopped it, and replays.
+TEST_F(MatchWindow, ARecordingEndsWhereTheWindowWasClosed) {
+  const std::string record = folder + "/closed.rec", keys = folder + "/closed-keys.txt";
+  {
+    std::ofstream out(keys);
+    out << "20 tap Left Ctrl\n";  // player 1 is caught after about 100 ticks
+  }
+  const std::vector<std::string> env{"DISPLAY=" + display(), "SDL_VIDEODRIVER=x11", "FUSEBRAT_DISPLAY=sdl",
+                                     "FUSEBRAT_KEYS=" + keys, "FUSEBRAT_SETTINGS=/dev/null", "FUSEBRAT_SHOTS=",
+                                     "FUSEBRAT_MAX_FRAMES=", "FUSEBRAT_DATA="};
+  xsession::Program program;
+  std::string error;
+  ASSERT_TRUE(program.start({std::string(FUSEBRAT_BIN_DIR) + "/fusebrat", "--seed", "13", "--record", record}, env,
+                            folder + "/closed.out", folder + "/closed.err", error))
+      << error;
+  ASSERT_TRUE(program.waitForOutput("caught by player 1's flame", 30000)) << program.output() << program.errors();
+  const std::string window = xsession::findWindow(display(), "Fuse-Brat", 10000);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(xsession::closeWindow(display(), window, error)) << error;
+  program.wait(20000);
+  const std::vector<std::string> recorded = matchLines(program.output());
+  ASSERT_GE(recorded.size(), 2u) << program.output();
+
+  e2e::Run replay;
+  replay.program = "fusebrat";
+  replay.args = {"--replay", record};
+  replay.script = "1500 tap Enter\n";
+  const e2e::Result r = e2e::run(replay);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<std::string> replayed = matchLines(r.out);
+  ASSERT_GE(replayed.size(), recorded.size() + 1) << r.describe();
+  for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(replayed[i], recorded[i]);
+  EXPECT_TRUE(replayed.back().starts_with("match: stopped in round ")) << replayed.back();
+}
+
 }  // namespace
