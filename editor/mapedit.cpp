@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -531,6 +532,12 @@ void test() {
   }
   testgame = pid;
   testfile = file;
+  // However the editor ends (a closed window too), the file goes with it;
+  // the game has read it at its start.
+  static bool cleanup = false;
+  if (!cleanup) cleanup = std::atexit([] {
+                            if (testgame > 0) ::unlink(testfile.c_str());
+                          }) == 0;
   say("Testing: the game plays in a window of its own");
 }
 

@@ -1,4 +1,4 @@
-// Any bytes as a map file. A map the reader takes must keep every rule the
+// Any bytes as a map file, and as a map record. A map the reader takes must keep every rule the
 // game relies on, write back to a file that reads as the same record, and a
 // refused one must leave the record untouched and name a line.
 #include <cstddef>
@@ -23,6 +23,19 @@ std::string spliced(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Any bytes as a record (one that came over a network, say): the rules and
+  // the writer take it; what the rules let through writes a file that reads
+  // back as the same record.
+  if (size >= 1 + sizeof(MAPDATA) && (data[0] & 2)) {
+    MAPDATA any;
+    std::memcpy(&any, data + 1, sizeof any);
+    const bool playable = MAP_check(any).empty();
+    const std::string text = MAP_write(any);
+    MAPDATA back{};
+    std::string why;
+    const bool read = MAP_parse(text.data(), text.size(), "record.map", back, why);
+    if (playable && (!read || std::memcmp(&any, &back, sizeof any) != 0)) __builtin_trap();
+  }
   const std::string input = size >= 2 && (data[0] & 1) ? spliced(data, size)
                                                          : std::string(reinterpret_cast<const char*>(data), size);
   MAPDATA map = MAP_builtin();

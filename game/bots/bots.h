@@ -11,16 +11,14 @@
 #include "game/world/object.h"
 
 // Levels: they differ in how they think, never in what they see.
-constexpr int16_t BOT_EASY = 0;    // reacts late, errs now and then
-constexpr int16_t BOT_NORMAL = 1;
-constexpr int16_t BOT_HARD = 2;    // plans further ahead: traps, chains, pushes
+enum BOTLEVEL : uint8_t {
+  BOT_EASY = 0,    // reacts late, errs now and then
+  BOT_NORMAL = 1,
+  BOT_HARD = 2,    // plans further ahead: traps, chains, pushes
+};
 
-// "bot", "bot:easy", "bot:normal", "bot:hard": the level, or -1.
-int16_t BOT_levelOf(const char* name);
-// The level's name as a slot names it ("bot:easy", "bot", "bot:hard").
-const char* BOT_levelName(int16_t level);
-
-// A new round (or match): every bot forgets what it planned.
+// A new round (or match): every bot forgets what it planned. A player whose
+// PLAYERDATA says it is caught is out of the round for the bots.
 void BOT_reset();
 
 // The input bits of `player` for this tick, at `level`. Call it once a tick
@@ -28,13 +26,10 @@ void BOT_reset();
 // are processed.
 uint8_t BOT_think(OBJECT* player, int16_t level);
 
-// The players still in the round, one bit per player number (bit n for
-// player n); the others' figures are not there for the bots. All by default.
-extern uint8_t BOT_inround;
-
 // Cells a falling wall will land on and when (sudden death): the tick of the
-// landing counted from now, for the bots to keep off. `cells` and `ticks`
-// hold `count` entries; a count of 0 says none are coming.
+// landing counted from the tick about to be thought (0), for the bots to
+// keep off. `cells` and `ticks` hold `count` entries; a count of 0 says none
+// are coming. Called before the tick's BOT_think calls.
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count);
 
 // What bot `nr` (a player number) is up to, as a line of text: a debugging

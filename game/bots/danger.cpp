@@ -226,7 +226,7 @@ void BOT_readWorld(BOTWORLD& w) {
         case OBJTYPE_PLAYER: {
           if (w.nrofplayers >= BOT_MAXPLAYERS || !o->data) break;
           const PLAYERDATA* p = playerData(o);
-          if (p->playernr < 0 || p->playernr >= MAXPLAYERS || !(BOT_inround & (1 << p->playernr))) break;
+          if (p->playernr < 0 || p->playernr >= MAXPLAYERS || p->caught) break;
           BOTPLAYER& bp = w.players[w.nrofplayers++];
           bp.obj = o;
           bp.nr = p->playernr;

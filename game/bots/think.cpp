@@ -21,7 +21,6 @@
 
 uint8_t BOT_timing = 0;
 uint64_t BOT_decisions = 0;
-uint8_t BOT_inround = 0xFF;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
 
@@ -116,8 +115,9 @@ uint64_t dangerKey(int viewer) {
   }
   const uint64_t* cells = reinterpret_cast<const uint64_t*>(world.cell);
   for (size_t i = 0; i < sizeof world.cell / 8; ++i) mixin(cells[i]);
-  for (int i = 0; i < nrofclosing; ++i) mixin(uint64_t(uint16_t(closingcells[i])) << 32 | uint32_t(closingticks[i]));
-  mixin(closingtick);
+  // Falling walls by the bot tick they land in.
+  for (int i = 0; i < nrofclosing; ++i)
+    mixin(uint64_t(uint16_t(closingcells[i])) << 32 | uint32_t(closingticks[i] + int32_t(closingtick)));
   return h;
 }
 
@@ -659,22 +659,6 @@ const char* BOT_describe(int nr) {
   return text;
 }
 
-int16_t BOT_levelOf(const char* name) {
-  if (!name) return -1;
-  if (std::strcmp(name, "bot") == 0 || std::strcmp(name, "bot:normal") == 0) return BOT_NORMAL;
-  if (std::strcmp(name, "bot:easy") == 0) return BOT_EASY;
-  if (std::strcmp(name, "bot:hard") == 0) return BOT_HARD;
-  return -1;
-}
-
-const char* BOT_levelName(int16_t level) {
-  switch (level) {
-    case BOT_EASY: return "bot:easy";
-    case BOT_HARD: return "bot:hard";
-    default: return "bot";
-  }
-}
-
 void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
@@ -705,6 +689,7 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
   const int nr = playerData(player)->playernr;
   BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
   level = std::clamp<int16_t>(level, BOT_EASY, BOT_HARD);
+  if (playerData(player)->caught) return 0;
   if (!b.active || b.level != level || b.nr != nr) {
     b = BOTSTATE{};
     b.active = 1;

@@ -1,5 +1,6 @@
 #include "game/match/input.h"
 
+#include "game/bots/bots.h"
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
@@ -11,6 +12,8 @@
 KEYSET controlsets[MATCH_CONTROLSETS];
 
 namespace {
+// Falling walls the bots are told of, at most.
+constexpr int16_t MATCH_CLOSINGLOOKAHEAD = 200;
 // Keys of control sets 3 and 4 (extended scancodes).
 constexpr uint8_t KEY_Y = 0x15, KEY_U = 0x16, KEY_I = 0x17, KEY_G = 0x22, KEY_H = 0x23, KEY_J = 0x24;
 constexpr uint8_t KEY_HOME = 0xC7, KEY_PAGEUP = 0xC9, KEY_END = 0xCF, KEY_PAGEDOWN = 0xD1, KEY_INSERT = 0xD2,
@@ -56,6 +59,21 @@ void MATCH_formLocalInput() {
 void MATCH_formSharedInput() {
   // Computer players think here, every station alike, from the shared state
   // only (game/bots/): their bits go into playerstate like a local player's.
+  // A replay has them recorded with the others'.
+  if (replaying) return;
+  bool bots = false;
+  for (int16_t i = 0; i < matchoptions.nrofslots; ++i) bots |= matchoptions.slots[i].kind == SLOT_BOT;
+  if (!bots) return;
+  const bool plays = MATCH_worldRuns();
+  if (plays) {
+    static int16_t cells[MATCH_CLOSINGLOOKAHEAD], ticks[MATCH_CLOSINGLOOKAHEAD];
+    BOT_setClosing(cells, ticks, MATCH_closingCells(cells, ticks, MATCH_CLOSINGLOOKAHEAD, 900));
+  }
+  for (int16_t i = 0; i < matchoptions.nrofslots; ++i) {
+    OBJECT* p = matchplayer[i];
+    if (!p || matchoptions.slots[i].kind != SLOT_BOT) continue;
+    playerstate[playerData(p)->playernr].playerinput = plays ? BOT_think(p, matchoptions.slots[i].level) : 0;
+  }
 }
 
 uint8_t MATCH_keyCommand() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/maps/map.h"
+#include "game/bots/bots.h"
 #include "game/match/input.h"
 #include "game/match/record.h"
 #include "game/net/lockstep.h"
@@ -18,6 +19,7 @@
 #include "game/settings.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/happen.h"
 #include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
@@ -207,6 +209,7 @@ void catchPlayer(OBJECT* p, const char* by) {
   std::snprintf(line, sizeof line, "player %d caught by %s", d->playernr + 1, by);
   printLine(line);
   setAnimation(p, caughtanim, 1);
+  HAPPEN_tell(HAPPEN_CAUGHT);
 }
 
 void startFalling() {
@@ -281,6 +284,7 @@ void stepSuddenDeath() {
     suddendeath = 1;
     nextfall = roundtick;
     printLine("sudden death");
+    HAPPEN_tell(HAPPEN_SUDDENDEATH);
     }
   for (FALLINGWALL& f : falling) {
     if (!f.obj) continue;
@@ -351,6 +355,7 @@ void endOfRound() {
     ++playerstate[nr].counter;
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "player %d wins %s", nr + 1, wins);
+    HAPPEN_tell(HAPPEN_ROUNDWON);
   } else {
     MATCH_winsText(wins, sizeof wins);
     std::snprintf(line, sizeof line, "draw %s", wins);
@@ -417,6 +422,7 @@ void setUpRound() {
   suddendeath = 0;
   nextspiral = 0;
   makeSpiral();
+  BOT_reset();
   ++matchround;
   roundtick = 0;
   roundwinner = -1;
@@ -424,6 +430,40 @@ void setUpRound() {
 }
 
 }  // namespace
+
+int16_t MATCH_closingCells(int16_t* cells, int16_t* ticks, int16_t room, int32_t horizon) {
+  if (matchoptions.rules != RULES_MATCH || matchphase != PHASE_PLAYING) return 0;
+  const int32_t next = roundtick + 1;
+  const int32_t start0 = suddendeath ? std::max(nextfall, next)
+                                     : std::max(int32_t(matchoptions.time) * MATCH_TICKSPERSECOND, next);
+  if (start0 - next > horizon) return 0;
+  int16_t n = 0;
+  // Walls falling now land after the moves they still need.
+  for (const FALLINGWALL& f : falling) {
+    if (!f.obj || n >= room) continue;
+    const int moves = (f.resty - f.obj->y + FALL_SPEED - 1) / FALL_SPEED;
+    cells[n] = f.cell;
+    ticks[n] = int16_t(std::max(0, moves - 1));
+    ++n;
+  }
+  // Then one starts every interval along the spiral, skipping cells that
+  // are walls already, and lands after its fall.
+  int32_t start = start0;
+  for (int16_t k = nextspiral; k < nrofspiral && n < room; ++k) {
+    const int16_t cell = spiral[k];
+    if (raised(levelmap[cell]) && levelmap[cell] != TILE_WALL) continue;
+    const int r = cell / mapwidth;
+    const int resty = r * CELL_ROWS - (tiles[TILE_SOLIDWALL].upperrows - tiles[TILE_SOLIDWALL].upperbottom - 1) - 1;
+    const int starty = resty - FALL_HEIGHT < 0 ? 0 : resty - FALL_HEIGHT;
+    const int32_t landing = start + (resty - starty + FALL_SPEED - 1) / FALL_SPEED;
+    if (landing - next > 30000) break;
+    cells[n] = cell;
+    ticks[n] = int16_t(landing - next);
+    ++n;
+    start += SUDDENDEATH_INTERVAL;
+  }
+  return n;
+}
 
 void MATCH_winsText(char* text, int size) {
   // Slot i plays as player number i, at one machine and in a network game.
@@ -433,9 +473,11 @@ void MATCH_winsText(char* text, int size) {
   if (n < size) std::snprintf(text + n, size_t(size - n), ")");
 }
 
-void MATCH_createPlayers() {
-  pc::printf("MATCH_createPlayers()");
-  pc::flush();
+void MATCH_createPlayers(bool announce) {
+  if (announce) {
+    pc::printf("MATCH_createPlayers()");
+    pc::flush();
+  }
   firstlocal = 0;
   int16_t count = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
@@ -448,7 +490,7 @@ void MATCH_createPlayers() {
   numplayers = count;
   numlocal = count;
   makePlayers();
-  pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
+  if (announce) pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
 }
 
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
@@ -495,8 +537,14 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
     if (matchplayer[i]) panelplayer[panelcount++] = i;
 }
 
+void MATCH_playerLeft(int16_t playernr) {
+  OBJECT* p = LOCKSTEP_playerObject(playernr);
+  if (matchphase == PHASE_PLAYING && inPlay(p)) catchPlayer(p, "leaving the game");
+}
+
 void MATCH_begin() {
   MATCH_initControlSets();
+  BOT_reset();
   savedmapwidth = mapwidth;
   std::memcpy(savedmap, levelmap, size_t(mapwidth) * MAP_HEIGHT);
   for (FALLINGWALL& f : falling) f = FALLINGWALL{nullptr, 0, 0};

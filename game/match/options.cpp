@@ -1,7 +1,5 @@
 #include "game/match/options.h"
 
-const bool MATCH_BOTSPLAY = false;
-
 MATCHOPTIONS matchoptions{};
 
 namespace {
@@ -85,10 +83,6 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 bool parseSlot(std::string_view text, bool remote, MATCHSLOT& slot, std::string& why) {
   for (const SLOTNAME& n : slotnames)
     if (text == n.name && (n.slot.kind != SLOT_REMOTE || remote)) {
-      if (n.slot.kind == SLOT_BOT && !MATCH_BOTSPLAY) {
-        why = quoted(text) + ": computer players are not in this build yet";
-        return false;
-      }
       slot = n.slot;
       return true;
     }

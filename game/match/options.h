@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/bots/bots.h"
+
 constexpr int16_t MATCH_MAXSLOTS = 4;
 
 // What plays in a slot (a player number, from 0).
@@ -24,8 +26,7 @@ enum SLOTKIND : uint8_t {
   SLOT_REMOTE = 8,  // a player at another station of a network game
 };
 
-// Levels of a computer player.
-enum BOTLEVEL : uint8_t { BOT_EASY = 0, BOT_NORMAL = 1, BOT_HARD = 2 };
+// A computer player's level is a BOTLEVEL (game/bots/bots.h).
 
 struct MATCHSLOT {
   uint8_t kind;   // SLOTKIND
@@ -81,9 +82,6 @@ void MATCH_encodeOptions(const MATCHOPTIONS& o, uint8_t record[MATCH_RECORDSIZE]
 // unchanged, for a record of another version or with a value out of range.
 bool MATCH_decodeOptions(const uint8_t record[MATCH_RECORDSIZE], MATCHOPTIONS& o);
 
-// Computer players come with game/bots/; until then a bot slot is refused
-// ("computer players are not in this build yet") rather than left standing.
-extern const bool MATCH_BOTSPLAY;
 
 // A slot's name as --players writes it: off, keys1, keys2, pad1 ... pad4,
 // bot, bot:easy, bot:hard; net for a player at another station.

@@ -71,11 +71,9 @@ class BotArena : public playtest::Arena {
     catches.clear();
     tickcount = 0;
     BOT_reset();
-    BOT_inround = 0xFF;
   }
   void TearDown() override {
     BOT_reset();
-    BOT_inround = 0xFF;
     Arena::TearDown();
   }
 
@@ -151,7 +149,7 @@ class BotArena : public playtest::Arena {
         catches.push_back({i, tickcount, f->owner && f->owner->data ? playerData(f->owner)->playernr : -1});
         // Gone for the round: no input, not seen by the bots, out of the way.
         playerstate[i].playerinput = 0;
-        BOT_inround &= uint8_t(~(1 << i));
+        playerData(s.obj)->caught = 1;
         break;
       }
     }

@@ -81,7 +81,7 @@ TEST_F(BotRounds, ANormalBotCatchesAPlayerWhoWalksInCircles) {
     // Only two play: the other two stand out of the way, caught already.
     for (int i = 2; i < 4; ++i) {
       slots[i].caught = true;
-      BOT_inround &= uint8_t(~(1 << i));
+      playerData(slots[i].obj)->caught = 1;
     }
     const int16_t loop[4] = {int16_t(botCell(4, 16)), int16_t(botCell(4, 18)), int16_t(botCell(6, 18)),
                              int16_t(botCell(6, 16))};

@@ -77,7 +77,7 @@ TEST(FusebratCommandLine, AWrongOneIsRefusedBeforeAnythingStarts) {
   };
   const Case cases[] = {
       {{"--wins", "0"}, "fusebrat: --wins must be a whole number from 1 to 9, not \"0\"\n"},
-      {{"--players", "keys1,bot"}, "fusebrat: --players: \"bot\": computer players are not in this build yet\n"},
+      {{"--players", "keys1,bot:expert"}, "fusebrat: --players: unknown slot \"bot:expert\""},
       {{"--bogus"}, "fusebrat: unknown option \"--bogus\"\n"},
       {{"--replay", "/nonexistent/match.rec"}, "fusebrat: replay file /nonexistent/match.rec: No such file"},
   };

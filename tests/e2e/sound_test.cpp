@@ -115,4 +115,26 @@ TEST(Sound, NoCardNoSoundWrittenAsSilence) {
   for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i;
 }
 
+TEST(Sound, FusebratPlaysTheMatchTuneTheSameEveryRun) {
+  const std::string dir = testing::TempDir();
+  std::vector<std::vector<uint8_t>> wavs;
+  for (const char* name : {"/fusebrat-a.wav", "/fusebrat-b.wav"}) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.script = "300 tap Escape\n305 tap Escape\n";
+    run.env = {{"FUSEBRAT_AUDIO_OUT", dir + name}};
+    const e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    wavs.push_back(readFile(dir + name));
+    std::remove((dir + name).c_str());
+  }
+  EXPECT_TRUE(wavs[0] == wavs[1]);
+  // The tune sounds through most of the match's four seconds.
+  const std::vector<int16_t> s = samples(wavs[0]);
+  ASSERT_GT(s.size(), 44100u * 3);
+  size_t sounding = 0;
+  for (size_t i = 44100; i < 44100 * 3; ++i) sounding += s[i] != 0;
+  EXPECT_GT(sounding, 44100u * 3 / 2);
+}
+
 }  // namespace

@@ -71,4 +71,21 @@ TEST(MatchSlots, NamesAndControlSets) {
   EXPECT_EQ(MATCH_slotList(o), "net,keys1");
 }
 
+TEST(MatchSlots, ComputerPlayersAtTheirLevels) {
+  MATCHOPTIONS o = MATCH_defaultOptions();
+  std::string why;
+  ASSERT_TRUE(MATCH_parseSlotList("bot:easy,bot,bot:hard,bot:normal", false, o, why)) << why;
+  const uint8_t levels[4] = {BOT_EASY, BOT_NORMAL, BOT_HARD, BOT_NORMAL};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(o.slots[i].kind, SLOT_BOT) << i;
+    EXPECT_EQ(o.slots[i].level, levels[i]) << i;
+    EXPECT_EQ(MATCH_controlSetOf(o.slots[i].kind), -1) << "a bot reads no keys";
+  }
+  EXPECT_EQ(MATCH_slotList(o), "bot:easy,bot,bot:hard,bot");
+  EXPECT_EQ(MATCH_playerCount(o), 4);
+  // A bot and a player at the keys together.
+  ASSERT_TRUE(MATCH_parseSlotList("keys1,bot", false, o, why)) << why;
+  EXPECT_EQ(MATCH_playerCount(o), 2);
+}
+
 }  // namespace
