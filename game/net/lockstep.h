@@ -68,6 +68,12 @@ bool LOCKSTEP_exchange();
 // what the others said of it.
 void LOCKSTEP_tickDone();
 
+// A station silent for five seconds leaves the game at a tick every station
+// names alike (the decider, normally the master, says which); from that tick
+// its players have no input, and this is called for each of them (fusebrat:
+// they are caught). In a game of two the other ends with a message.
+extern void (*netleave)(int16_t playernr);
+
 // Lights sort the flames last: the tick's own flag for it, set at the same
 // tick everywhere.
 extern uint8_t netlights;

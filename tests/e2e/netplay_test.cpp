@@ -87,35 +87,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Stations that stop ------------------------------------------------------
 
-TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
+// "Network game: station N (node address 0x...) left at tick T" up to the tick, or "".
+std::string leftLine(const std::string& out) {
+  const size_t at = out.find(") left at tick ");
+  if (at == std::string::npos) return "";
+  const size_t start = out.rfind("station ", at);
+  return out.substr(start, out.find(':', at) - start);
+}
+
+TEST(Netplay, AStationKilledMidGameLeavesAndTheOthersPlayOnAlike) {
   const uint16_t port = udptest::freePort();
-  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 1500, false)),
-                                station({"3"}, port, script(42, 1500, false)),
-                                station({"3"}, port, script(43, 1500, false))};
-  // About three seconds into the game: connecting and the title take the
+  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 1250, false)),
+                                station({"3"}, port, script(42, 1250, false)),
+                                station({"3"}, port, script(43, 1250, false))};
+  // About three seconds into the game: connecting and agreeing take the
   // first one and a half.
   constexpr double KILL = 4.5;
   runs[1].killafter = KILL;
   const auto results = e2e::runTogether(runs);
   EXPECT_EQ(results[1].exitcode, -1) << "killed";
-  for (size_t i : {size_t(0), size_t(2)}) {
-    const e2e::Result& r = results[i];
-    SCOPED_TRACE("station " + std::to_string(i));
-    EXPECT_EQ(r.exitcode, 1) << r.describe();
-    EXPECT_NE(r.out.find("MULTI_lockstep(): nothing heard from station "), std::string::npos) << r.describe();
-    const size_t at = r.out.find(" for 5 seconds, at tick ");
-    ASSERT_NE(at, std::string::npos) << r.describe();
-    EXPECT_GT(std::strtol(r.out.c_str() + at + std::strlen(" for 5 seconds, at tick "), nullptr, 10), 50)
-        << "in the middle of the game";
-    EXPECT_GT(r.seconds, KILL + 4.0) << "the others waited their five seconds";
-    EXPECT_LT(r.seconds, KILL + 6.0) << "ended within six seconds of the kill";
+  const std::vector<e2e::Result> others = {results[0], results[2]};
+  // Both went on to the end, in step, to the same checksum.
+  expectInSync(others, 700);
+  for (const e2e::Result& r : others) {
+    const std::string line = leftLine(r.out);
+    EXPECT_NE(line, "") << r.describe();
+    EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds; the game goes on.\n"), std::string::npos)
+        << r.describe();
+    const size_t at = line.find(" left at tick ");
+    EXPECT_GT(std::strtol(line.c_str() + at + 14, nullptr, 10), 100) << "in the middle of the game";
   }
-  // Both name the station that went silent, by the same number.
-  auto named = [](const std::string& out) {
-    const size_t at = out.find("nothing heard from station ");
-    return at == std::string::npos ? std::string() : out.substr(at, 60);
-  };
-  EXPECT_EQ(named(results[0].out), named(results[2].out));
+  // Both name the station and the tick alike.
+  EXPECT_EQ(leftLine(results[0].out), leftLine(results[2].out));
+}
+
+TEST(Netplay, InAGameOfTwoTheOtherEndsWithAClearMessage) {
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, script(44, 1500, false)),
+                                station({"2"}, port, script(45, 1500, false), 0.2)};
+  constexpr double KILL = 4.0;
+  runs[1].killafter = KILL;
+  const auto results = e2e::runTogether(runs);
+  const e2e::Result& r = results[0];
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find(" left at tick "), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds, and no other station is left; the game ends.\n"),
+            std::string::npos)
+      << r.describe();
+  EXPECT_GT(r.seconds, KILL + 4.0) << "it waited its five seconds";
+  EXPECT_LT(r.seconds, KILL + 6.5) << "and not much longer";
 }
 
 // ---- Stations that differ are refused before they play ------------------------
