@@ -70,7 +70,8 @@ for f in share/applications/fusebrat.desktop share/icons/hicolor/64x64/apps/fuse
          share/fusebrat/fusebrat.htc share/fusebrat/dizadoze.pcx share/fusebrat/fusebrat.snd \
          share/fusebrat/maps/classic.map share/doc/fusebrat/README.md \
          share/man/man6/fusebrat-game.6 share/man/man6/fusebrat-game-nodark.6 \
-         share/man/man6/fusebrat-game-standard.6 share/man/man6/fusebrat-editor.6; do
+         share/man/man6/fusebrat-game-standard.6 share/man/man6/fusebrat-editor.6 \
+         share/man/man6/fusebrat.6 share/doc/fusebrat/match.md; do
   [ -e "$prefix/$f" ] || fail "$f is missing from the installed tree"
 done
 [ -e "$prefix/share/man/man6/game.6" ] && fail "the old manual page game.6 is installed"
