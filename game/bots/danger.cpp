@@ -392,7 +392,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.late[i] = b.fuseat;
       // Somebody else's remote-control bomb (or an unarmed watch bomb) may go
       // off in any tick from now.
-      const bool anytime = (b.remote && b.ownernr != viewer) || b.watch;
+      const bool anytime = viewer != BOT_FUSESONLY && ((b.remote && b.ownernr != viewer) || b.watch);
       sim.soft[i] = anytime;
       sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
       if (i == ignite) sim.late[i] = 0;
@@ -404,7 +404,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.range[i] = v.range;
       sim.done[i] = 0;
       sim.stopper[i] = int16_t(w.nrofstoppers + e);
-      const bool anytime = v.remote && v.ownernr != viewer;
+      const bool anytime = viewer != BOT_FUSESONLY && v.remote && v.ownernr != viewer;
       sim.soft[i] = anytime;
       sim.late[i] = v.fuseat;
       sim.early[i] = anytime ? 0 : v.fuseat;

@@ -63,6 +63,7 @@ struct BOTSTATE {
   uint32_t noticeat;          // easy bots: when a changed danger is noticed
   int16_t lastx, lasty, stuck;
   uint32_t idleuntil;         // no new plan before this bot tick
+  uint8_t cornered;           // no way out was found: the plan only puts it off
 };
 
 BOTSTATE bots[MAXPLAYERS];
@@ -89,9 +90,17 @@ uint32_t mix(uint32_t a, uint32_t b) {
   h ^= h >> 12;
   return h;
 }
+uint32_t botseed = 0;  // the match's seed
+
 uint32_t stateRandom(const BOTSTATE& b, const OBJECT* me, uint32_t salt) {
-  return mix(mix(bottick, uint32_t(b.nr) * 977u + salt), uint32_t(me->x) << 16 ^ uint32_t(me->y) ^
-                                                              uint32_t(nrofobjects) << 8);
+  return mix(mix(bottick ^ botseed, uint32_t(b.nr) * 977u + salt),
+             uint32_t(me->x) << 16 ^ uint32_t(me->y) ^ uint32_t(nrofobjects) << 8);
+}
+
+// A bot's taste for a cell, 112 to 143 (in 128ths): matches of other seeds
+// go other ways. It holds for a few seconds, so that plans do not waver.
+int taste(const BOTSTATE& b, int cell) {
+  return 112 + int(mix(botseed ^ (bottick >> 8), uint32_t(b.nr) << 16 | uint32_t(cell)) & 31);
 }
 
 // What the danger map is made of, with every time counted from the bot
@@ -223,22 +232,52 @@ const int16_t* walkDistance(const BOTPLAYER& p) {
   return dist;
 }
 
-// The earliest another player with a bomb in hand could stand on `cell`.
+// When another player has a bomb in hand again: now, or when the first of
+// its bombs goes off (a remote-control one when it likes).
+int bombInHand(const BOTPLAYER& o) {
+  if (o.bombsout < o.maxbombs) return 0;
+  int first = BOT_NEVER;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    if (b.ownernr != o.nr) continue;
+    first = std::min<int>(first, b.remote ? 0 : b.fuseat + 1);
+  }
+  return first;
+}
+
+// The earliest another player could stand on `cell` with a bomb in hand.
 int contestOf(int me, int cell) {
   int best = BOT_NEVER;
   for (int i = 0; i < world.nrofplayers; ++i) {
     const BOTPLAYER& o = world.players[i];
-    if (o.nr == me || o.bombsout >= o.maxbombs) continue;
-    best = std::min<int>(best, walkDistance(o)[cell]);
+    if (o.nr == me) continue;
+    const int inhand = bombInHand(o);
+    if (inhand >= best) continue;
+    best = std::min<int>(best, std::max<int>(inhand, walkDistance(o)[cell]));
   }
   return best;
 }
 
 // Could another player lay a bomb on the way to `state` before I am past it?
+// Or shut me in where I end up: a cell with one way in, whose way in
+// somebody with a bomb can reach soon.
 bool pathContested(const REACH& r, int state, int me) {
   for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
     if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
-  return false;
+  const int goal = state / BOT_WINDOWS;
+  int ways = 0, way = -1;
+  const int row = botRow(goal), column = botColumn(goal);
+  constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+  for (int dir = 0; dir < 4; ++dir) {
+    const int nr = row + dr[dir], nc = column + dc[dir];
+    if (nr < 0 || nr >= MAP_HEIGHT || nc < 0 || nc >= MAP_WIDTH) continue;
+    const int n = botCell(nr, nc);
+    if (!(world.cell[n] & BCELL_SOLID)) {
+      ++ways;
+      way = n;
+    }
+  }
+  return ways == 1 && contestOf(me, way) < r.arrive[state] + 100;
 }
 
 const BOTPLAYER* playerOf(int nr) {
@@ -263,6 +302,7 @@ void clearPlan(BOTSTATE& b) {
 }
 
 void setPlan(BOTSTATE& b, const REACH& r, int state, int16_t kind, uint32_t hash) {
+  b.cornered = 0;
   int16_t cells[PLANROOM], departs[PLANROOM];
   const int n = BOT_path(r, state, cells, departs, PLANROOM);
   for (int i = 0; i < n; ++i) {
@@ -421,6 +461,25 @@ bool planEscape(BOTSTATE& b, const DANGERMAP& d, uint32_t hash, const REACHRULES
   return true;
 }
 
+// With soft danger taken as coming only by the fuses (`hard`): the nearest
+// cell that stays safe and is out of the soft danger's reach (`d`), else the
+// nearest that stays safe.
+bool planEscapeFrom(BOTSTATE& b, const DANGERMAP& hard, const DANGERMAP& d, uint32_t hash, const REACHRULES& rules) {
+  int first = -1;
+  for (int i = 0; i < reach.nroforder; ++i) {
+    const int s = reach.order[i];
+    if (!BOT_staysSafe(hard, world, s, rules)) continue;
+    if (first < 0) first = s;
+    if (!d.soft[s / BOT_WINDOWS]) {
+      setPlan(b, reach, s, GOAL_ESCAPE, hash);
+      return true;
+    }
+  }
+  if (first < 0) return false;
+  setPlan(b, reach, first, GOAL_ESCAPE, hash);
+  return true;
+}
+
 // No cell stays safe by the rules: go where the flames come latest.
 void planLeastBad(BOTSTATE& b, const DANGERMAP& d, uint32_t hash) {
   int best = -1, bestfrom = -1;
@@ -433,10 +492,12 @@ void planLeastBad(BOTSTATE& b, const DANGERMAP& d, uint32_t hash) {
       best = s;
     }
   }
-  if (best >= 0)
+  if (best >= 0) {
     setPlan(b, reach, best, GOAL_ESCAPE, hash);
-  else
+    b.cornered = 1;
+  } else {
     clearPlan(b);
+  }
 }
 
 // Lay a bomb here and now? Returns the escape state (in `escape`) or -1.
@@ -481,15 +542,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   }
   if (!safehere) {
     if (planEscape(b, d, hash, rules)) return;
-    // Nothing by the full rules: try with soft danger taken as it comes, then
-    // without margins.
+    // Nothing by the full rules: the bombs that may go off at any moment
+    // taken as going off by their fuses (the nearest cell out of their reach
+    // first), then without margins.
+    BOT_buildDanger(world, trial, BOT_FUSESONLY, nullptr, 0);
     REACHRULES loose = rules;
     loose.avoidsoft = 0;
-    BOT_reach(world, d, obj, loose, reach);
-    if (planEscape(b, d, hash, loose)) return;
+    BOT_reach(world, trial, obj, loose, reach);
+    if (planEscapeFrom(b, trial, d, hash, loose)) return;
     loose.margin = 0;
-    BOT_reach(world, d, obj, loose, reach);
-    if (planEscape(b, d, hash, loose)) return;
+    BOT_reach(world, trial, obj, loose, reach);
+    if (planEscapeFrom(b, trial, d, hash, loose)) return;
     planLeastBad(b, d, hash);
     return;
   }
@@ -542,15 +605,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     if (!BOT_staysSafe(d, world, s, rules)) continue;
     const int c = s / BOT_WINDOWS;
     const int a = reach.arrive[s];
-    if (world.itemtype[c] && s % BOT_WINDOWS == 0) offer(s, itemValue(me, world.itemtype[c]) * 64 / (a + 32), GOAL_ITEM);
+    const int liking = taste(b, c);
+    if (world.itemtype[c] && s % BOT_WINDOWS == 0)
+      offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
     if (canlay && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
       const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
-      offer(s, value * 64 / (a + 40), GOAL_BOMB);
+      offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
     }
     if (huntcell >= 0) {
       const int dist = std::abs(botRow(huntcell) - botRow(c)) + std::abs(botColumn(huntcell) - botColumn(c));
-      const int score = -dist * 16 - a / 4;
+      const int score = -dist * 16 - a / 4 + liking / 8;
       if (score > wanderscore) {
         wanderscore = score;
         wanderstate = s;
@@ -647,12 +712,12 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
 const char* BOT_describe(int nr) {
   static char text[1024];
   const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
-  const DANGERMAP& d = kept[MAXPLAYERS].map;
+  const DANGERMAP& d = dangerFor(nr);
   const OBJECT* o = playerstate[nr & (MAXPLAYERS - 1)].object;
   const int c = o ? botPlayerCell(o) : 0;
-  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d plan", nr + 1,
-                        bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
-                        d.soft[c] ? " soft" : "", b.goal, b.goalkind);
+  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d%s plan",
+                        nr + 1, bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
+                        d.soft[c] ? " soft" : "", b.goal, b.goalkind, b.cornered ? " cornered" : "");
   for (int i = 0; i < b.plann && n < int(sizeof text) - 40; ++i)
     n += std::snprintf(text + n, sizeof text - size_t(n), "%s%d,%d@%d", i == b.plani ? " [" : " ", botRow(b.cells[i]),
                        botColumn(b.cells[i]), b.departs[i] == INT32_MAX ? -1 : int(b.departs[i] - int32_t(bottick)));
@@ -667,6 +732,8 @@ void BOT_reset() {
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
 }
+
+void BOT_setSeed(uint32_t seed) { botseed = seed; }
 
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
   nrofclosing = std::clamp(count, 0, MAP_CELLS);
