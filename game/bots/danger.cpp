@@ -177,7 +177,7 @@ void BOT_readWorld(BOTWORLD& w) {
   std::fill(std::begin(w.itemtype), std::end(w.itemtype), int16_t(0));
   std::fill(std::begin(w.bombat), std::end(w.bombat), int16_t(-1));
   std::fill(std::begin(w.closingat), std::end(w.closingat), BOT_NEVER);
-  for (auto& dir : w.stopper) std::fill(std::begin(dir), std::end(dir), int16_t(-1));
+  std::memset(w.stopper, 0xFF, sizeof w.stopper);  // every entry -1
   w.nrofbombs = 0;
   w.nrofstoppers = 0;
   w.nrofplayers = 0;

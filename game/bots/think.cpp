@@ -45,8 +45,8 @@ struct LEVEL {
   uint8_t aggression;   // weight of hunting, in 16ths
 };
 constexpr LEVEL levels[3] = {
-    {2, 60, 1, 10, 16, 40, 0, 8},
-    {4, 160, 2, 0, 0, 0, 1, 16},
+    {1, 40, 3, 24, 40, 64, 0, 8},
+    {4, 160, 3, 0, 0, 0, 1, 16},
     {4, 320, 2, 0, 0, 0, 2, 24},
 };
 
@@ -72,7 +72,8 @@ BOTSTATE bots[MAXPLAYERS];
 uint32_t bottick = 0;
 uint32_t seenframes = 0xFFFFFFFF;
 BOTWORLD world;
-uint64_t sharedkey = 0;  // of the map where every remote-control bomb may go off any moment
+uint64_t sharedkey = 0;
+uint64_t solidkey = 0;  // of this tick's solid cells  // of the map where every remote-control bomb may go off any moment
 
 int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
 int nrofclosing = 0;
@@ -172,6 +173,9 @@ void newTick() {
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
   sharedkey = dangerKey(-1);
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < MAP_CELLS; ++i) h = (h ^ (world.cell[i] & BCELL_SOLID)) * 1099511628211ull;
+  solidkey = h | 1;
 }
 
 // Whose danger map player `nr` plays by: its own when it has remote-control
@@ -199,13 +203,14 @@ const DANGERMAP& dangerFor(int nr) {
 // How soon each player could stand on each cell, walking (ticks; BOT_NEVER
 // not at all), worked out once a tick for each player that asks.
 int16_t walkdist[MAXPLAYERS][MAP_CELLS];
-uint32_t walkdistat[MAXPLAYERS];
+uint64_t walkdistkey[MAXPLAYERS];  // the player's cell and the solid cells they were made for
 
 const int16_t* walkDistance(const BOTPLAYER& p) {
   const int k = p.nr & (MAXPLAYERS - 1);
   int16_t* dist = walkdist[k];
-  if (walkdistat[k] == bottick) return dist;
-  walkdistat[k] = bottick;
+  const uint64_t key = solidkey ^ (uint64_t(uint16_t(p.cell)) + 1) * 0x9E3779B97F4A7C15ull;
+  if (walkdistkey[k] == key) return dist;
+  walkdistkey[k] = key;
   std::fill(dist, dist + MAP_CELLS, BOT_NEVER);
   int16_t queue[MAP_CELLS];
   int head = 0, tail = 0;
@@ -352,10 +357,15 @@ struct BOMBVALUE {
 // What a bomb on `cell` with `range` would do now, the way its arms run.
 BOMBVALUE valueOfBomb(const DANGERMAP& d, int cell, int range, int me) {
   BOMBVALUE v{0, 0, 0, 0};
-  uint8_t opponents[MAP_CELLS / 8 + 1] = {};
+  int16_t others[BOT_MAXPLAYERS];
+  int nrofothers = 0;
   for (int i = 0; i < world.nrofplayers; ++i)
-    if (world.players[i].nr != me) opponents[world.players[i].cell >> 3] |= uint8_t(1 << (world.players[i].cell & 7));
-  auto opponentOn = [&](int c) { return opponents[c >> 3] & (1 << (c & 7)); };
+    if (world.players[i].nr != me) others[nrofothers++] = world.players[i].cell;
+  auto opponentOn = [&](int c) {
+    for (int i = 0; i < nrofothers; ++i)
+      if (others[i] == c) return true;
+    return false;
+  };
   if (opponentOn(cell)) ++v.threats;
   const int row0 = botRow(cell), column0 = botColumn(cell);
   for (int dir = 0; dir < 4; ++dir)
@@ -413,12 +423,12 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
   dangerWithBomb(b, me, cell, at, out);
   REACHRULES rules;
   rules.margin = levels[b.level].margin;
-  rules.maxsafe = 25;
+  rules.maxsafe = 12;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
   // A way out somebody could cut off with a bomb of theirs is no way out,
   // except to an easy bot.
   int looked = 0;
-  for (int i = 0; i < escape.nroforder && looked < 24; ++i) {
+  for (int i = 0; i < escape.nroforder && looked < 12; ++i) {
     const int s = escape.order[i];
     if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
     ++looked;
@@ -482,13 +492,25 @@ bool planEscapeFrom(BOTSTATE& b, const DANGERMAP& hard, const DANGERMAP& d, uint
 
 // No cell stays safe by the rules: go where the flames come latest.
 void planLeastBad(BOTSTATE& b, const DANGERMAP& d, uint32_t hash) {
-  int best = -1, bestfrom = -1;
+  // The longest it can stay, counting flames and falling walls; a cell
+  // another player holds counts for less: two caught together are a draw,
+  // and the last cell of sudden death holds one winner. A player holds the
+  // cell it stands on; of two on one cell, the lower number.
+  const BOTPLAYER* me = playerOf(b.nr);
+  int best = -1, bestscore = -(1 << 30);
   for (int i = 0; i < reach.nroforder; ++i) {
     const int s = reach.order[i];
     const int c = s / BOT_WINDOWS;
-    const int from = d.soft[c] ? BOT_NEVER - 1 : d.from[c];
-    if (from - reach.arrive[s] > bestfrom) {
-      bestfrom = from - reach.arrive[s];
+    int deadline = BOT_NEVER - 1;
+    if (d.from[c] < BOT_NEVER && !d.soft[c] && s % BOT_WINDOWS == 0) deadline = d.from[c];
+    deadline = std::min<int>(deadline, world.closingat[c]);
+    int score = deadline - reach.arrive[s];
+    for (int k = 0; k < world.nrofplayers; ++k) {
+      const BOTPLAYER& o = world.players[k];
+      if (o.nr != b.nr && o.cell == c && (o.nr < b.nr || !me || me->cell != c)) score -= 24;
+    }
+    if (score > bestscore) {
+      bestscore = score;
       best = s;
     }
   }
@@ -614,8 +636,15 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
       offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
     }
     if (huntcell >= 0) {
-      const int dist = std::abs(botRow(huntcell) - botRow(c)) + std::abs(botColumn(huntcell) - botColumn(c));
-      const int score = -dist * 16 - a / 4 + liking / 8;
+      // Close to the one hunted, best where a bomb would reach it (in its
+      // row or column, within range), not on its very cell.
+      const int dr = std::abs(botRow(huntcell) - botRow(c)), dc = std::abs(botColumn(huntcell) - botColumn(c));
+      const int dist = dr + dc;
+      int score = -dist * 16 - a / 4 + liking / 8;
+      if (dist == 0)
+        score -= 48;
+      else if ((dr == 0 || dc == 0) && dist <= me.range)
+        score += 48;
       if (score > wanderscore) {
         wanderscore = score;
         wanderstate = s;
@@ -694,17 +723,23 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   for (int i = 0; i < world.nrofbombs; ++i)
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
+  // Something to gain: somebody, a wall or a block in its reach, or (all my
+  // bombs out) the bomb itself back.
+  const BOTBOMB& bb = world.bombs[idx];
+  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
+  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs) return false;
+  // Out of its arms at once? (The full look, chains and all, costs a map.)
+  int16_t cells[64];
+  const int n = BOT_flameCells(world, bb.cell, bb.range, cells);
+  for (int i = 0; i < n; ++i)
+    if (cells[i] == me.cell) return false;
   BOT_buildDanger(world, trial, b.nr, nullptr, 0, idx);
   // I must be out of its reach where I stand and where the plan takes me.
   const int margin = levels[b.level].margin;
   if (!safeOver(trial, me.cell, 0, BOT_FLAMETICKS + 10, margin)) return false;
   for (int i = b.plani; i < b.plann; ++i)
     if (!safeOver(trial, b.cells[i], 0, BOT_FLAMETICKS + 10, margin)) return false;
-  const BOTBOMB& bb = world.bombs[idx];
-  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
-  if (v.threats > 0 || v.walls > 0 || v.blocks > 0) return true;
-  // Nothing to gain: free the bomb for another use when all are out.
-  return me.bombsout >= me.maxbombs;
+  return true;
 }
 
 }  // namespace
@@ -728,7 +763,7 @@ void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
   BOT_forgetMap();
-  for (uint32_t& t : walkdistat) t = 0;
+  for (uint64_t& k : walkdistkey) k = 0;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
 }
@@ -814,7 +849,7 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     // Nothing worth doing but stay: look again a little later.
     if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
   }
-  if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 3) == uint32_t(nr & 3)) {
+  if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 7) == uint32_t(nr & 7)) {
     if (const BOTPLAYER* me = playerOf(nr))
       if (shouldIgnite(b, player, *me)) action |= INPUT_IGNITE;
   }
