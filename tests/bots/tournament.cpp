@@ -1,4 +1,5 @@
-// ./dev bots [ROUNDS]: headless fusebrat matches between computer players,
+// ./dev bots [ROUNDS] [MAP]: headless fusebrat matches between computer players
+// (on the arena of the map file or installed map MAP, else the built-in one),
 // seeded and run in parallel, and the table of what happened: rounds, wins
 // by level, draws, catches by cause, the median round, sudden death reached
 // with everybody still in, and the bots' thinking time per tick beside a
@@ -104,6 +105,7 @@ struct TABLE {
 };
 
 constexpr int WINS = 5;          // a match's wins: several rounds a process
+std::string arena;               // --map of every match; empty: the built-in arena
 constexpr int TICKS_A_ROUND = 13000;  // the most one takes: 150 s, sudden death, the wins
 
 // The script of a match: Enter now and then (it ends the results), and for
@@ -148,6 +150,7 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
   e2e::Run run;
   run.program = "fusebrat";
   run.args = {"--players", list, "--seed", std::to_string(seed), "--wins", std::to_string(WINS)};
+  if (!arena.empty()) run.args.insert(run.args.end(), {"--map", arena});
   run.script = scriptFor(t.circles, frames);
   run.maxframes = frames;
   run.timeoutseconds = 900;
@@ -278,6 +281,11 @@ int main(int argc, char** argv) {
     }
     rounds = int(n);
   }
+  if (argc > 2) arena = argv[2];
+  if (argc > 3) {
+    std::fprintf(stderr, "usage: bot_tournament [ROUNDS] [MAP]\n");
+    return 2;
+  }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int workers = int(std::min(8u, cores));  // a shared machine: at most 8 at once
   char dir[] = "/tmp/fusebrat-bots-XXXXXX";
@@ -296,8 +304,9 @@ int main(int argc, char** argv) {
   };
 
   const double copy = pictureCopyNs();
-  std::printf("bot tournament: %d rounds a table (the last %d), %d matches at once, %d wins a match\n", rounds,
-              std::max(1, rounds / 4), workers, WINS);
+  std::printf("bot tournament: %d rounds a table (the last %d), %d matches at once, %d wins a match, %s\n",
+              rounds, std::max(1, rounds / 4), workers, WINS,
+              arena.empty() ? "the built-in arena" : ("the arena of " + arena).c_str());
   std::printf("\n| table | rounds | wins | draws | catches: own flame / another's / falling wall | median round "
               "| sudden death with all in | bot time a tick |\n|---|---|---|---|---|---|---|---|\n");
   std::vector<std::string> errors;
