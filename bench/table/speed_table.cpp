@@ -145,8 +145,14 @@ void sortRows() {
   static OBJECT* target[DRAWLISTSIZE];
   std::vector<OBJECT*> sorted;
   sorted.reserve(MAXOBJECTS);
-  for (int n : {20, 200, 1000}) {
-    makeSceneOf(n);
+  for (int n : {20, 200, 1000, -40}) {
+    // -40: 40 objects left among 1000 numbers, as play leaves the table.
+    makeSceneOf(n < 0 ? MAXOBJECTS : n);
+    if (n < 0) {
+      for (int i = 0; i < highestobjnr; ++i)
+        if (objlist[i] && i % (MAXOBJECTS / -n) != 0) removeObjectFromList(objlist[i]);
+      handleObjectRemoveList();
+    }
     auto radix = [] {
       RADIX_sort(objlist, target, highestobjnr + 1, 0);
       clobber();
@@ -163,8 +169,9 @@ void sortRows() {
     if (!std::equal(sorted.begin(), sorted.end(), target) || target[sorted.size()] != nullptr)
       std::fprintf(stderr, "speed table: RADIX_sort and std::stable_sort disagree at %d objects\n", n);
     const auto t = race({radix, stable});
-    speedRow("RADIX_sort, " + std::to_string(nrofobjects) + " objects", t[0], "std::stable_sort", t[1],
-             n == 1000 ? 3 : n == 200 ? 1 : 0);
+    speedRow("RADIX_sort, " + std::to_string(nrofobjects) + " objects" +
+                 (n < 0 ? " among " + std::to_string(highestobjnr + 1) + " numbers" : ""),
+             t[0], "std::stable_sort", t[1], n == 1000 ? 3 : n == 200 ? 1 : 0);
   }
 }
 
