@@ -73,6 +73,7 @@ class SdlBackend final : public Backend {
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
   uint64_t audioTaken() override { return speaker.consumed(); }
+  void changeWindow(const WindowSettings& wanted) override;
 
  private:
   void handle(const SDL_Event& event, InputSink& sink);
@@ -102,6 +103,7 @@ class SdlBackend final : public Backend {
   WindowSettings settings;
   Gamepads gamepads;
   bool gamepadsup = false;
+  bool padsclosing = false;  // gamepads were turned off: their held keys go up first
 
   // Sharp scaling: the picture drawn here, then scaled to the window's box.
   std::vector<uint32_t> picture;
@@ -271,6 +273,12 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
     // shown (its motion then had no picture to be placed in).
     if (mousex < 0 && SDL_GetMouseFocus() == window) SDL_GetMouseState(&mousex, &mousey);
     if (mousex >= 0) mouseAt(mousex, mousey, &sink);
+  }
+  if (padsclosing) {
+    padsclosing = false;
+    gamepads.releaseAll(sink);
+    gamepads.close();
+    gamepadsup = false;
   }
   SDL_Event event;
   for (;;) {
@@ -464,6 +472,38 @@ void SdlBackend::toggleFullscreen() {
     }
   }
   show();
+}
+
+// New settings from the program: the keys and pads at once, the scaling
+// from the next picture, full screen and the size as the window can.
+void SdlBackend::changeWindow(const WindowSettings& wanted) {
+  const WindowSettings was = settings;
+  settings.keymap = wanted.keymap;
+  settings.pads = wanted.pads;
+  settings.scaling = wanted.scaling;
+  settings.gamepads = wanted.gamepads;
+  settings.scale = wanted.scale;
+  settings.fullscreen = wanted.fullscreen;
+  if (!window) return;
+  if (wanted.gamepads && !gamepadsup) {
+    gamepadsup = gamepads.open(settings.pads);
+    if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
+  } else if (wanted.gamepads && gamepadsup) {
+    gamepads.open(settings.pads);  // the new maps
+  } else if (!wanted.gamepads && gamepadsup) {
+    padsclosing = true;
+  }
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (wanted.fullscreen != full) toggleFullscreen();
+  if (!wanted.fullscreen && wanted.scale != was.scale) {
+    SDL_Rect desk{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &desk) != 0) desk = SDL_Rect{0, 0, 0, 0};
+    int w, h;
+    openingSize(wanted.scale < 1 ? DEFAULT_SCALE : wanted.scale, desk.w, desk.h, &w, &h);
+    SDL_SetWindowSize(window, w, h);
+  }
+  sharpdone = false;
+  if (visible) show();
 }
 
 LetterBox SdlBackend::box() {

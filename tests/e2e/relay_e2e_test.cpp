@@ -36,11 +36,13 @@ struct RelayProcess {
   process::Process p;
   std::string log = "/tmp/fusebrat-relay-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   static inline int counter = 0;
-  bool start(uint16_t port, std::vector<std::string> wrapper = {}) {
+  bool start(uint16_t port, std::vector<std::string> wrapper = {}, const std::string& program = "fusebrat-relay",
+             const std::vector<std::string>& args = {}) {
     process::Options o;
     o.argv = std::move(wrapper);
-    o.argv.push_back(e2e::binDir() + "/fusebrat-relay");
+    o.argv.push_back(e2e::binDir() + "/" + program);
     o.argv.push_back("--port=" + std::to_string(port));
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.outpath = log;
     o.errpath = log + ".err";
     o.ownGroup = true;
@@ -61,9 +63,9 @@ struct RelayProcess {
 };
 
 e2e::Run relayStation(const std::string& relay, uint32_t seed, uint32_t frames, double delay,
-                      const std::string& password = "") {
+                      const std::string& password = "", const std::string& players = "2") {
   // The LAN port is one no other test uses: nothing may arrive that way.
-  e2e::Run r = netplay::station({"2"}, udptest::freePort(), script(seed, frames, false), delay);
+  e2e::Run r = netplay::station({players}, udptest::freePort(), script(seed, frames, false), delay);
   r.env.push_back({"FUSEBRAT_NET_RELAY", relay});
   r.env.push_back({"FUSEBRAT_NET_ROOM", "e2e " + std::to_string(getpid())});
   if (!password.empty()) r.env.push_back({"FUSEBRAT_NET_PASSWORD", password});
@@ -113,6 +115,105 @@ TEST(Relay, WithoutARelayThatAnswersTheDriverIsNotThere) {
   EXPECT_EQ(res.exitcode, 1) << res.describe();
   EXPECT_NE(res.err.find("no answer from a relay at 127.0.0.1:"), std::string::npos) << res.describe();
   EXPECT_TRUE(res.out.ends_with("MULTI_init(): no IPX-driver detected\n")) << res.describe();
+}
+
+// ---- A bad link ---------------------------------------------------------------
+
+// "from tick 70 on, T ticks in F frames (P %), at most W frames waited in a row": P.
+double pace(const std::string& out) {
+  const size_t at = out.find("Network game: from tick ");
+  return at == std::string::npos ? -1 : std::strtod(out.c_str() + out.find('(', at) + 1, nullptr);
+}
+
+// "input delay D ticks (round trips up to R ms)": D and R.
+std::pair<long, long> delay(const std::string& out) {
+  const size_t at = out.find("Network game: input delay ");
+  if (at == std::string::npos) return {-1, -1};
+  const size_t up = out.find("up to ", at);
+  return {std::strtol(out.c_str() + at + 26, nullptr, 10), std::strtol(out.c_str() + up + 6, nullptr, 10)};
+}
+
+struct BADLINK {
+  const char* name;
+  int stations;
+  uint32_t seed;
+};
+void PrintTo(const BADLINK& c, std::ostream* os) { *os << c.name; }
+class BadLink : public testing::TestWithParam<BADLINK> {};
+
+TEST_P(BadLink, AHundredMillisecondRoundTripWithJitterAndLossPlaysAtFullSpeed) {
+  // 50 ms each way, give or take 10 (so a round trip of 80 to 120 ms, and
+  // datagrams out of order), 2 % of them lost.
+  const BADLINK& c = GetParam();
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay",
+                          {"--delay=50", "--jitter=10", "--loss=2", "--seed=" + std::to_string(c.seed)}))
+      << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  std::vector<e2e::Run> runs;
+  for (int i = 0; i < c.stations; ++i)
+    runs.push_back(relayStation(at, c.seed + uint32_t(i), 700 - 10 * uint32_t(i), 0.2 * i, "",
+                                std::to_string(c.stations)));
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 450);
+  for (const e2e::Result& r : results) {
+    const auto [ticks, trip] = delay(r.out);
+    std::printf("%s", r.out.substr(r.out.find("Network game: input delay ")).c_str());
+    // Measured from the link (80 to 120 ms, the longest seldom hit), and the
+    // delay its one way trips and a lost packet's frame need: 5 ticks at 100
+    // ms (71 ms), 6 at 120.
+    EXPECT_GE(trip, 95) << r.describe();
+    EXPECT_LE(trip, 135) << r.describe();
+    EXPECT_GE(ticks, 5) << r.describe();
+    EXPECT_LE(ticks, 6) << r.describe();
+    EXPECT_GE(pace(r.out), 97.0) << r.describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, BadLink,
+                         testing::Values(BADLINK{"TwoStations", 2, 301}, BADLINK{"FourStations", 4, 401}),
+                         [](const testing::TestParamInfo<BADLINK>& info) { return std::string(info.param.name); });
+
+TEST(Relay, OnOneMachineTheInputDelayIsOneTick) {
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port)) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 87, 400, 0), relayStation(at, 88, 420, 0.3)});
+  expectInSync(results, 200);
+  for (const e2e::Result& r : results) EXPECT_EQ(delay(r.out).first, 1) << r.describe();
+}
+
+// ---- Forged and replayed envelopes ----------------------------------------------
+
+TEST(Relay, InAPasswordRoomReplayedAndForgedEnvelopesChangeNothing) {
+  // The relay itself sends one data envelope in ten again a while later and
+  // a changed copy of another one in ten just ahead of it: the strongest
+  // place for an attacker, in the stations' very names.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--replay=10", "--tamper=10", "--seed=5"}))
+      << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results =
+      e2e::runTogether({relayStation(at, 61, 500, 0, "sesame"), relayStation(at, 62, 520, 0.3, "sesame")});
+  expectInSync(results, 280);
+}
+
+TEST(Relay, WithoutAPasswordForgedEnvelopesPartTheStatesAndEveryStationSaysAtWhichTick) {
+  // The same changed copies in a room without a password are taken: the
+  // players' inputs differ, and every station ends naming a tick. (Why
+  // rooms have passwords; and the check of the states at work mid-game.)
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--tamper=10", "--seed=6"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 63, 500, 0), relayStation(at, 64, 520, 0.3)});
+  for (const e2e::Result& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick "), std::string::npos) << r.describe();
+  }
 }
 
 // ---- Network namespaces ------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/exchange.h"
 #include "game/net/ipx.h"
@@ -255,3 +256,18 @@ TEST_F(Lockstep, AWallATickCrumblesIsFloorForTheNextTickWithoutMain) {
 }
 
 }  // namespace
+
+// The input delay for a measured round trip: one tick on a LAN or one
+// machine, then the one way trip, and a tick to spare for a lost packet
+// beyond a LAN or where packets were lost.
+TEST(InputDelay, FitsTheMeasuredLink) {
+  struct Case {
+    uint32_t roundtrip;
+    bool lossy;
+    uint16_t ticks;
+  };
+  const std::vector<Case> cases = {{0, false, 1},   {3, false, 1},  {9, false, 1},   {14, false, 1},
+                                   {15, false, 2},  {3, true, 2},   {28, false, 2},  {30, false, 3},
+                                   {100, false, 5}, {120, false, 6}, {120, true, 6}, {2000, false, 8}};
+  for (const Case& c : cases) EXPECT_EQ(MULTI_delayFor(c.roundtrip, c.lossy), c.ticks) << c.roundtrip << " ms";
+}
