@@ -335,8 +335,8 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
   // Each station lays a bomb where its player stands; the first to be
   // caught loses. The stations' own seeds differ: the master's holds.
   const auto results = e2e::runTogether(
-      {station({"--net", "2", "--seed", "9", "--wins", "1"}, "60 tap Left Ctrl\n800 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "400 tap Left Ctrl\n800 tap Enter\n", 0.3)});
+      {station({"--net", "2", "--seed", "9", "--wins", "1"}, "150 tap Left Ctrl\n900 tap Enter\n", 0),
+       station({"--net", "2", "--seed", "10", "--wins", "1"}, "500 tap Left Ctrl\n900 tap Enter\n", 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();
