@@ -71,8 +71,10 @@ constexpr uint8_t KEY_ENTER = 0x1C;
 
 // ---- Cells ----------------------------------------------------------------------
 
-// The cell an object stands on: the middle of its footprint. A player's is
-// the cell its bomb would be laid on.
+// The cell an object stands on: the middle of its footprint, the column of
+// its middle (a player's 16 pixels, as its bomb snaps) and the row of the
+// middle of its foot band (the band flames and items test against). A flame
+// segment's is the cell its image ends in.
 int16_t cellOf(const OBJECT* o) {
   if (!o->image) return -1;
   int column, row;
@@ -543,6 +545,7 @@ void MATCH_playerLeft(int16_t playernr) {
 void MATCH_begin() {
   MATCH_initControlSets();
   BOT_reset();
+  BOT_setSeed(matchoptions.seed);
   savedmapwidth = mapwidth;
   std::memcpy(savedmap, levelmap, size_t(mapwidth) * MAP_HEIGHT);
   for (FALLINGWALL& f : falling) f = FALLINGWALL{nullptr, 0, 0};

@@ -30,6 +30,7 @@
 #include <initializer_list>
 
 #include "game/fatal.h"
+#include "game/match/options.h"
 #include "game/net/connect.h"
 #include "game/net/exchange.h"
 #include "game/net/fieldcount.h"
@@ -589,7 +590,10 @@ bool LOCKSTEP_exchange() {
     if (weather >= 1 && weather <= 4) setWeather(weathers[weather]);
     const uint8_t kind = uint8_t((e.command & CMD_BOMBKIND) >> CMD_BOMBKINDSHIFT);
     const int16_t first = stationplayer[k][0];
-    if (kind && first >= 0 && playerobject[first]) playerData(playerobject[first])->bombtype = bombkinds[kind];
+    // In a match (fusebrat) the bomb-kind keys would decide it: they are off.
+    const bool kindsoff = matchoptions.active && matchoptions.rules == RULES_MATCH;
+    if (kind && !kindsoff && first >= 0 && playerobject[first])
+      playerData(playerobject[first])->bombtype = bombkinds[kind];
     pausing |= (e.command & CMD_PAUSE) != 0;
     walkerbits |= e.command & (CMD_WALKERRIGHT | CMD_WALKERLEFT);
     for (int n = 0; n < 2; ++n) {

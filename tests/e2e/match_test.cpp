@@ -99,7 +99,10 @@ TEST(FusebratCommandLine, AWrongOneIsRefusedBeforeAnythingStarts) {
 constexpr const char* OWNBOMB = "50 tap Left Ctrl\n";
 
 TEST(FusebratMatch, AFlameCatchesAPlayerAndTheLastOneWinsTheRound) {
-  const e2e::Result r = e2e::run(fusebrat({"--seed", "1"}, std::string(OWNBOMB) + "700 tap Escape\n760 tap Enter\n"));
+  // The key 2 would make it a remote-control bomb, which no fuse sets off
+  // soon: in a match the bomb-kind keys are off.
+  const e2e::Result r =
+      e2e::run(fusebrat({"--seed", "1"}, "40 down 2\n46 up 2\n" + std::string(OWNBOMB) + "700 tap Escape\n760 tap Enter\n"));
   EXPECT_EQ(r.exitcode, 0) << r.describe();
   const std::vector<std::string> lines = matchLines(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.describe();
@@ -332,11 +335,13 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
     run.maxframes = 100;  // frames in host time do not count
     return run;
   };
-  // Each station lays a bomb where its player stands; the first to be
-  // caught loses. The stations' own seeds differ: the master's holds.
+  // Each station lays a bomb where its player stands, once the game runs
+  // (it starts after the connection's linger, about frame 100); the first to
+  // be caught loses. The stations' own seeds differ: the master's holds. The
+  // key 2 before each bomb changes nothing: bomb kinds are off in a match.
   const auto results = e2e::runTogether(
-      {station({"--net", "2", "--seed", "9", "--wins", "1"}, "150 tap Left Ctrl\n900 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "500 tap Left Ctrl\n900 tap Enter\n", 0.3)});
+      {station({"--net", "2", "--seed", "9", "--wins", "1"}, "290 down 2\n296 up 2\n300 tap Left Ctrl\n900 tap Enter\n", 0),
+       station({"--net", "2", "--seed", "10", "--wins", "1"}, "490 down 2\n496 up 2\n500 tap Left Ctrl\n900 tap Enter\n", 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();

@@ -182,9 +182,10 @@ void spawn(const Run& run, Child& child) {
     options.env.push_back("FUSEBRAT_SHOTS=" + result.shotsdir);
     options.env.push_back("FUSEBRAT_SHOT_FRAMES=" + shotframes);
   }
-  for (const auto& [name, value] : run.env) {
-    std::erase_if(options.env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
-    options.env.push_back(name + "=" + value);
+  for (const auto& setting : run.env) {
+    const std::string assigned = setting.first + "=";
+    std::erase_if(options.env, [&](const std::string& e) { return e.compare(0, assigned.size(), assigned) == 0; });
+    options.env.push_back(assigned + setting.second);
   }
   options.pipes = true;
   std::string error;
