@@ -21,6 +21,10 @@ enum BOTLEVEL : uint8_t {
 // PLAYERDATA says it is caught is out of the round for the bots.
 void BOT_reset();
 
+// The match's seed: bots take other ways in matches of other seeds (as
+// everything else, the same on every station and in a replay).
+void BOT_setSeed(uint32_t seed);
+
 // The input bits of `player` for this tick, at `level`. Call it once a tick
 // for each bot, where the tick forms the players' input, before the objects
 // are processed.

@@ -123,8 +123,12 @@ void BOT_forgetMap();
 // and not removed) and the level map.
 void BOT_readWorld(BOTWORLD& w);
 
+// Danger maps by the fuses alone: no bomb goes off before its fuse says.
+constexpr int BOT_FUSESONLY = -2;
+
 // The danger map of `w` as seen by player `viewer` (its own remote-control
-// bombs go off only when it says so; -1: nobody's). `extra`, when given,
+// bombs go off only when it says so; -1: nobody's; BOT_FUSESONLY: nobody's
+// bomb goes off before its time). `extra`, when given,
 // are bombs added as if laid now; `ignite`, when not -1, is a bomb index that
 // goes off in this tick (the viewer's ignite key).
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,

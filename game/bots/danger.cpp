@@ -177,7 +177,7 @@ void BOT_readWorld(BOTWORLD& w) {
   std::fill(std::begin(w.itemtype), std::end(w.itemtype), int16_t(0));
   std::fill(std::begin(w.bombat), std::end(w.bombat), int16_t(-1));
   std::fill(std::begin(w.closingat), std::end(w.closingat), BOT_NEVER);
-  for (auto& dir : w.stopper) std::fill(std::begin(dir), std::end(dir), int16_t(-1));
+  std::memset(w.stopper, 0xFF, sizeof w.stopper);  // every entry -1
   w.nrofbombs = 0;
   w.nrofstoppers = 0;
   w.nrofplayers = 0;
@@ -392,7 +392,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.late[i] = b.fuseat;
       // Somebody else's remote-control bomb (or an unarmed watch bomb) may go
       // off in any tick from now.
-      const bool anytime = (b.remote && b.ownernr != viewer) || b.watch;
+      const bool anytime = viewer != BOT_FUSESONLY && ((b.remote && b.ownernr != viewer) || b.watch);
       sim.soft[i] = anytime;
       sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
       if (i == ignite) sim.late[i] = 0;
@@ -404,7 +404,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.range[i] = v.range;
       sim.done[i] = 0;
       sim.stopper[i] = int16_t(w.nrofstoppers + e);
-      const bool anytime = v.remote && v.ownernr != viewer;
+      const bool anytime = viewer != BOT_FUSESONLY && v.remote && v.ownernr != viewer;
       sim.soft[i] = anytime;
       sim.late[i] = v.fuseat;
       sim.early[i] = anytime ? 0 : v.fuseat;

@@ -545,6 +545,7 @@ void MATCH_playerLeft(int16_t playernr) {
 void MATCH_begin() {
   MATCH_initControlSets();
   BOT_reset();
+  BOT_setSeed(matchoptions.seed);
   savedmapwidth = mapwidth;
   std::memcpy(savedmap, levelmap, size_t(mapwidth) * MAP_HEIGHT);
   for (FALLINGWALL& f : falling) f = FALLINGWALL{nullptr, 0, 0};

@@ -111,7 +111,11 @@ TEST_F(BotRounds, FourNormalBotsPlayRounds) {
   BOT_thinkns = BOT_thinkcalls = 0;
   int own = 0, other = 0, draws = 0, unfinished = 0, ticks = 0, all4 = 0;
   for (int k = 0; k < rounds; ++k) {
-    const int16_t levels[4] = {BOT_NORMAL, BOT_NORMAL, BOT_NORMAL, BOT_NORMAL};
+    int16_t levels[4] = {BOT_NORMAL, BOT_NORMAL, BOT_NORMAL, BOT_NORMAL};
+    // BOTLEVELS=2,0,2,0 plays other levels (0 easy, 1 normal, 2 hard).
+    if (const char* l = std::getenv("BOTLEVELS"))
+      for (int i = 0; i < 4 && l[2 * i]; ++i) levels[i] = int16_t(l[2 * i] - '0');
+    BOT_setSeed(uint32_t(k) * 31u + 7u);
     const ROUND r = play(levels, 10500, k == 0, uint32_t(k) * 7919u);
     own += r.own;
     other += r.other;

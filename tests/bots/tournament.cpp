@@ -30,6 +30,7 @@ struct ROUNDRESULT {
   int winner = -1;         // player number from 1; 0 for a draw; -1 unfinished
   int ticks = 0;           // of the line that ended it
   int own = 0, other = 0, wall = 0;  // catches by cause
+  int ownby[4] = {}, caught[4] = {};  // by player: caught by its own flame, caught at all
   bool suddendeath = false;
   bool allinatsuddendeath = false;
 };
@@ -68,12 +69,15 @@ MATCHRESULT parse(const std::string& out, int players) {
       --left;
       const int who = number(what, 7);
       const size_t by = what.find(" caught by ") + 11;
-      if (what.compare(by, 13, "a falling wal") == 0)
+      if (who >= 1 && who <= 4) ++r.caught[who - 1];
+      if (what.compare(by, 13, "a falling wal") == 0) {
         ++r.wall;
-      else if (what.compare(by, 7, "player ") == 0 && number(what, by + 7) == who)
+      } else if (what.compare(by, 7, "player ") == 0 && number(what, by + 7) == who) {
         ++r.own;
-      else
+        if (who >= 1 && who <= 4) ++r.ownby[who - 1];
+      } else {
         ++r.other;
+      }
     } else if (what.starts_with("player ") && what.find(" wins ") != std::string::npos) {
       r.winner = number(what, 7);
       r.ticks = tick;
@@ -165,8 +169,13 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
   std::remove(stats.c_str());
   // Winners as the table's levels see them: swapped matches swap back.
   if (swapped)
-    for (ROUNDRESULT& round : m.rounds)
+    for (ROUNDRESULT& round : m.rounds) {
       if (round.winner > 0) round.winner = round.winner % 2 == 1 ? round.winner + 1 : round.winner - 1;
+      std::swap(round.ownby[0], round.ownby[1]);
+      std::swap(round.ownby[2], round.ownby[3]);
+      std::swap(round.caught[0], round.caught[1]);
+      std::swap(round.caught[2], round.caught[3]);
+    }
   return m;
 }
 
@@ -221,7 +230,7 @@ double pictureCopyNs() {
 
 struct SUMMARY {
   int rounds = 0, draws = 0, unfinished = 0, own = 0, other = 0, wall = 0, allin = 0, suddendeaths = 0;
-  std::map<std::string, int> wins;
+  std::map<std::string, int> wins, ownby, caught;
   int medianticks = 0;
   uint64_t botns = 0, botcalls = 0;
 };
@@ -241,6 +250,10 @@ SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::
       else
         ++s.wins[t.levels[size_t(r.winner - 1)]];
       s.own += r.own;
+      for (size_t p = 0; p < t.levels.size() && p < 4; ++p) {
+        s.ownby[t.levels[p]] += r.ownby[p];
+        s.caught[t.levels[p]] += r.caught[p];
+      }
       s.other += r.other;
       s.wall += r.wall;
       s.suddendeaths += r.suddendeath;
@@ -313,6 +326,13 @@ int main(int argc, char** argv) {
                 t.name.c_str(), s.rounds, wins.c_str(), s.draws, percent(s.draws, s.rounds), s.own, s.other, s.wall,
                 percent(s.own, catches), s.medianticks, s.medianticks / 70.0, s.allin, percent(s.allin, s.rounds),
                 perbot, perbot / copy);
+    if (s.caught.size() > 1) {
+      std::string by;
+      for (const auto& [level, n] : s.caught)
+        by += (by.empty() ? "" : ", ") + level + " caught " + std::to_string(n) + " (" +
+              std::to_string(s.ownby.count(level) ? s.ownby.at(level) : 0) + " by its own flame)";
+      std::printf("|   by level | | %s | | | | | |\n", by.c_str());
+    }
     std::fflush(stdout);
     char v[256];
     if (t.name == "4 x bot") {
