@@ -67,7 +67,8 @@ fi
 # ---- share/ ----------------------------------------------------------------
 for f in share/applications/fusebrat.desktop share/icons/hicolor/64x64/apps/fusebrat.png \
          share/icons/hicolor/128x128/apps/fusebrat.png share/fusebrat/tiles1.pcx share/fusebrat/toons.pcx \
-         share/fusebrat/fusebrat.htc share/fusebrat/dizadoze.pcx share/doc/fusebrat/README.md \
+         share/fusebrat/fusebrat.htc share/fusebrat/dizadoze.pcx share/fusebrat/fusebrat.snd \
+         share/fusebrat/maps/classic.map share/doc/fusebrat/README.md \
          share/man/man6/fusebrat-game.6 share/man/man6/fusebrat-game-nodark.6 \
          share/man/man6/fusebrat-game-standard.6 share/man/man6/fusebrat-editor.6 \
          share/man/man6/fusebrat.6 share/doc/fusebrat/match.md; do
