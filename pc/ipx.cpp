@@ -522,6 +522,7 @@ void relayReceive(const uint8_t* in, size_t size) {
   const uint8_t* packet = data.packet;
   const uint16_t socketnr = get16be(packet + 16);
   if (!findSocket(socketnr) || !goodHeader(packet, data.packetsize, socketnr)) return;
+  // The code is checked first: what a stranger sends takes no place here.
   const bool keyed = d.relay.key.set;
   if (keyed ? !env::authentic(in, size, head, d.relay.key) : (head.flags & env::ENVF_MAC) != 0) return;
   const uint64_t now = hostMs();

@@ -373,7 +373,10 @@ bool directionPressed(DIRECTION d) {
 // The bomb keys of every set (a pad's A) and Enter; the set whose bomb key it was, or -1.
 bool okPressed(int16_t& set) {
   set = -1;
-  bool ok = KEY_takePress(0x1C) | KEY_takePress(0x9C);
+  // Both presses are taken, the second even when the first was there.
+  const bool enter = KEY_takePress(0x1C);
+  const bool keypadenter = KEY_takePress(0x9C);
+  bool ok = enter || keypadenter;
   for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s)
     if (KEY_takePress(uint8_t(controlsets[s].bombkey))) {
       ok = true;

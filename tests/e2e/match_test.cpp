@@ -341,7 +341,7 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
   // key 2 before each bomb changes nothing: bomb kinds are off in a match.
   const auto results = e2e::runTogether(
       {station({"--net", "2", "--seed", "9", "--wins", "1"}, "290 down 2\n296 up 2\n300 tap Left Ctrl\n900 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "390 down 2\n396 up 2\n400 tap Left Ctrl\n900 tap Enter\n", 0.3)});
+       station({"--net", "2", "--seed", "10", "--wins", "1"}, "490 down 2\n496 up 2\n500 tap Left Ctrl\n900 tap Enter\n", 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();

@@ -72,6 +72,39 @@ e2e::Run relayStation(const std::string& relay, uint32_t seed, uint32_t frames, 
   return r;
 }
 
+TEST(Relay, ItsCommandLineIsGnuStyle) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* out;
+    const char* err;
+  };
+  const uint16_t taken = udptest::freePort();
+  RelayProcess holder;  // a relay that holds a port
+  ASSERT_TRUE(holder.start(taken)) << holder.output();
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "usage: fusebrat-relay [OPTION]...\n", ""},
+      {{"-h"}, 0, "  -p, --port=PORT      the UDP port to listen on (default 17770)\n", ""},
+      {{"--version"}, 0, "fusebrat-relay ", ""},
+      {{"--port=0"}, 2, "", "fusebrat-relay: --port must be a UDP port from 1 to 65535, not \"0\"\n"},
+      {{"--port", "12x"}, 2, "", "--port must be a UDP port from 1 to 65535, not \"12x\""},
+      {{"--colour"}, 2, "", "usage: fusebrat-relay"},
+      {{"extra"}, 2, "", "fusebrat-relay: unexpected argument \"extra\"\n"},
+      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 address\n"},
+      {{"--port=" + std::to_string(taken)}, 1, "", "cannot listen on UDP port "},
+  };
+  for (const Case& c : cases) {
+    e2e::Run r;
+    r.program = "fusebrat-relay";
+    r.args = c.args;
+    r.timeoutseconds = 10;
+    const e2e::Result res = e2e::run(r);
+    EXPECT_EQ(res.exitcode, c.code) << c.args[0] << "\n" << res.describe();
+    EXPECT_NE(res.out.find(c.out), std::string::npos) << c.args[0] << "\n" << res.describe();
+    EXPECT_NE(res.err.find(c.err), std::string::npos) << c.args[0] << "\n" << res.describe();
+  }
+}
+
 TEST(Relay, TwoStationsInAPasswordRoomPlayInLockstepThroughTheRelay) {
   const uint16_t port = udptest::freePort();
   RelayProcess relay;
