@@ -208,6 +208,18 @@ INSTANTIATE_TEST_SUITE_P(Relay, BadLink,
                          testing::Values(BADLINK{"TwoStations", 2, 301}, BADLINK{"FourStations", 4, 401}),
                          [](const testing::TestParamInfo<BADLINK>& info) { return std::string(info.param.name); });
 
+TEST(Relay, WithAThirdOfThePacketsLostTheStationsStillConnectAgreeAndPlayInStep) {
+  // Records lost around the moment of completion are sent again: nobody
+  // waits for ever, nobody starts alone.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--loss=33", "--seed=9"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 65, 600, 0), relayStation(at, 66, 620, 0.3)});
+  expectInSync(results, 200);
+  for (const e2e::Result& r : results) EXPECT_GE(delay(r.out).first, 2) << "a lossy link gets a tick to spare";
+}
+
 TEST(Relay, OnOneMachineTheInputDelayIsOneTick) {
   const uint16_t port = udptest::freePort();
   RelayProcess relay;
