@@ -343,7 +343,7 @@ struct Topology {
   }
 };
 
-void playAcross(bool nat) {
+void playAcross(bool nat, const std::string& program = "game") {
   Topology t(nat);
   if (!t.allowed) GTEST_SKIP() << t.why << ", so this test is skipped";
   if (!t.made && !t.why.empty() && nat && t.why.starts_with("nft")) GTEST_SKIP() << t.why << ", so this test is skipped";
@@ -355,6 +355,11 @@ void playAcross(bool nat) {
                                 relayStation(t.relayb + ":" + std::to_string(port), 92, 500, 0.4, "ns")};
   runs[0].wrapper = {"ip", "netns", "exec", t.a};
   runs[1].wrapper = {"ip", "netns", "exec", t.b};
+  if (program == "fusebrat")
+    for (e2e::Run& r : runs) {
+      r.program = program;
+      r.args = {"--net", "2", "--wins", "9"};
+    }
   // The stations' own broadcasts go to their own (loopback) network only.
   const auto results = e2e::runTogether(runs);
   expectInSync(results, 280);
@@ -369,5 +374,7 @@ void playAcross(bool nat) {
 TEST(Relay, StationsInNamespacesWithNoBroadcastBetweenThemPlayThroughARelayInAThird) { playAcross(false); }
 
 TEST(Relay, AStationBehindANatPlaysThroughTheRelay) { playAcross(true); }
+
+TEST(Relay, AFusebratMatchBetweenNamespacesPlaysThroughTheRelay) { playAcross(false, "fusebrat"); }
 
 }  // namespace
