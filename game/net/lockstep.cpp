@@ -576,6 +576,7 @@ bool LOCKSTEP_exchange() {
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (!gone(k) && (slot(k, nexttick).command2 & CMD2_QUIT)) {
       netquit = 1;
+      netpaused = 0;  // main must get out of its pause to leave
       sendOwn();
       return true;
     }

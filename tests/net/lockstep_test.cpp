@@ -257,6 +257,25 @@ TEST_F(Lockstep, AWallATickCrumblesIsFloorForTheNextTickWithoutMain) {
 
 }  // namespace
 
+TEST_F(Lockstep, AQuitThatComesInAPauseLetsMainOutOfIt) {
+  // The peer's tick 3 is paused, its tick 4 has the quit (history: tick 3).
+  Bytes payload(50, 0);
+  const uint8_t magic[4] = {0xCD, 0x78, 0x12, 0x56};
+  std::memcpy(payload.data(), magic, 4);
+  payload[4] = 4;
+  payload[6] = 0x01;
+  payload[14] = 0x01;  // tick 4: quit
+  payload[17 + 2] = 0x20;  // tick 3: pause
+  const Bytes p = udptest::stationPacket(peer->ownPort(), payload);
+  ASSERT_TRUE(pc::ipx::receive(MULTI_SOCKET, p.data(), p.size(), 0x7F000001, peer->ownPort()));
+  for (int t = 0; t < 3; ++t) ASSERT_TRUE(tick(0));
+  ASSERT_TRUE(tick(0));
+  EXPECT_EQ(netpaused, 1) << "tick 3 is paused: main holds";
+  ASSERT_TRUE(tick(0));
+  EXPECT_EQ(netquit, 1);
+  EXPECT_EQ(netpaused, 0) << "held in the pause, main would never see the end";
+}
+
 // The input delay for a measured round trip: one tick on a LAN or one
 // machine, then the one way trip, and a tick to spare for a lost packet
 // beyond a LAN or where packets were lost.
