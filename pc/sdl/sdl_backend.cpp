@@ -825,10 +825,13 @@ void SdlBackend::close() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings) {
+// The module's one entry point (pc/window.cpp loads it): the backend, or
+// null with a message on standard error when no window can be opened.
+extern "C" __attribute__((visibility("default"))) Backend* fusebrat_openWindow(const char* title,
+                                                                              const WindowSettings* settings) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->open(title, settings)) return nullptr;
-  return backend;
+  if (!backend->open(title, *settings)) return nullptr;
+  return backend.release();
 }
 
 }  // namespace pc
