@@ -107,6 +107,7 @@ class SdlBackend final : public Backend {
 
   // Sharp scaling: the picture drawn here, then scaled to the window's box.
   std::vector<uint32_t> picture;
+  std::vector<uint8_t> rowchanged;  // a flag for each row of the picture: it differs from the one shown
   SharpScaler scaler;
   SDL_Texture* sharp = nullptr;
   int sharpw = 0, sharph = 0;
@@ -339,6 +340,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
+          surfaces.exposed();
           show();
           updatePointer();
           break;
@@ -600,9 +602,23 @@ void SdlBackend::present(const Monitor& monitor) {
       return;
     }
     updatePointer();
-    picture.resize(size_t(w) * h);
-    drawPicture(monitor, vgafont, picture.data(), w);
-    surfaces.draw(picture.data(), w, h, settings.scaling);
+    if (settings.scaling == Scaling::sharp && monitor.kind == Monitor::Kind::graphics && readable &&
+        monitor.nbands == 0) {
+      // Scaled from the monitor's own pixels; only the rows that changed,
+      // when the last picture was drawn so through the same DAC.
+      const bool rows = shown.valid && shown.kind == Monitor::Kind::graphics && shown.width == w &&
+                        shown.height == h && std::memcmp(monitor.dac, shown.dac, sizeof shown.dac) == 0;
+      rowchanged.assign(size_t(h), 1);
+      if (rows)
+        for (int y = 0; y < h; y++)
+          rowchanged[size_t(y)] =
+              std::memcmp(monitor.pixels + y * monitor.pitch, shown.pixels.data() + size_t(y) * w, size_t(w)) != 0;
+      surfaces.drawIndexed(monitor.pixels, monitor.pitch, monitor.dac, w, h, rows ? rowchanged.data() : nullptr);
+    } else {
+      picture.resize(size_t(w) * h);
+      drawPicture(monitor, vgafont, picture.data(), w);
+      surfaces.draw(picture.data(), w, h, settings.scaling);
+    }
     if (readable && monitor.nbands == 0) remember(monitor);
     else shown.valid = false;
     show();
