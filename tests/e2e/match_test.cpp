@@ -6,6 +6,8 @@
 // match whose stations print the same lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -279,7 +281,7 @@ std::string readAll(const std::string& path) {
 }
 
 TEST(FusebratRecording, AReplayPlaysTheSameMatchTickForTick) {
-  const std::string file = testing::TempDir() + "fusebrat-e2e-match.rec";
+  const std::string file = testing::TempDir() + "fusebrat-e2e-match-" + std::to_string(getpid()) + ".rec";
   // Walking, bombs, a catch, the weather, a pause, the walker: a round won
   // and a second begun, then Escape.
   const std::string keys = "20 down Right\n60 up Right\n62 tap Left Ctrl\n"
@@ -308,7 +310,7 @@ TEST(FusebratRecording, AReplayPlaysTheSameMatchTickForTick) {
 }
 
 TEST(FusebratRecording, ADamagedRecordingIsRefusedWithItsLine) {
-  const std::string file = testing::TempDir() + "fusebrat-e2e-damaged.rec";
+  const std::string file = testing::TempDir() + "fusebrat-e2e-damaged-" + std::to_string(getpid()) + ".rec";
   {
     std::ofstream out(file);
     out << "fusebrat record 1\noptions players=keys1,keys2 rules=match wins=3 time=150 start=standard dark=on seed=1\n"
