@@ -2,6 +2,8 @@
 // scancode set 1 bytes, the host mouse as the driver's mouse, and waits that
 // sleep until the next host event.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +167,26 @@ class SdlBackend final : public Backend {
   Speaker speaker;
 };
 
+// SDL wakes its own wait for events by sending the window an event over a
+// second connection. One sent as the window goes (the program ends) comes
+// back as BadWindow when SDL closes that connection, and Xlib's default
+// handler would then end the process with exit code 1 after a clean end.
+// That error alone is let pass; every other goes to the handler that was
+// there (Xlib's).
+XErrorHandler earlierxhandler = nullptr;
+
+int xError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return earlierxhandler ? earlierxhandler(display, error) : 0;
+}
+
+void keepXErrorsOfGoneWindows() {
+  static bool set = false;
+  if (set) return;
+  set = true;
+  earlierxhandler = XSetErrorHandler(xError);
+}
+
 bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   settings = wanted;
   // Ctrl+C in the terminal should stop the program as it does headless.
@@ -180,6 +202,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     return v && *v;
   };
   const bool nodisplay = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+  // Before SDL's X11 driver starts: it puts back the handler it found when
+  // it ends, which is when that error comes.
+  keepXErrorsOfGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "cannot open a window: %s%s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetError(), nodisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
