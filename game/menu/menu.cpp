@@ -342,24 +342,35 @@ constexpr int REPEAT_DELAY = 20, REPEAT_EVERY = 5;  // frames
 
 // Every control set's direction keys (with the keypad and cursor keys
 // among them: sets 1 and 2), and the cursor keys themselves.
-bool directionHeld(DIRECTION d) {
+uint8_t directionKey(DIRECTION d, int16_t set) {
   static constexpr uint8_t plain[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
-  if (KEY_isDown(plain[d])) return true;
-  for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s) {
-    const KEYSET& k = controlsets[s];
-    const int16_t key = d == D_UP ? k.upkey : d == D_DOWN ? k.downkey : d == D_LEFT ? k.leftkey : k.rightkey;
-    if (KEY_isDown(uint8_t(key))) return true;
-  }
+  if (set < 0) return plain[d];
+  const KEYSET& k = controlsets[set];
+  return uint8_t(d == D_UP ? k.upkey : d == D_DOWN ? k.downkey : d == D_LEFT ? k.leftkey : k.rightkey);
+}
+
+bool directionHeld(DIRECTION d) {
+  for (int16_t s = -1; s < MATCH_CONTROLSETS; ++s)
+    if (KEY_isDown(directionKey(d, s))) return true;
   return false;
+}
+
+// Went down since the last frame, even if it is up again already: a tap
+// shorter than a frame (both events in one batch from the window) counts.
+bool directionTapped(DIRECTION d) {
+  bool tapped = false;
+  for (int16_t s = -1; s < MATCH_CONTROLSETS; ++s) tapped |= KEY_takePress(directionKey(d, s));
+  return tapped;
 }
 
 // Pressed anew this frame, or held long enough to repeat.
 bool directionPressed(DIRECTION d) {
+  const bool tapped = directionTapped(d);
   const bool down = directionHeld(d);
   const uint64_t now = pc::frames();
   if (!down) {
     st.held[d] = false;
-    return false;
+    return tapped;
   }
   if (!st.held[d]) {
     st.held[d] = true;
