@@ -153,6 +153,11 @@ constexpr SettingRow rows[] = {
      "(port 17770 when none is named)",
      "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
      [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
+    {"net_host", "FUSEBRAT_NET_HOST", K::number, nullptr, 0, 65535, "0",
+     "a UDP port: this station runs a relay on it itself (every address) and joins it; the others name this "
+     "machine and port in net_relay (0: no relay here)",
+     "must be 0 or a UDP port from 1 to 65535 (a relay run by this station)",
+     [](Settings& s, const SettingValue& v) { s.nethost = uint16_t(v.number); }},
     {"net_room", "FUSEBRAT_NET_ROOM", K::text, nullptr, 0, 0, "",
      "the room at the relay where this game's stations meet (default: the relay's one room)",
      "must be a name of at most 32 bytes without control characters",

@@ -86,6 +86,7 @@ struct Settings {
   uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
   std::string netrelay;              // HOST[:PORT] of a relay, or empty (FUSEBRAT_NET_RELAY)
   std::string netroom;               // the room there (FUSEBRAT_NET_ROOM)
+  uint16_t nethost = 0;              // a relay this station runs on that port, or 0 (FUSEBRAT_NET_HOST)
   std::string netpassword;           // the room's password, or empty (FUSEBRAT_NET_PASSWORD); never shown
   bool sound = true;                 // the sound card is there (FUSEBRAT_SOUND)
   int effectsvolume = 8;             // the DSP's volume at the speaker, 0..10 (FUSEBRAT_EFFECTS_VOLUME)

@@ -21,6 +21,7 @@ constexpr int16_t BOT_CHAINLATE = 8;
 
 constexpr int BOT_MAXBOMBS = 128;
 constexpr int BOT_MAXSTOPPERS = 400;  // objects that can stop a flame arm
+constexpr int BOT_MAXSTOPNODES = 2000;  // (stopper, cell, direction) meetings
 constexpr int BOT_MAXPLAYERS = MAXPLAYERS;
 
 // Cell flags of the picture.
@@ -90,7 +91,19 @@ struct BOTWORLD {
   int16_t bombat[MAP_CELLS];  // a bomb lying on the cell, -1 none
   BOTSTOPPER stoppers[BOT_MAXSTOPPERS];
   int16_t nrofstoppers;
-  int16_t stopper[4][MAP_CELLS];
+  int16_t stopper[4][MAP_CELLS];  // the first one
+  // Every stopper a direction's segment on a cell meets, in the flames'
+  // order: a list from stopnode[dir][cell] through the nodes.
+  int16_t stopnode[4][MAP_CELLS];
+  struct {
+    int16_t stopper, next;
+  } stopnodes[BOT_MAXSTOPNODES];
+  int16_t nrofstopnodes;
+  // Flames burning now: the most ticks one on the cell still burns, -1 none.
+  int16_t flameleft[MAP_CELLS];
+  // What the stopper table was made from (0: not made); it is kept while
+  // the same objects stand in the same places.
+  uint64_t stoppersig = 0;
   BOTPLAYER players[BOT_MAXPLAYERS];
   int16_t nrofplayers;
   int16_t closingat[MAP_CELLS];  // the tick a falling wall lands on the cell, BOT_NEVER none

@@ -23,10 +23,13 @@ uint8_t BOT_timing = 0;
 uint64_t BOT_decisions = 0;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
+uint64_t BOT_thinkpreempted = 0;
 
 namespace {
 
 constexpr int PLANROOM = 64;
+constexpr int BOMBSPOTS = 64;  // nearest places looked at for laying a bomb
+constexpr int REMOTE_PATIENCE = 150;  // ticks a remote-control bomb may lie for nothing
 
 constexpr int16_t GOAL_NONE = 0;
 constexpr int16_t GOAL_ESCAPE = 1;
@@ -173,8 +176,15 @@ void newTick() {
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
   sharedkey = dangerKey(-1);
+  // The solid cells' bits, eight cells a word.
   uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < MAP_CELLS; ++i) h = (h ^ (world.cell[i] & BCELL_SOLID)) * 1099511628211ull;
+  constexpr uint64_t solid = 0x0101010101010101ull * BCELL_SOLID;
+  for (size_t i = 0; i + 8 <= sizeof world.cell; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, world.cell + i, 8);
+    h = (h ^ (word & solid)) * 1099511628211ull;
+    h ^= h >> 29;
+  }
   solidkey = h | 1;
 }
 
@@ -630,7 +640,8 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     const int liking = taste(b, c);
     if (world.itemtype[c] && s % BOT_WINDOWS == 0)
       offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
-    if (canlay && !(world.cell[c] & BCELL_BOMB)) {
+    // Bomb spots among the nearest (the further ones are worth little).
+    if (canlay && i < BOMBSPOTS && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
       const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
       offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
@@ -724,15 +735,26 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
   // Something to gain: somebody, a wall or a block in its reach, or (all my
-  // bombs out) the bomb itself back.
+  // bombs out, or it has lain long) the bomb itself back.
   const BOTBOMB& bb = world.bombs[idx];
   const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
-  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs) return false;
-  // Out of its arms at once? (The full look, chains and all, costs a map.)
+  // (A remote-control bomb left lying shuts the others out of its reach, and
+  // the bot out of its bombs: after a while it goes off for nothing.)
+  const bool old = bb.fuseat < REMOTEBOMB_FUSE - REMOTE_PATIENCE;
+  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs && !old) return false;
+  // Out of the arms of all my remote-control bombs at once, where I stand
+  // and where I go? (The full look, chains and all, costs a map.)
   int16_t cells[64];
-  const int n = BOT_flameCells(world, bb.cell, bb.range, cells);
-  for (int i = 0; i < n; ++i)
-    if (cells[i] == me.cell) return false;
+  for (int k = 0; k < world.nrofbombs; ++k) {
+    const BOTBOMB& mine = world.bombs[k];
+    if (!mine.remote || mine.ownernr != b.nr) continue;
+    const int n = BOT_flameCells(world, mine.cell, mine.range, cells);
+    for (int i = 0; i < n; ++i) {
+      if (cells[i] == me.cell) return false;
+      for (int j = b.plani; j < b.plann; ++j)
+        if (cells[i] == b.cells[j]) return false;
+    }
+  }
   BOT_buildDanger(world, trial, b.nr, nullptr, 0, idx);
   // I must be out of its reach where I stand and where the plan takes me.
   const int margin = levels[b.level].margin;
@@ -763,6 +785,7 @@ void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
   BOT_forgetMap();
+  world.stoppersig = 0;
   for (uint64_t& k : walkdistkey) k = 0;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
@@ -864,9 +887,16 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
   bits |= action;
 
   if (BOT_timing) {
-    BOT_thinkns += uint64_t(
+    // A call the host took the processor away from in the middle (far longer
+    // than any thinking) says nothing of the thinking: left out, counted.
+    const uint64_t ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    ++BOT_thinkcalls;
+    if (ns < BOT_PREEMPTEDNS) {
+      BOT_thinkns += ns;
+      ++BOT_thinkcalls;
+    } else {
+      ++BOT_thinkpreempted;
+    }
   }
   return bits;
 }

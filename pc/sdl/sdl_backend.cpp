@@ -2,12 +2,14 @@
 // scancode set 1 bytes, the host mouse as the driver's mouse, and waits that
 // sleep until the next host event.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "pc/backend.h"
@@ -82,6 +84,9 @@ class SdlBackend final : public Backend {
   void mouseButton(int button, bool down, InputSink& sink);
   void sendHeldButtons(InputSink& sink, bool all);
   void openRenderer();
+  void openInput();
+  static bool gpuPresent();
+  bool softwareRenderer();
   void useSurface();
   void toggleFullscreen();
   LetterBox box();
@@ -107,6 +112,7 @@ class SdlBackend final : public Backend {
 
   // Sharp scaling: the picture drawn here, then scaled to the window's box.
   std::vector<uint32_t> picture;
+  std::vector<uint8_t> rowchanged;  // a flag for each row of the picture: it differs from the one shown
   SharpScaler scaler;
   SDL_Texture* sharp = nullptr;
   int sharpw = 0, sharph = 0;
@@ -200,6 +206,15 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     if (SDL_GetDisplayBounds(0, &screen) == 0) w = screen.w, h = screen.h;
   }
   window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
+  // Without a GPU the renderer would be a software rasteriser: the surface
+  // from the start, without loading the graphics driver to find that out.
+  const bool straight = settings.presentation == Presentation::surface ||
+                        (settings.presentation == Presentation::automatic && !gpuPresent());
+  if (window && straight && surfaces.open(window)) {
+    measuring = false;
+    openInput();
+    return true;
+  }
   if (window) openRenderer();
   if (!renderer) {
     std::fprintf(stderr, "cannot open a window (video driver %s): %s; set FUSEBRAT_DISPLAY=headless to run without one\n",
@@ -207,21 +222,65 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     close();
     return false;
   }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (settings.presentation == Presentation::surface) useSurface();
+  measuring = settings.presentation == Presentation::automatic;
+  // A renderer that says it rasterises in software: the surface at once.
+  if (measuring && softwareRenderer()) {
+    measuring = false;
+    useSurface();
+  }
+  openInput();
+  return true;
+}
+
+// The rest of opening, whichever way the picture goes.
+void SdlBackend::openInput() {
+  int w, h;
+  SDL_GetWindowSize(window, &w, &h);
   SDL_SetWindowMinimumSize(window, std::min(MIN_WINDOW_W, w), std::min(MIN_WINDOW_H, h));
   // Keys are read as scancodes; no text input or on-screen keyboard.
   SDL_StopTextInput();
   start = SDL_GetPerformanceCounter();
   frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (settings.presentation == Presentation::surface) useSurface();
-  measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
     gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   }
-  return true;
+}
+
+// Whether the machine has a GPU the window system could render with: a
+// DRM render node (Linux's /dev/dri/renderD128 on). A remote display
+// (DISPLAY with a host) may have one where this machine has none: there the
+// renderer is tried and measured.
+bool SdlBackend::gpuPresent() {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display && display[0] != ':') return true;
+  for (int node = 128; node < 136; ++node) {
+    const std::string path = "/dev/dri/renderD" + std::to_string(node);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// SDL's own software renderer, or an OpenGL one whose driver names a
+// software rasteriser (Mesa's llvmpipe, softpipe, swrast).
+bool SdlBackend::softwareRenderer() {
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned GL_RENDERER = 0x1F01;
+  const unsigned char* name = glGetString ? glGetString(GL_RENDERER) : nullptr;
+  if (!name) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (text.find(soft) != std::string::npos) return true;
+  return false;
 }
 
 // Vsync wherever the display's rate is known. A display that keeps up with
@@ -339,6 +398,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
+          surfaces.exposed();
           show();
           updatePointer();
           break;
@@ -600,9 +660,23 @@ void SdlBackend::present(const Monitor& monitor) {
       return;
     }
     updatePointer();
-    picture.resize(size_t(w) * h);
-    drawPicture(monitor, vgafont, picture.data(), w);
-    surfaces.draw(picture.data(), w, h, settings.scaling);
+    if (settings.scaling == Scaling::sharp && monitor.kind == Monitor::Kind::graphics && readable &&
+        monitor.nbands == 0) {
+      // Scaled from the monitor's own pixels; only the rows that changed,
+      // when the last picture was drawn so through the same DAC.
+      const bool rows = shown.valid && shown.kind == Monitor::Kind::graphics && shown.width == w &&
+                        shown.height == h && std::memcmp(monitor.dac, shown.dac, sizeof shown.dac) == 0;
+      rowchanged.assign(size_t(h), 1);
+      if (rows)
+        for (int y = 0; y < h; y++)
+          rowchanged[size_t(y)] =
+              std::memcmp(monitor.pixels + y * monitor.pitch, shown.pixels.data() + size_t(y) * w, size_t(w)) != 0;
+      surfaces.drawIndexed(monitor.pixels, monitor.pitch, monitor.dac, w, h, rows ? rowchanged.data() : nullptr);
+    } else {
+      picture.resize(size_t(w) * h);
+      drawPicture(monitor, vgafont, picture.data(), w);
+      surfaces.draw(picture.data(), w, h, settings.scaling);
+    }
     if (readable && monitor.nbands == 0) remember(monitor);
     else shown.valid = false;
     show();
@@ -751,10 +825,13 @@ void SdlBackend::close() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings) {
+// The module's one entry point (pc/window.cpp loads it): the backend, or
+// null with a message on standard error when no window can be opened.
+extern "C" __attribute__((visibility("default"))) Backend* fusebrat_openWindow(const char* title,
+                                                                              const WindowSettings* settings) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->open(title, settings)) return nullptr;
-  return backend;
+  if (!backend->open(title, *settings)) return nullptr;
+  return backend.release();
 }
 
 }  // namespace pc

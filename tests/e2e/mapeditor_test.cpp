@@ -325,12 +325,20 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   EXPECT_NE(r.out.find((dir / "bad.map").string() + ", line 4: row 0 of the tiles has 4 cells, not 20"),
             std::string::npos)
       << r.describe();
-  e2e::Run run;
-  run.program = "editor";
-  run.args = {"a.map", "b.map"};
-  r = e2e::run(run);
-  EXPECT_EQ(r.exitcode, 1);
-  EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"a.map", "b.map"}, {""}, {"-x"}}) {
+    e2e::Run run;
+    run.program = "editor";
+    run.args = args;
+    r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+  }
+  e2e::Run help;
+  help.program = "editor";
+  help.args = {"--help"};
+  r = e2e::run(help);
+  EXPECT_EQ(r.exitcode, 0);
+  EXPECT_NE(r.out.find("usage:"), std::string::npos) << r.describe();
 }
 
 }  // namespace

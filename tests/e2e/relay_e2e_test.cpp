@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -122,15 +123,34 @@ TEST(Relay, TwoStationsInAPasswordRoomPlayInLockstepThroughTheRelay) {
   EXPECT_EQ(relay.output().find("a fine password"), std::string::npos);
 }
 
+TEST(Relay, AHostRunsTheRelayInsideItselfAndTheOthersJoinIt) {
+  const uint16_t port = udptest::freePort();
+  e2e::Run host = relayStation("", 67, 480, 0, "hosted");
+  host.env.erase(std::remove_if(host.env.begin(), host.env.end(),
+                                [](const auto& e) { return e.first == "FUSEBRAT_NET_RELAY"; }),
+                 host.env.end());
+  host.env.push_back({"FUSEBRAT_NET_HOST", std::to_string(port)});
+  const e2e::Run guest = relayStation("127.0.0.1:" + std::to_string(port), 68, 500, 0.5, "hosted");
+  const auto results = e2e::runTogether({host, guest});
+  expectInSync(results, 280);
+  for (const auto& r : results)
+    EXPECT_NE(r.out.find("MULTI_init(): local network address: 0xfb"), std::string::npos) << r.describe();
+}
+
 TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {
   const uint16_t port = udptest::freePort();
   RelayProcess relay;
   ASSERT_TRUE(relay.start(port)) << relay.output();
   const std::string at = "127.0.0.1:" + std::to_string(port);
+  // The second is told when it joins while the first is in the room: it
+  // starts once the first has joined, and the first stays for seconds more
+  // than a start takes on a busy machine.
   e2e::Run first = relayStation(at, 83, 300, 0, "one");
-  first.script = "200 tap Escape\n";
-  e2e::Run second = relayStation(at, 84, 300, 0.5, "another");
+  first.script = "600 tap Escape\n";
+  e2e::Run second = relayStation(at, 84, 300, 0, "another");
   second.script = "150 tap Escape\n";
+  second.startafter = 0;
+  second.startwhen = "MULTI_connect(): attempting";
   const auto results = e2e::runTogether({first, second});
   EXPECT_NE(results[1].err.find("1 station in this room of the relay uses another password (or none)"),
             std::string::npos)
@@ -207,6 +227,18 @@ TEST_P(BadLink, AHundredMillisecondRoundTripWithJitterAndLossPlaysAtFullSpeed) {
 INSTANTIATE_TEST_SUITE_P(Relay, BadLink,
                          testing::Values(BADLINK{"TwoStations", 2, 301}, BADLINK{"FourStations", 4, 401}),
                          [](const testing::TestParamInfo<BADLINK>& info) { return std::string(info.param.name); });
+
+TEST(Relay, WithAThirdOfThePacketsLostTheStationsStillConnectAgreeAndPlayInStep) {
+  // Records lost around the moment of completion are sent again: nobody
+  // waits for ever, nobody starts alone.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--loss=33", "--seed=9"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 65, 600, 0), relayStation(at, 66, 620, 0.3)});
+  expectInSync(results, 200);
+  for (const e2e::Result& r : results) EXPECT_GE(delay(r.out).first, 2) << "a lossy link gets a tick to spare";
+}
 
 TEST(Relay, OnOneMachineTheInputDelayIsOneTick) {
   const uint16_t port = udptest::freePort();
@@ -316,7 +348,7 @@ struct Topology {
   }
 };
 
-void playAcross(bool nat) {
+void playAcross(bool nat, const std::string& program = "game") {
   Topology t(nat);
   if (!t.allowed) GTEST_SKIP() << t.why << ", so this test is skipped";
   if (!t.made && !t.why.empty() && nat && t.why.starts_with("nft")) GTEST_SKIP() << t.why << ", so this test is skipped";
@@ -328,6 +360,11 @@ void playAcross(bool nat) {
                                 relayStation(t.relayb + ":" + std::to_string(port), 92, 500, 0.4, "ns")};
   runs[0].wrapper = {"ip", "netns", "exec", t.a};
   runs[1].wrapper = {"ip", "netns", "exec", t.b};
+  if (program == "fusebrat")
+    for (e2e::Run& r : runs) {
+      r.program = program;
+      r.args = {"--net", "2", "--wins", "9"};
+    }
   // The stations' own broadcasts go to their own (loopback) network only.
   const auto results = e2e::runTogether(runs);
   expectInSync(results, 280);
@@ -342,5 +379,7 @@ void playAcross(bool nat) {
 TEST(Relay, StationsInNamespacesWithNoBroadcastBetweenThemPlayThroughARelayInAThird) { playAcross(false); }
 
 TEST(Relay, AStationBehindANatPlaysThroughTheRelay) { playAcross(true); }
+
+TEST(Relay, AFusebratMatchBetweenNamespacesPlaysThroughTheRelay) { playAcross(false, "fusebrat"); }
 
 }  // namespace
