@@ -239,7 +239,7 @@ void frameLoop() {
 
     // 4. Space pauses the tick's game work while it is held; in a network
     // game the pause is the tick's, from any station, and holds main alike.
-    while (!frameshell && (netplay ? netpaused : KEY_isDown(KEY_SPACE))) {
+    while (!frameshell && (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE))) {
       paused = 1;
       pc::idle();
     }
