@@ -200,7 +200,8 @@ void handleKeyCommands() {
 bool matchPlaying() {
   if (netplay && netquit && matchphase != PHASE_OVER) MATCH_escape();
   if (matchphase == PHASE_OVER) return !MATCH_resultsDone();
-  if (KEY_isDown(KEY_ESCAPE)) {
+  // Held, or pressed and let go within the frame (a quick tap in a window).
+  if (KEY_isDown(KEY_ESCAPE) || KEY_takePress(KEY_ESCAPE)) {
     if (netplay)
       LOCKSTEP_requestQuit();
     else
