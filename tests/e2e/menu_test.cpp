@@ -284,6 +284,28 @@ TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
   EXPECT_TRUE(samePicture(q.picture(60), before.picture(60))) << "Q's bomb is not Left Ctrl's";
 }
 
+// A key pressed and let go within one frame (a quick tap in a window: SDL
+// hands over both at once, as xdotool's key does) moves the menu as a tap
+// held for a frame does.
+TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
+  auto quick = [](int f, const char* key) {
+    return at(f, std::string("down ") + key) + at(f, std::string("up ") + key);
+  };
+  std::string held = keyboard.ok(40), within = keyboard.ok(40);
+  for (int i = 0; i < 5; ++i) held += at(50 + 6 * i, "tap Down"), within += quick(50 + 6 * i, "Down");
+  held += at(90, "tap Left") + at(96, "tap Up");  // wins 3 -> 2, then up to the rules
+  within += quick(90, "Left") + quick(96, "Keypad 8");  // a control set's up key too
+  const std::string quit = at(120, "tap Escape") + at(130, "tap Escape") + at(140, "tap Escape");
+  SettingsDir a("quick-held"), b("quick-within");
+  e2e::Run runheld = menuRun(held + quit, a), runwithin = menuRun(within + quit, b);
+  runheld.shotframes = runwithin.shotframes = {30, 80, 110};
+  const e2e::Result rh = e2e::run(runheld), rw = e2e::run(runwithin);
+  ASSERT_EQ(rh.exitcode, 0) << rh.describe();
+  ASSERT_EQ(rw.exitcode, 0) << rw.describe();
+  EXPECT_FALSE(samePicture(rh.picture(30), rh.picture(110))) << "the taps changed nothing to see";
+  for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
+}
+
 // A settings folder nobody can write into (a read-only mount, which stops
 // root too; without the rights to make one, a folder of mode 555 for a user
 // who is not root): the change is said on standard error and on the screen,

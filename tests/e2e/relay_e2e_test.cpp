@@ -142,10 +142,15 @@ TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {
   RelayProcess relay;
   ASSERT_TRUE(relay.start(port)) << relay.output();
   const std::string at = "127.0.0.1:" + std::to_string(port);
+  // The second is told when it joins while the first is in the room: it
+  // starts once the first has joined, and the first stays for seconds more
+  // than a start takes on a busy machine.
   e2e::Run first = relayStation(at, 83, 300, 0, "one");
-  first.script = "200 tap Escape\n";
-  e2e::Run second = relayStation(at, 84, 300, 0.5, "another");
+  first.script = "600 tap Escape\n";
+  e2e::Run second = relayStation(at, 84, 300, 0, "another");
   second.script = "150 tap Escape\n";
+  second.startafter = 0;
+  second.startwhen = "MULTI_connect(): attempting";
   const auto results = e2e::runTogether({first, second});
   EXPECT_NE(results[1].err.find("1 station in this room of the relay uses another password (or none)"),
             std::string::npos)
