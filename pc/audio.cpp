@@ -160,7 +160,7 @@ void finish() {
     // The speaker's account, beside the program's own statistics.
     std::fprintf(stderr, "fusebrat: sound: %llu underruns in %.0f seconds played (the speaker took %.0f)\n",
                  static_cast<unsigned long long>(machine::backend()->audioUnderruns()), double(s.rendered) / RATE,
-                 double(machine::backend()->audioTaken()) / RATE);
+                 machine::backend()->audioPlayed());
   }
   s.speaker = false;
 }

@@ -65,8 +65,9 @@ bool used();
 // backend (a window's speaker) and to the WAV file FUSEBRAT_AUDIO_OUT names.
 namespace audio {
 constexpr int RATE = 44100;
-// Clocks between the pushes to the speaker in a window (256 samples).
-constexpr uint64_t PUSH_SAMPLES = 256;
+// Samples between the pushes to the speaker in a window (2.9 ms): the less
+// the speaker's ring waits for them, the more of it is margin.
+constexpr uint64_t PUSH_SAMPLES = 128;
 void reset();  // machine start: the card afresh, a window's speaker opened
 // Writes what the machine plays from now on into the WAV file at `path`.
 bool openWav(const std::string& path, std::string& error);
