@@ -541,6 +541,27 @@ void test() {
   say("Testing: the game plays in a window of its own");
 }
 
+// Quitting while the test game runs: wait for it (the editor is closing:
+// it stands still until the game ends), end it, or stay.
+bool leaveTestGame() {
+  endTest(false);
+  if (testgame <= 0) return true;
+  const char* lines[] = {"The test game is still running."};
+  const char* choices[] = {"_Wait for it", "_End it", "_Cancel"};
+  switch (messageBox("Test game", lines, 1, choices, 3, 0, 2)) {
+    case 0: {
+      int status = 0;
+      while (::waitpid(testgame, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::unlink(testfile.c_str());
+      testgame = -1;
+      return true;
+    }
+    case 1: return true;  // the shutdown ends it
+    default: return false;
+  }
+}
+
 // Returns true when the editor is to end. A dialog took the keyboard's
 // focus: the name field is drawn again without its caret.
 bool command(int16_t id) {
@@ -551,7 +572,7 @@ bool command(int16_t id) {
     case ID_SAVE: save(); break;
     case ID_SAVEAS: saveAs(); break;
     case ID_TEST: test(); break;
-    case ID_QUIT: end = mayLeave(); break;
+    case ID_QUIT: end = mayLeave() && leaveTestGame(); break;
     default: return false;
   }
   if (!end) {

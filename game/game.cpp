@@ -28,6 +28,7 @@
 #include "game/sound/sound.h"
 #include "game/tick.h"
 #include "game/world/bomb.h"
+#include "game/world/events.h"
 #include "game/world/explosion.h"
 #include "game/world/item.h"
 #include "game/world/lifecycle.h"
@@ -88,11 +89,24 @@ void startUp(bool players) {
   if (players) initAllPlayers();
 }
 
+namespace {
+// The palette as the first sheet holds it: setPalette turns it into the
+// DAC's six bits in place, so a second game in one run starts from this.
+uint8_t sheetpalette[PALETTE_BYTES];
+bool sheetpalettekept = false;
+}  // namespace
+
 // After the start key: graphics, the arena, and the tick.
 void startGame() {
   // 7. Mode 13h and the game palette.
   setVideoMode(0x13);
   std::memset(blackpalette, 0, sizeof blackpalette);
+  if (sheetpalettekept) {
+    std::memcpy(palette, sheetpalette, sizeof palette);
+  } else {
+    std::memcpy(sheetpalette, palette, sizeof palette);
+    sheetpalettekept = true;
+  }
   setPalette(palette);
 
   // 8. The arena into the scene; block cells become block objects.
@@ -121,6 +135,37 @@ void startGame() {
 
   // A network game's ticks are played from here on, the arena the same everywhere.
   LOCKSTEP_start();
+}
+
+void stopGame() {
+  TIMER_shutDown();
+  SOUND_shutDown();
+  // The objects, as initObjects leaves the table.
+  handleObjectRemoveList();
+  removenr = 0;
+  freeAllObjects();
+  std::memset(static_cast<void*>(objects), 0, sizeof objects);
+  resetObjectTable();
+  EVENT_init();
+  resetTickState();
+  KEY_clearPresses();
+  EFFECT_freeAll();
+  EFFECT_init();
+  WEATHER_reset();
+  VIEW_reset();
+  nroflights = 0;
+  resetStatusPanel();
+  panelcount = 0;
+  player1 = player2 = nullptr;
+  curinput = 0;
+  for (int16_t i = 0; i < MAXPLAYERS; ++i) initPlayerState(i);
+  firstlocal = 0;
+  walkerinput = 0;
+  watchtrigger = nullptr;
+  closeuptimer = 0;
+  resetLevelMap();
+  nrofcellupdates = 0;
+  netlights = 0;
 }
 
 namespace {
@@ -155,7 +200,8 @@ void handleKeyCommands() {
 bool matchPlaying() {
   if (netplay && netquit && matchphase != PHASE_OVER) MATCH_escape();
   if (matchphase == PHASE_OVER) return !MATCH_resultsDone();
-  if (KEY_isDown(KEY_ESCAPE)) {
+  // Held, or pressed and let go within the frame (a quick tap in a window).
+  if (KEY_isDown(KEY_ESCAPE) || KEY_takePress(KEY_ESCAPE)) {
     if (netplay)
       LOCKSTEP_requestQuit();
     else
@@ -175,23 +221,25 @@ bool playing() {
 
 }  // namespace
 
+const FRAMESHELL* frameshell = nullptr;
+
 void frameLoop() {
-  while (playing()) {
+  while (frameshell ? frameshell->going() : playing()) {
     // A match's next round is set up here, between two frames.
     if (matchoptions.active) MATCH_frame();
 
     // 1.
     drawcount = 0;
 
-    // 2.
-    handleKeyCommands();
+    // 2. (A menu over the arena has keys of its own.)
+    if (!frameshell) handleKeyCommands();
 
     // 3. The tick adds the cells that change during this frame.
     nrofcellupdates = 0;
 
     // 4. Space pauses the tick's game work while it is held; in a network
     // game the pause is the tick's, from any station, and holds main alike.
-    while (netplay ? netpaused : KEY_isDown(KEY_SPACE)) {
+    while (!frameshell && (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE))) {
       paused = 1;
       pc::idle();
     }
@@ -240,6 +288,7 @@ void frameLoop() {
     if (player2) drawBomboCounter(player2);
     drawStatusPanel();
     if (matchoptions.active) MATCH_drawScreens();
+    if (frameshell) frameshell->overlay();
     handleRestoreInfoList();
     handleCellUpdates();
 
@@ -259,6 +308,11 @@ void printNetworkStatistics() {
   if (netplay) {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
     pc::printf("Network game: %u frames waited for the other stations\n", unsigned(netwaits));
+    if (netpaceframes > 0)
+      pc::printf("Network game: from tick %u on, %u ticks in %u frames (%u.%u %%), at most %u frames waited in a row\n",
+                 unsigned(LOCKSTEP_SETTLED), unsigned(netpaceticks), unsigned(netpaceframes),
+                 unsigned(netpaceticks * 1000ull / netpaceframes / 10), unsigned(netpaceticks * 1000ull / netpaceframes % 10),
+                 unsigned(netlongestwait));
   }
 }
 

@@ -36,6 +36,20 @@ void printBanner();
 void startUp(bool players);
 // After the start key: graphics, the arena, the tick, the walker.
 void startGame();
+// The other way: the tick and the sound stopped, the objects freed, and the
+// world's state (effects, weather, view, panels, players, the arena) as the
+// program starts with it, so that startGame can begin another game in the
+// same run and play it as the first.
+void stopGame();
+// A screen of the program's own over the arena (fusebrat's title menu):
+// once a frame, `going` decides whether the loop goes on (instead of
+// Escape; the key commands and Space are its own then) and `overlay` draws
+// over the composed view.
+struct FRAMESHELL {
+  bool (*going)();
+  void (*overlay)();
+};
+extern const FRAMESHELL* frameshell;
 // Draws while the tick plays, until Escape (fusebrat: until its results are
 // done with).
 void frameLoop();

@@ -159,6 +159,10 @@ class Backend {
   virtual uint64_t audioUnderruns() { return 0; }
   // Seconds the speaker has played.
   virtual double audioPlayed() { return 0; }
+
+  // The window's settings changed while the machine runs (the program saved
+  // new ones): size, full screen, scaling, the key map, the pads.
+  virtual void changeWindow(const WindowSettings& settings) { (void)settings; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -52,6 +52,7 @@
 
 #include "pc/envelope.h"
 #include "pc/machine.h"
+#include "relay/relay.h"
 
 namespace pc {
 namespace {
@@ -107,6 +108,8 @@ struct Source {
 
 struct Relay {
   bool on = false;
+  bool hosting = false;  // this station runs the relay's core too
+  uint64_t lastexpiry = 0;
   int fd = -1;
   std::string where;  // HOST:PORT as named
   env::Key key;
@@ -351,7 +354,8 @@ bool setUpRelay(const Settings& s) {
   sendHello();
   while (hostMs() - start < 5000) {
     pollfd p{r.fd, POLLIN, 0};
-    poll(&p, 1, 50);
+    poll(&p, 1, r.hosting ? 5 : 50);
+    if (r.hosting) RELAY_receive(RELAY_now());
     uint8_t in[env::MAXENVELOPE + 1];
     for (ssize_t n; (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
       env::Head head;
@@ -378,6 +382,20 @@ bool setUp() {
   d.tried = true;
   const Settings& s = machine::settings();
   if (!s.ipx) return false;
+  if (s.nethost) {
+    // The host's own relay, on every address; the host joins it over loopback.
+    std::string why;
+    relayquiet = true;
+    if (!RELAY_open("", s.nethost, why)) {
+      complain("cannot run a relay here (FUSEBRAT_NET_HOST): " + why);
+      return false;
+    }
+    d.relay.hosting = true;
+    Settings joined = s;
+    if (joined.netrelay.empty()) joined.netrelay = "127.0.0.1:" + std::to_string(s.nethost);
+    d.present = setUpRelay(joined);
+    return d.present;
+  }
   if (!s.netrelay.empty()) {
     d.present = setUpRelay(s);
     return d.present;
@@ -522,6 +540,7 @@ void relayReceive(const uint8_t* in, size_t size) {
   const uint8_t* packet = data.packet;
   const uint16_t socketnr = get16be(packet + 16);
   if (!findSocket(socketnr) || !goodHeader(packet, data.packetsize, socketnr)) return;
+  // The code is checked first: what a stranger sends takes no place here.
   const bool keyed = d.relay.key.set;
   if (keyed ? !env::authentic(in, size, head, d.relay.key) : (head.flags & env::ENVF_MAC) != 0) return;
   const uint64_t now = hostMs();
@@ -704,6 +723,7 @@ void reset() {
     if (s.fd >= 0) close(s.fd);
   if (d.sendfd >= 0) close(d.sendfd);
   if (d.relay.fd >= 0) close(d.relay.fd);
+  if (d.relay.hosting) RELAY_close();
   d = Driver{};
 }
 
@@ -756,6 +776,14 @@ bool receive(uint16_t socketnr, const uint8_t* data, size_t size, uint32_t ip, u
 void pump() {
   d.lastpump = machine::now();
   uint8_t buffer[2048];
+  if (d.relay.hosting) {
+    const uint64_t now = RELAY_now();
+    RELAY_receive(now, 4096);
+    if (now - d.relay.lastexpiry >= 1000) {
+      RELAY_expire(now);
+      d.relay.lastexpiry = now;
+    }
+  }
   if (d.relay.on && d.relay.fd >= 0) {
     for (int guard = 0; guard < 4096; ++guard) {
       const ssize_t n = recv(d.relay.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
@@ -788,11 +816,12 @@ void pumpSometimes() {
 }
 
 void waitHost(int timeoutms) {
-  pollfd fds[MAXSOCKETS + 1];
+  pollfd fds[MAXSOCKETS + 2];
   nfds_t n = 0;
   for (const Socket& s : d.sockets)
     if (s.fd >= 0) fds[n++] = {s.fd, POLLIN, 0};
   if (d.relay.fd >= 0) fds[n++] = {d.relay.fd, POLLIN, 0};
+  if (d.relay.hosting) fds[n++] = {RELAY_socket(), POLLIN, 0};
   poll(fds, n, std::max(timeoutms, 0));
 }
 

@@ -51,6 +51,9 @@ struct State {
   bool paced = false;          // headless, keeping host time for the network
   uint64_t paceorigin = 0;     // host clock at machine time 0 while paced
   bool shotfailed = false;     // a picture could not be written: the run did not do its job
+  // The script's virtual pads: how many of their buttons hold each PC key
+  // down (two buttons may send one key), as a window's pads count them.
+  uint8_t padholders[256] = {};
 };
 // Never destroyed. A process can end from anywhere: exit() from inside a
 // library (Xlib's default error handler, when the window is destroyed under
@@ -107,6 +110,21 @@ uint64_t nextEvent() {
 bool dspPort(uint16_t port) { return port >= 0x220 && port <= 0x22F; }
 bool fmPort(uint16_t port) { return port >= 0x388 && port <= 0x389; }
 
+// A virtual pad's button: the key its padN row maps it to goes down with the
+// first button that holds it and up with the last, without the keyboard's
+// repeat (a pad has none); nothing while gamepads are off.
+void padButton(const ScriptEvent& e) {
+  if (!m.settings.window.gamepads) return;
+  const uint8_t code = m.settings.window.pads[size_t(e.pad)][size_t(e.button)];
+  if (code == 0) return;
+  uint8_t& n = m.padholders[code];
+  const bool down = e.action == ScriptEvent::Action::paddown;
+  if (down ? n++ != 0 : (n == 0 || --n != 0)) return;
+  uint8_t bytes[2];
+  const int count = scancodeBytes(code, down, bytes);
+  for (int i = 0; i < count; i++) keyboard::hostByte(bytes[i]);
+}
+
 void applyScript() {
   while (m.scriptpos < m.script.size() && m.script[m.scriptpos].frame <= m.frames) {
     const ScriptEvent& e = m.script[m.scriptpos++];
@@ -122,12 +140,17 @@ void applyScript() {
       case ScriptEvent::Action::press: mouse::button(e.button, true); break;
       case ScriptEvent::Action::release: mouse::button(e.button, false); break;
       case ScriptEvent::Action::wheel: mouse::wheel(e.y); break;
+      case ScriptEvent::Action::paddown:
+      case ScriptEvent::Action::padup: padButton(e); break;
     }
   }
 }
 
 void resetDevices() {
-  std::memset(lowmemory, 0, sizeof lowmemory);
+  // Zero from the start: the first boot leaves its pages untouched.
+  static bool used = false;
+  if (used) std::memset(lowmemory, 0, sizeof lowmemory);
+  used = true;
   m.now = 0;
   m.frames = 0;
   m.iflag = true;
@@ -139,6 +162,7 @@ void resetDevices() {
   m.paced = false;
   m.paceorigin = 0;
   m.shotfailed = false;
+  std::fill(std::begin(m.padholders), std::end(m.padholders), uint8_t(0));
   std::fill(std::begin(m.vectors), std::end(m.vectors), nullptr);
   m.vectors[8] = biosTimer;
   m.vectors[9] = keyboard::biosHandler;
@@ -451,5 +475,49 @@ void int386(uint8_t number, REGS& regs) {
     default: dos::interrupt(number, regs); break;
   }
 }
+
+}  // namespace pc
+
+namespace pc {
+
+namespace {
+const char* hostEnv(const char* name) { return std::getenv(name); }
+}  // namespace
+
+std::string settingsFileName() {
+  bool named = false;
+  return settingsPath(hostEnv, named);
+}
+
+bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+  // Every change is taken on a copy first: a refused one changes nothing.
+  Settings next = m.settings;
+  for (const SettingChange& c : changes)
+    if (!takeSettingChange(c, next, hostEnv, error)) return false;
+  const bool window = !(next.window == m.settings.window);
+  const bool volumes = next.effectsvolume != m.settings.effectsvolume || next.musicvolume != m.settings.musicvolume;
+  // What the devices took at boot stays so until the next start.
+  next.sound = m.settings.sound;
+  m.settings = std::move(next);
+  if (window && m.backend) m.backend->changeWindow(m.settings.window);
+  if (volumes) setSoundVolumes(m.settings.effectsvolume, m.settings.musicvolume);
+  const std::string path = settingsFileName();
+  if (path.empty()) {
+    error = "cannot save the settings: neither XDG_CONFIG_HOME nor HOME is set";
+    return false;
+  }
+  if (!writeSettingsFile(path, changes, error)) return false;
+  m.settings.file = path;
+  return true;
+}
+
+void useKeyMap(const KeyMap& map) {
+  if (map == m.settings.window.keymap) return;
+  m.settings.window.keymap = map;
+  if (m.backend) m.backend->changeWindow(m.settings.window);
+}
+
+const KeyMap& currentKeyMap() { return m.settings.window.keymap; }
+const std::array<PadMap, MAX_PADS>& currentPads() { return m.settings.window.pads; }
 
 }  // namespace pc

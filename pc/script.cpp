@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/backend.h"
 #include "pc/lines.h"
 
 namespace pc {
@@ -123,6 +124,22 @@ int scancodeBytes(uint8_t code, bool down, uint8_t out[2]) {
   return 1;
 }
 
+namespace {
+constexpr const char* padButtonNames[PAD_BUTTONS] = {
+    "a",     "b",         "x",          "y",           "back",
+    "guide", "start",     "leftstick",  "rightstick",  "leftshoulder",
+    "rightshoulder", "up", "down",      "left",        "right",
+};
+}  // namespace
+
+int padButtonByName(std::string_view name) {
+  for (int i = 0; i < PAD_BUTTONS; i++)
+    if (same(name, padButtonNames[i])) return i;
+  return -1;
+}
+
+const char* padButtonName(int button) { return button >= 0 && button < PAD_BUTTONS ? padButtonNames[button] : ""; }
+
 bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::string& error) {
   events.clear();
   const bool read = lines::eachLine(text, [&](int lineno, std::string_view line) {
@@ -141,7 +158,7 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         return fail("the frame number " + quoted(frametext) + " is too large (at most " + std::to_string(MAX_FRAME) +
                     ")");
     }
-    if (action.empty()) return fail("an action (down, up, tap, move, press, release, wheel) is missing");
+    if (action.empty()) return fail("an action (down, up, tap, move, press, release, wheel, pad) is missing");
 
     if (same(action, "down") || same(action, "up") || same(action, "tap")) {
       if (line.empty()) return fail("the key is missing");
@@ -189,8 +206,26 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
       else return fail("wheel needs up or down, not " + quoted(way));
       ev.action = ScriptEvent::Action::wheel;
       events.push_back(ev);
+    } else if (same(action, "pad")) {
+      const std::string_view number = word(line), how = word(line);
+      const std::string_view button = lines::trim(line);
+      int n = 0;
+      if (parseInt(number, n) != lines::Number::ok || n < 1 || n > MAX_PADS)
+        return fail("pad needs the pad's number, 1 to " + std::to_string(MAX_PADS) + ", not " + quoted(number));
+      if (!same(how, "down") && !same(how, "up") && !same(how, "tap"))
+        return fail("pad " + std::to_string(n) + " needs down, up or tap, not " + quoted(how));
+      ev.button = padButtonByName(button);
+      if (ev.button < 0) return fail("unknown pad button " + quoted(button));
+      ev.pad = n - 1;
+      ev.action = same(how, "up") ? ScriptEvent::Action::padup : ScriptEvent::Action::paddown;
+      events.push_back(ev);
+      if (same(how, "tap")) {
+        ev.action = ScriptEvent::Action::padup;
+        ++ev.frame;
+        events.push_back(ev);
+      }
     } else {
-      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release, wheel)");
+      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release, wheel, pad)");
     }
     return true;
   });

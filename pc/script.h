@@ -4,6 +4,8 @@
 //   FRAME move X Y                         (picture pixels of the current mode)
 //   FRAME press left|right | release left|right
 //   FRAME wheel up|down [N]                (N notches, 1 when not given)
+//   FRAME pad N down|up|tap BUTTON         (a virtual gamepad: pad N's button
+//                                           sends what the padN rows map it to)
 // KEY is a key name (keyByName) or an extended scancode in hex: 0x1D, or 0xCB
 // for the key the keyboard sends as E0 4B.
 #pragma once
@@ -18,12 +20,13 @@
 namespace pc {
 
 struct ScriptEvent {
-  enum class Action : uint8_t { down, up, move, press, release, wheel };
+  enum class Action : uint8_t { down, up, move, press, release, wheel, paddown, padup };
   uint64_t frame = 0;
   Action action = Action::down;
   uint8_t key = 0;  // down, up: extended scancode
   int x = 0, y = 0;  // move; wheel: y notches, + down
-  int button = 0;    // press, release: 0 left, 1 right
+  int button = 0;    // press, release: 0 left, 1 right; paddown, padup: the PadButton
+  int pad = 0;       // paddown, padup: the pad, from 0
   int line = 0;      // line of the script
 };
 
@@ -48,6 +51,12 @@ int keyByName(std::string_view name);
 // A key as the script names it: a key name or an extended scancode in hex
 // (0x1D, 0xCB), blanks inside a name as they come; -1 when it is neither.
 int keyByText(std::string_view text);
+
+// A gamepad button by its name in the settings file and scripts ("a",
+// "back", "up" ...), in any case; -1 when there is none of that name.
+int padButtonByName(std::string_view name);
+// The name of PadButton `button`.
+const char* padButtonName(int button);
 
 // One entry of the key name table, for listings.
 struct KeyName {

@@ -18,6 +18,10 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +44,6 @@ using lines::same;
 using lines::trim;
 
 constexpr uint64_t ANY = UINT64_MAX - 1;  // a count without a bound of its own
-
-constexpr const char* padButtonNames[PAD_BUTTONS] = {
-    "a",     "b",         "x",          "y",           "back",
-    "guide", "start",     "leftstick",  "rightstick",  "leftshoulder",
-    "rightshoulder", "up", "down",      "left",        "right",
-};
 
 const char* dataFolder(SettingValue& v) {
   // Every data file would be missing; say why once, not as a missing file.
@@ -155,6 +153,11 @@ constexpr SettingRow rows[] = {
      "(port 17770 when none is named)",
      "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
      [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
+    {"net_host", "FUSEBRAT_NET_HOST", K::number, nullptr, 0, 65535, "0",
+     "a UDP port: this station runs a relay on it itself (every address) and joins it; the others name this "
+     "machine and port in net_relay (0: no relay here)",
+     "must be 0 or a UDP port from 1 to 65535 (a relay run by this station)",
+     [](Settings& s, const SettingValue& v) { s.nethost = uint16_t(v.number); }},
     {"net_room", "FUSEBRAT_NET_ROOM", K::text, nullptr, 0, 0, "",
      "the room at the relay where this game's stations meet (default: the relay's one room)",
      "must be a name of at most 32 bytes without control characters",
@@ -163,6 +166,15 @@ constexpr SettingRow rows[] = {
      "the room's password: only stations that have it play together, and nothing anyone else sends is taken "
      "(never printed; keep it in the settings file rather than on a command line)",
      nullptr, [](Settings& s, const SettingValue& v) { s.netpassword = v.text; }},
+    // fusebrat's title menu keeps the choices of the last match started from it.
+    {"last_players", nullptr, K::text, nullptr, 0, 0, "",
+     "the title menu's last players, as --players lists them (keys1,bot,off,off)"},
+    {"last_rules", nullptr, K::choice, "match|classic", 0, 0, "match", "the title menu's last rules"},
+    {"last_wins", nullptr, K::number, nullptr, 1, 9, "3", "the title menu's last wins that take the match"},
+    {"last_time", nullptr, K::number, nullptr, 30, 600, "150", "the title menu's last round time in seconds"},
+    {"last_start", nullptr, K::choice, "standard|boosted", 0, 0, "standard", "the title menu's last start"},
+    {"last_dark", nullptr, K::flag, nullptr, 0, 0, "1", "the title menu's last dark rows (1 on)"},
+    {"last_map", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last arena: a map file (empty: the built-in one)"},
     {"bot_stats", "FUSEBRAT_BOT_STATS", K::text, nullptr, 0, 0, "",
      "fusebrat: a file it writes, at its end, how long its computer players thought (for ./dev bots)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",
@@ -204,15 +216,11 @@ int targetKey(std::string_view text) {
   return keyByText(text);
 }
 
-int padButton(std::string_view name) {
-  for (int i = 0; i < PAD_BUTTONS; i++)
-    if (same(name, padButtonNames[i])) return i;
-  return -1;
-}
+int padButton(std::string_view name) { return padButtonByName(name); }
 
 std::string buttonList() {
   std::string list;
-  for (const char* name : padButtonNames) list += (list.empty() ? "" : ", ") + std::string(name);
+  for (int i = 0; i < PAD_BUTTONS; i++) list += (list.empty() ? "" : ", ") + std::string(padButtonName(i));
   return list;
 }
 
@@ -366,6 +374,206 @@ bool takeLine(std::string_view line, Settings& s, std::string& error) {
 }  // namespace
 
 std::span<const SettingRow> settingRows() { return rows; }
+
+namespace {
+
+// What a line (or a change's name) is about: the row, and for the keyed rows
+// the key or button it maps. Null when it names no row.
+struct LINEID {
+  const SettingRow* row = nullptr;
+  int what = -1;
+  bool operator==(const LINEID&) const = default;
+};
+
+LINEID identify(std::string_view left) {
+  std::string_view what = trim(left);
+  const std::string_view name = lines::word(what);
+  LINEID id;
+  id.row = rowNamed(name);
+  if (!id.row) return id;
+  if (id.row->kind == K::key) id.what = keyByText(what);
+  else if (id.row->kind == K::pad) id.what = padButton(what);
+  else if (!what.empty()) id.row = nullptr;
+  if (id.row && (id.row->kind == K::key || id.row->kind == K::pad) && id.what < 0) id.row = nullptr;
+  return id;
+}
+
+// The setting a line of the file sets, or none (a comment, a blank, a line
+// the parser would refuse anyway).
+LINEID lineSetting(std::string_view line) {
+  if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {};
+  return identify(line.substr(0, equals));
+}
+
+}  // namespace
+
+bool changeSettingsText(std::string_view text, std::span<const SettingChange> changes, std::string& out,
+                        std::string& error) {
+  std::vector<LINEID> ids;
+  for (const SettingChange& c : changes) {
+    const LINEID id = identify(c.name);
+    if (!id.row) {
+      error = "no setting " + lines::quoted(c.name);
+      return false;
+    }
+    if (!trim(c.value).empty()) {
+      Settings check;
+      startValues(check);
+      std::string why;
+      if (!takeLine(c.name + " = " + c.value, check, why)) {
+        error = why;
+        return false;
+      }
+    }
+    ids.push_back(id);
+  }
+  // Split into lines, each with its end; the last one may have none.
+  std::vector<std::string_view> lineslist;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    const size_t len = end == std::string_view::npos ? rest.size() : end + 1;
+    lineslist.push_back(rest.substr(0, len));
+    rest.remove_prefix(len);
+  }
+  std::vector<bool> done(changes.size(), false);
+  // The last line of each changed setting takes the change; earlier ones go.
+  std::vector<int> lastline(changes.size(), -1);
+  for (size_t l = 0; l < lineslist.size(); ++l) {
+    const LINEID id = lineSetting(lineslist[l]);
+    for (size_t c = 0; c < ids.size(); ++c)
+      if (id.row && id == ids[c]) lastline[c] = int(l);
+  }
+  out.clear();
+  for (size_t l = 0; l < lineslist.size(); ++l) {
+    const LINEID id = lineSetting(lineslist[l]);
+    int changed = -1;
+    for (size_t c = 0; c < ids.size(); ++c)
+      if (id.row && id == ids[c]) changed = int(c);
+    if (changed < 0) {
+      out += lineslist[l];
+      continue;
+    }
+    if (lastline[size_t(changed)] != int(l) || trim(changes[size_t(changed)].value).empty()) continue;
+    out += changes[size_t(changed)].name + " = " + std::string(trim(changes[size_t(changed)].value)) + "\n";
+    done[size_t(changed)] = true;
+  }
+  for (size_t c = 0; c < changes.size(); ++c) {
+    if (done[c] || trim(changes[c].value).empty()) continue;
+    // A later change of the same setting holds.
+    bool later = false;
+    for (size_t d = c + 1; d < changes.size(); ++d) later = later || ids[d] == ids[c];
+    if (later) continue;
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += changes[c].name + " = " + std::string(trim(changes[c].value)) + "\n";
+  }
+  // The result must read back as the parser takes it.
+  Settings check;
+  std::string why;
+  if (!parseSettings(out, check, why)) {
+    error = why;
+    return false;
+  }
+  return true;
+}
+
+bool writeSettingsFile(const std::string& path, std::span<const SettingChange> changes, std::string& error) {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& why) {
+    error = "cannot save the settings file " + path + ": " + why;
+    return false;
+  };
+  std::error_code ec;
+  fs::path file(path);
+  // A link stays a link: its file is written anew.
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    const fs::path target = fs::canonical(file, ec);
+    if (!ec) file = target;
+  }
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::string text;
+  mode_t mode = 0644;
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::exists(status)) {
+    if (fs::is_directory(status)) return fail("it is a folder");
+    // Never replace a device (/dev/null) or a pipe with a file.
+    if (!fs::is_regular_file(status)) return fail("it is not a regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !readText(in, size_t(1) << 20, text)) return fail(in ? "larger than 1 MB" : std::strerror(errno));
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  }
+  std::string newtext;
+  if (!changeSettingsText(text, changes, newtext, error)) return fail(error);
+  fs::create_directories(folder, ec);
+  if (ec && !fs::is_directory(folder)) return fail("cannot make the folder " + folder.string() + ": " + ec.message());
+  // A new file beside the old one: a rename within one folder replaces the
+  // old file in one step.
+  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  const char* data = newtext.data();
+  size_t left = newtext.size();
+  int err = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    data += n;
+    left -= size_t(n);
+  }
+  if (!err && ::fchmod(fd, mode) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return fail(std::strerror(err));
+  }
+  // The rename itself lasts once the folder is on the disk.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool takeSettingChange(const SettingChange& change, Settings& s, GetEnv get, std::string& error) {
+  startValues(s);
+  const LINEID id = identify(change.name);
+  if (!id.row) {
+    error = "no setting " + lines::quoted(change.name);
+    return false;
+  }
+  if (id.row->variable && get) {
+    const char* v = get(id.row->variable);
+    if (v && !trim(v).empty()) return true;  // the environment wins
+  }
+  std::string_view value = trim(change.value);
+  std::string fallback;
+  if (value.empty()) {
+    // The line is gone: the row's default, and a key or button as it is at
+    // first (the host key sends itself, a pad button what it sends by default).
+    if (id.row->kind == K::key) {
+      s.window.keymap[size_t(id.what)] = defaultKeyMap()[size_t(id.what)];
+      return true;
+    }
+    if (id.row->kind == K::pad) {
+      const int pad = id.row->name[3] - '1';
+      s.window.pads[size_t(pad)][size_t(id.what)] = defaultPads()[size_t(pad)][size_t(id.what)];
+      return true;
+    }
+    fallback = id.row->fallback;
+    if (fallback.empty()) return true;
+    value = fallback;
+  }
+  if (id.row->kind == K::key || id.row->kind == K::pad) return takeLine(change.name + " = " + std::string(value), s, error);
+  return take(*id.row, id.row->name, value, {}, s, error);
+}
 
 bool parseSettings(std::string_view text, Settings& s, std::string& error) {
   startValues(s);

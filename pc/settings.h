@@ -86,6 +86,7 @@ struct Settings {
   uint16_t netdrop = 0;              // a test of lost packets: every Nth sent is lost (FUSEBRAT_NET_DROP)
   std::string netrelay;              // HOST[:PORT] of a relay, or empty (FUSEBRAT_NET_RELAY)
   std::string netroom;               // the room there (FUSEBRAT_NET_ROOM)
+  uint16_t nethost = 0;              // a relay this station runs on that port, or 0 (FUSEBRAT_NET_HOST)
   std::string netpassword;           // the room's password, or empty (FUSEBRAT_NET_PASSWORD); never shown
   bool sound = true;                 // the sound card is there (FUSEBRAT_SOUND)
   int effectsvolume = 8;             // the DSP's volume at the speaker, 0..10 (FUSEBRAT_EFFECTS_VOLUME)
@@ -113,6 +114,51 @@ std::string settingsPath(GetEnv get, bool& named);
 bool readSettingsFile(const std::string& path, bool mustexist, Settings& settings, std::string& error);
 // The same for the file's text (tests).
 bool parseSettings(std::string_view text, Settings& settings, std::string& error);
+
+// One line of the settings file to write: the setting's name as the file
+// writes it (for the keyed rows with the key or button: "key W", "pad1 a")
+// and its value as a user would write it; an empty value takes the line out.
+struct SettingChange {
+  std::string name;
+  std::string value;
+};
+
+// The settings file's text with `changes` made: a change replaces the line
+// of its setting (the same name, for keyed rows the same key or button
+// however it is written; where the setting has several lines, the last one
+// holds, so the others go) or is added at the end; every other line, comment
+// and blank stays as it was. False, with why, when a change names no setting
+// or its value would be refused when the file is read.
+bool changeSettingsText(std::string_view text, std::span<const SettingChange> changes, std::string& out,
+                        std::string& error);
+// The same on the file at `path`: the new text is written to a new file in
+// the same folder (made when missing), flushed to the disk and renamed over
+// the old one, so that the file is always either the old one or the new one,
+// whole. False with a message naming the file and why; the old file is then
+// as it was.
+bool writeSettingsFile(const std::string& path, std::span<const SettingChange> changes, std::string& error);
+// Takes `change` into `settings` as if the file had said it, as far as the
+// environment does not say otherwise (`get`); false, with why, for a change
+// the table refuses. True, also when the environment wins (then `settings`
+// keeps the environment's).
+bool takeSettingChange(const SettingChange& change, Settings& settings, GetEnv get, std::string& error);
+
+// For the programs: `changes` into the running machine as far as the
+// environment does not name them (the key map, the pads and the window at
+// once, the volumes at the speaker; the sound card at the next start), and
+// into the settings file (settingsFileName, with writeSettingsFile). False
+// with why when a change is refused (then nothing has changed) or when the
+// file cannot be written (then the machine has taken the changes for this
+// run, and the file is as it was).
+bool saveSettings(std::span<const SettingChange> changes, std::string& error);
+// The settings file saveSettings writes ("" when HOME is not set either).
+std::string settingsFileName();
+// The key map for now, not saved (a program asking which host key is
+// pressed uses the host keys as they are).
+void useKeyMap(const KeyMap& map);
+// The key map and the pads as the machine uses them now.
+const KeyMap& currentKeyMap();
+const std::array<PadMap, MAX_PADS>& currentPads();
 
 // Default frame bound of a headless run without FUSEBRAT_MAX_FRAMES.
 constexpr uint64_t HEADLESS_MAX_FRAMES = 200000;

@@ -3,6 +3,7 @@
 // it runs and at its end. Every run is bounded.
 #pragma once
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,6 +50,46 @@ inline std::string walkAndBomb(uint64_t escape) {
   return s;
 }
 
+// CPU seconds a running process has used, all its threads, from the
+// scheduler's nanosecond counts (/proc/PID/task/*/schedstat; the clock ticks
+// of /proc/PID/stat where those are missing); -1 when it has ended.
+inline double cpuOf(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  if (DIR* tasks = opendir((dir + "/task").c_str())) {
+    double sum = 0;
+    bool any = false;
+    while (const dirent* e = readdir(tasks)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(dir + "/task/" + e->d_name + "/schedstat");
+      unsigned long long ns = 0;
+      if (in >> ns) sum += double(ns) / 1e9, any = true;
+    }
+    closedir(tasks);
+    if (any) return sum;
+  }
+  std::ifstream in(dir + "/stat");
+  std::string text;
+  std::getline(in, text);
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The resident size of a running process in bytes (VmRSS), -1 when unknown.
+inline double residentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024;
+  return -1;
+}
+
 // A started game. The FUSEBRAT_ settings of this process are not passed on;
 // `env` gives the run's own (NAME=value).
 class Game {
@@ -57,9 +98,11 @@ class Game {
     if (!outpath.empty()) std::remove(outpath.c_str());
   }
 
-  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& error) {
+  // `program` is one of the programs in the build's bin folder.
+  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& error,
+             const std::string& program = "game") {
     process::Options options;
-    options.argv = {std::string(FUSEBRAT_BIN_DIR) + "/game"};
+    options.argv = {std::string(FUSEBRAT_BIN_DIR) + "/" + program};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.drop = {"FUSEBRAT_*"};
     options.env = env;
@@ -74,29 +117,18 @@ class Game {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
 
-  // CPU seconds of the running process so far (all its threads), from
-  // /proc; -1 when it has ended.
-  double cpuNow() const {
-    std::ifstream in("/proc/" + std::to_string(game.pid()) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-      if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-  }
+  pid_t pid() const { return game.pid(); }
+
+  // CPU seconds of the running process so far (all its threads); -1 when
+  // it has ended.
+  double cpuNow() const { return cpuOf(game.pid()); }
 
   // Waits for the end, at most `seconds` from the start (then the game is
   // killed), blocked, so that this process takes no CPU time meanwhile.
   // Fills in the exit code, wall and CPU time and the output; false with
-  // `error` when it did not end by itself or failed.
-  bool wait(double seconds, std::string& error) {
+  // `error` when it did not end by itself or ended with another exit code
+  // than `expected` (3: stopped by FUSEBRAT_MAX_FRAMES).
+  bool wait(double seconds, std::string& error, int expected = 0) {
     const double left = seconds - elapsed();
     if (!game.wait(left > 0 ? int(left * 1000) : 0)) {
       game.signal(SIGKILL);
@@ -108,7 +140,7 @@ class Game {
     cpu = game.cpuSeconds();
     exitcode = game.exitCode();
     output = process::readFile(outpath);
-    if (exitcode != 0) {
+    if (exitcode != expected) {
       error = "the game ended with exit code " + std::to_string(exitcode);
       return false;
     }

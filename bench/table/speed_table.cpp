@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/common/arena.h"
@@ -26,6 +27,11 @@
 #include "pc/soundcard.h"
 #ifdef FUSEBRAT_XSESSION
 #include "support/xsession/xsession.h"
+#endif
+#ifdef FUSEBRAT_X11
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
 #endif
 
 namespace {
@@ -139,8 +145,14 @@ void sortRows() {
   static OBJECT* target[DRAWLISTSIZE];
   std::vector<OBJECT*> sorted;
   sorted.reserve(MAXOBJECTS);
-  for (int n : {20, 200, 1000}) {
-    makeSceneOf(n);
+  for (int n : {20, 200, 1000, -40}) {
+    // -40: 40 objects left among 1000 numbers, as play leaves the table.
+    makeSceneOf(n < 0 ? MAXOBJECTS : n);
+    if (n < 0) {
+      for (int i = 0; i < highestobjnr; ++i)
+        if (objlist[i] && i % (MAXOBJECTS / -n) != 0) removeObjectFromList(objlist[i]);
+      handleObjectRemoveList();
+    }
     auto radix = [] {
       RADIX_sort(objlist, target, highestobjnr + 1, 0);
       clobber();
@@ -157,8 +169,9 @@ void sortRows() {
     if (!std::equal(sorted.begin(), sorted.end(), target) || target[sorted.size()] != nullptr)
       std::fprintf(stderr, "speed table: RADIX_sort and std::stable_sort disagree at %d objects\n", n);
     const auto t = race({radix, stable});
-    speedRow("RADIX_sort, " + std::to_string(nrofobjects) + " objects", t[0], "std::stable_sort", t[1],
-             n == 1000 ? 3 : n == 200 ? 1 : 0);
+    speedRow("RADIX_sort, " + std::to_string(nrofobjects) + " objects" +
+                 (n < 0 ? " among " + std::to_string(highestobjnr + 1) + " numbers" : ""),
+             t[0], "std::stable_sort", t[1], n == 1000 ? 3 : n == 200 ? 1 : 0);
   }
 }
 
@@ -354,60 +367,248 @@ void programRow() {
           format("%.0fx real time", best / benchprogram::MACHINE_FPS));
 }
 
+// ---- Real frames: the programs played headless --------------------------------------------
+
+// The input of `players` players at one keyboard (1 or 2): every 60 frames
+// each lays a bomb and walks for half a second, right, down, left, up in
+// turn (the second one mirrored), until frame `end`; T for a thunderstorm at
+// frame 30. `prompt`: an Enter at frame 10 starts the game.
+std::string walkers(int players, bool storm, uint64_t end, bool prompt) {
+  std::string s = prompt ? "10 tap Enter\n" : "";
+  if (storm) s += "30 tap T\n";
+  const char* dirs[2][4] = {{"Right", "Down", "Left", "Up"}, {"Keypad 4", "Keypad 8", "Keypad 6", "Keypad 2"}};
+  const char* bomb[2] = {"Left Ctrl", "Right Ctrl"};
+  int k = 0;
+  for (uint64_t f = 40; f + 60 <= end; f += 60, ++k)
+    for (int p = 0; p < players; ++p) {
+      s += std::to_string(f) + " tap " + bomb[p] + "\n";
+      s += std::to_string(f + 2) + " down " + dirs[p][k % 4] + "\n";
+      s += std::to_string(f + 30) + " up " + dirs[p][k % 4] + "\n";
+    }
+  return s;
+}
+
+struct PLAYRUN {
+  std::string what, program;
+  std::vector<std::string> args;
+  std::string script;    // empty: no input
+  uint64_t from, to;     // the frames measured: from the first to the second
+  double goal;           // picture copies
+};
+
+// CPU nanoseconds a frame of play: the program run headless to frame
+// `from` and to frame `to` (FUSEBRAT_MAX_FRAMES), the best of three runs
+// each, taken in turn; the difference over the frames between them leaves
+// the start and the end out. -1 with `error` when a run failed.
+double playFrameNs(const PLAYRUN& run, std::string& error) {
+  const std::string script = run.script.empty() ? "" : benchprogram::tempPath("keys");
+  if (!script.empty()) std::ofstream(script) << run.script;
+  double best[2] = {1e300, 1e300};
+  for (int k = 0; k < 3 && error.empty(); ++k)
+    for (int i = 0; i < 2 && error.empty(); ++i) {
+      const uint64_t frames = i ? run.to : run.from;
+      std::vector<std::string> env = {"FUSEBRAT_DISPLAY=headless", "FUSEBRAT_MAX_FRAMES=" + std::to_string(frames)};
+      if (!script.empty()) env.push_back("FUSEBRAT_KEYS=" + script);
+      benchprogram::Game game;
+      if (!game.start(run.args, env, error, run.program)) break;
+      if (!game.wait(300, error, 3)) break;
+      best[i] = std::min(best[i], game.cpu);
+    }
+  if (!script.empty()) std::remove(script.c_str());
+  if (!error.empty()) return -1;
+  return (best[1] - best[0]) / double(run.to - run.from) * 1e9;
+}
+
+void copiesRow(const std::string& what, double ns, double copy, double most) {
+  ROW r;
+  r.what = what;
+  r.figure = formatNs(ns);
+  r.reference = "picture copy " + formatNs(copy);
+  r.ratio = format("%.1f copies", ns / copy);
+  if (most > 0) {
+    r.goal = format("at most %.0f copies", most);
+    r.met = ns / copy <= most ? 1 : 0;
+  }
+  rows.push_back(r);
+}
+
+void playRows(double copy) {
+  const std::vector<PLAYRUN> runs = {
+      {"play: one player walking and bombing, a frame", "game", {}, walkers(1, false, 40000, true), 2000, 32000, 4},
+      {"play: the same in a thunderstorm, a frame", "game", {}, walkers(1, true, 40000, true), 2000, 32000, 6},
+      {"play: two players walking and bombing, storm, a frame", "game", {"2", "2"}, walkers(2, true, 40000, true),
+       2000, 32000, 10},
+      // Seed 1's match lasts past frame 21000.
+      {"play: four bots, a fusebrat match, a frame", "fusebrat",
+       {"--players", "bot,bot,bot,bot", "--seed", "1", "--wins", "9"}, "", 1000, 21000, 12},
+  };
+  for (const PLAYRUN& run : runs) {
+    std::string error;
+    const double ns = playFrameNs(run, error);
+    if (ns < 0)
+      textRow(run.what, "failed: " + error, "", "");
+    else
+      copiesRow(run.what, ns, copy, run.goal);
+  }
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+// Wall time from the exec of `game` headless to its end at its first frame
+// (FUSEBRAT_MAX_FRAMES=1), the best of 20, beside the same for /bin/true.
+void startRows() {
+  double best = 1e300, bare = 1e300;
+  std::string error;
+  for (int k = 0; k < 20 && error.empty(); ++k) {
+    benchprogram::Game game;
+    if (!game.start({}, {"FUSEBRAT_DISPLAY=headless", "FUSEBRAT_MAX_FRAMES=1"}, error)) break;
+    if (!game.wait(30, error, 3)) break;
+    best = std::min(best, game.wall);
+    process::Process t;
+    process::Options o;
+    o.argv = {"/bin/true"};
+    const auto t0 = std::chrono::steady_clock::now();
+    if (t.start(o, error) && t.wait(10000))
+      bare = std::min(bare, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (!error.empty()) {
+    textRow("start-up headless, exec to first frame", "failed: " + error, "", "");
+    return;
+  }
+  textRow("start-up headless, exec to first frame", formatNs(best * 1e9), "exec of /bin/true " + formatNs(bare * 1e9),
+          format("%.1fx", best / bare), "at most 5 ms", best <= 5e-3 ? 1 : 0);
+}
+
 #ifdef FUSEBRAT_XSESSION
-// CPU time of the game per displayed frame in a window on a private Xvfb,
-// in play: measured between 2 and 8 seconds after the start, while one
-// player walks and bombs. `presenter` is FUSEBRAT_PRESENTER's value.
-double windowCpuPerFrame(const std::string& display, const std::string& presenter, std::string& error) {
+// ---- The window ----------------------------------------------------------------------------------
+
+struct WINDOWRUN {
+  double game = -1, server = -1;  // CPU seconds per shown frame
+  double resident = -1;           // bytes, at the end of the measured time
+};
+
+// The game in a window on the private X server `x`, one player walking and
+// bombing: its CPU time and the X server's per displayed frame between 2 and
+// 8 seconds of play, and its resident size at 8 seconds. `env`: the run's
+// settings besides the display.
+WINDOWRUN windowRun(const xsession::XServer& x, const std::vector<std::string>& settings, std::string& error) {
   const std::string script = benchprogram::tempPath("keys");
   // Escape at frame 800 leaves the game; then the help viewer and the
   // credits wait for keys.
-  std::ofstream(script) << benchprogram::walkAndBomb(800)
-                        << "980 tap Enter\n1040 tap Enter\n1100 tap Enter\n";
+  std::ofstream(script) << benchprogram::walkAndBomb(800) << "980 tap Enter\n1040 tap Enter\n1100 tap Enter\n";
   benchprogram::Game game;
-  std::vector<std::string> env = {"DISPLAY=" + display, "FUSEBRAT_KEYS=" + script, "SDL_AUDIODRIVER=dummy"};
-  if (!presenter.empty()) env.push_back("FUSEBRAT_PRESENTER=" + presenter);
-  double result = -1;
+  std::vector<std::string> env = {"DISPLAY=" + x.display(), "FUSEBRAT_KEYS=" + script, "SDL_AUDIODRIVER=dummy"};
+  env.insert(env.end(), settings.begin(), settings.end());
+  WINDOWRUN result;
   if (game.start({}, env, error)) {
     auto at = [&](double seconds) {
       while (game.elapsed() < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return std::make_pair(game.elapsed(), game.cpuNow());
+      return std::make_tuple(game.elapsed(), game.cpuNow(), benchprogram::cpuOf(x.pid()));
     };
-    const auto [t0, c0] = at(2.0);
-    const auto [t1, c1] = at(8.0);
-    if (c0 >= 0 && c1 >= 0) result = (c1 - c0) / ((t1 - t0) * benchprogram::MACHINE_FPS);
-    if (!game.wait(30, error)) result = -1;
+    const auto [t0, c0, s0] = at(2.0);
+    const auto [t1, c1, s1] = at(8.0);
+    result.resident = benchprogram::residentOf(game.pid());
+    const double frames = (t1 - t0) * benchprogram::MACHINE_FPS;
+    if (c0 >= 0 && c1 >= 0) result.game = (c1 - c0) / frames;
+    if (s0 >= 0 && s1 >= 0) result.server = (s1 - s0) / frames;
+    if (!game.wait(30, error)) result.game = -1;
   }
   std::remove(script.c_str());
   return result;
 }
 
-void windowRow() {
+#ifdef FUSEBRAT_X11
+// Milliseconds from the exec of the game to its window's mapping on `x`
+// (the window is shown with the first picture), the best of `tries`.
+double firstPictureMs(const xsession::XServer& x, int tries, std::string& error) {
+  Display* d = XOpenDisplay(x.display().c_str());
+  if (!d) {
+    error = "cannot connect to " + x.display();
+    return -1;
+  }
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  double best = 1e300;
+  for (int k = 0; k < tries && error.empty(); ++k) {
+    XSync(d, True);
+    benchprogram::Game game;
+    if (!game.start({}, {"DISPLAY=" + x.display(), "SDL_AUDIODRIVER=dummy"}, error)) break;
+    bool mapped = false;
+    while (!mapped && game.elapsed() < 20) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify && !e.xmap.override_redirect) mapped = true;
+      }
+      if (!mapped) {
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, 50);
+      }
+    }
+    const double t = game.elapsed();
+    if (!mapped) error = "no window was shown within 20 s";
+    else best = std::min(best, t);
+    kill(game.pid(), SIGKILL);
+    std::string ignored;
+    game.wait(10, ignored);
+  }
+  XCloseDisplay(d);
+  return error.empty() ? best * 1e3 : -1;
+}
+#endif
+
+void windowRows() {
   const std::string missing = xsession::missingTools();
   if (!missing.empty()) {
-    textRow("game in a window (Xvfb), CPU a frame", "skipped: " + missing + " missing", "", "");
+    textRow("window", "skipped: " + missing + " missing", "", "");
     return;
+  }
+  std::string error;
+  {
+    xsession::XServer x;
+    if (!x.start(error)) {
+      textRow("window", "skipped: " + error, "", "");
+      return;
+    }
+#ifdef FUSEBRAT_X11
+    const double ms = firstPictureMs(x, 5, error);
+    if (ms < 0)
+      textRow("start-up in a window, exec to first picture", "failed: " + error, "", "");
+    else
+      textRow("start-up in a window, exec to first picture", format("%.0f ms", ms), "", "", "at most 60 ms",
+              ms <= 60 ? 1 : 0);
+    error.clear();
+#endif
+    const WINDOWRUN chosen = windowRun(x, {"FUSEBRAT_SCALE=3"}, error);
+    const WINDOWRUN renderer = error.empty() ? windowRun(x, {"FUSEBRAT_SCALE=3", "FUSEBRAT_PRESENTER=renderer"}, error)
+                                             : WINDOWRUN{};
+    if (chosen.game < 0 || renderer.game < 0) {
+      textRow("window 960 x 720, game CPU a shown frame", "failed: " + error, "", "");
+      return;
+    }
+    textRow("window 960 x 720, game CPU a shown frame", formatNs(chosen.game * 1e9),
+            "SDL renderer " + formatNs(renderer.game * 1e9),
+            format("%.0f %% of a core", chosen.game * benchprogram::MACHINE_FPS * 100), "at most 0.4 ms",
+            chosen.game <= 0.4e-3 ? 1 : 0);
+    textRow("window 960 x 720, X server CPU a shown frame", formatNs(chosen.server * 1e9),
+            "SDL renderer " + formatNs(renderer.server * 1e9), "", "at most 0.15 ms",
+            chosen.server <= 0.15e-3 ? 1 : 0);
+    textRow("window 960 x 720, resident size", format("%.0f MB", chosen.resident / 1e6),
+            "SDL renderer " + format("%.0f MB", renderer.resident / 1e6), "", "at most 100 MB",
+            chosen.resident <= 100e6 ? 1 : 0);
   }
   xsession::XServer x;
-  std::string error;
-  if (!x.start(error)) {
-    textRow("game in a window (Xvfb), CPU a frame", "skipped: " + error, "", "");
+  if (!x.start(error, true, "1920x1080")) {
+    textRow("full screen 1920 x 1080", "skipped: " + error, "", "");
     return;
   }
-  const double chosen = windowCpuPerFrame(x.display(), "", error);
-  const double renderer = error.empty() ? windowCpuPerFrame(x.display(), "renderer", error) : -1;
-  if (chosen < 0 || renderer < 0) {
-    textRow("game in a window (Xvfb), CPU a frame", "failed: " + error, "", "");
+  const WINDOWRUN full = windowRun(x, {"FUSEBRAT_FULLSCREEN=1"}, error);
+  if (full.game < 0) {
+    textRow("full screen 1920 x 1080, game + X server CPU a shown frame", "failed: " + error, "", "");
     return;
   }
-  ROW r;
-  r.what = "game in a window (Xvfb), CPU a frame";
-  r.figure = formatNs(chosen * 1e9);
-  r.reference = "SDL renderer " + formatNs(renderer * 1e9);
-  r.ratio = format("%.0f %% of a core", chosen * benchprogram::MACHINE_FPS * 100);
-  r.goal = "at most 1.5 ms";
-  r.met = chosen <= 1.5e-3 ? 1 : 0;
-  rows.push_back(r);
+  textRow("full screen 1920 x 1080, game + X server CPU a shown frame",
+          formatNs(full.game * 1e9) + " + " + formatNs(full.server * 1e9), "", "", "at most 0.8 + 0.4 ms",
+          full.game <= 0.8e-3 && full.server <= 0.4e-3 ? 1 : 0);
 }
 #endif
 
@@ -475,7 +676,8 @@ void soundRows(double copy) {
 }
 
 int main(int argc, char** argv) {
-  // Sections to run (sort, selective, view, frame, program, sound, window); all
+  // Sections to run (sort, selective, view, frame, program, play, start, sound,
+  // window); all
   // when none is named.
   auto wanted = [&](const char* section) {
     if (argc < 2) return true;
@@ -494,11 +696,13 @@ int main(int argc, char** argv) {
   if (wanted("view")) viewRows(copy);
   if (wanted("frame")) frameRows(copy);
   if (wanted("program")) programRow();
+  if (wanted("play")) playRows(copy);
+  if (wanted("start")) startRows();
   if (wanted("sound")) soundRows(copy);
 #ifdef FUSEBRAT_XSESSION
-  if (wanted("window")) windowRow();
+  if (wanted("window")) windowRows();
 #else
-  if (wanted("window")) textRow("game in a window (Xvfb), CPU a frame", "not built (no X session helpers)", "", "");
+  if (wanted("window")) textRow("window", "not built (no X session helpers)", "", "");
 #endif
   printTable();
   int missed = 0;

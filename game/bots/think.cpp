@@ -23,10 +23,13 @@ uint8_t BOT_timing = 0;
 uint64_t BOT_decisions = 0;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
+uint64_t BOT_thinkpreempted = 0;
 
 namespace {
 
 constexpr int PLANROOM = 64;
+constexpr int BOMBSPOTS = 64;  // nearest places looked at for laying a bomb
+constexpr int REMOTE_PATIENCE = 150;  // ticks a remote-control bomb may lie for nothing
 
 constexpr int16_t GOAL_NONE = 0;
 constexpr int16_t GOAL_ESCAPE = 1;
@@ -43,11 +46,15 @@ struct LEVEL {
   int16_t errorchance;  // in 256: a goal chosen at random
   uint8_t traps;        // looks at the others' ways out before laying
   uint8_t aggression;   // weight of hunting, in 16ths
+  int16_t misjudge;     // in 256: a plan made with the fuses taken as longer than they are
+  int16_t reckless;     // in 256: a bomb laid with no way out found
+  int16_t late;         // ticks before another player's new bomb is seen
 };
+constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
-    {2, 60, 1, 10, 16, 40, 0, 8},
-    {4, 160, 2, 0, 0, 0, 1, 16},
-    {4, 320, 2, 0, 0, 0, 2, 24},
+    {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 60},
+    {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
+    {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
 };
 
 struct BOTSTATE {
@@ -63,6 +70,7 @@ struct BOTSTATE {
   uint32_t noticeat;          // easy bots: when a changed danger is noticed
   int16_t lastx, lasty, stuck;
   uint32_t idleuntil;         // no new plan before this bot tick
+  uint8_t cornered;           // no way out was found: the plan only puts it off
 };
 
 BOTSTATE bots[MAXPLAYERS];
@@ -71,7 +79,8 @@ BOTSTATE bots[MAXPLAYERS];
 uint32_t bottick = 0;
 uint32_t seenframes = 0xFFFFFFFF;
 BOTWORLD world;
-uint64_t sharedkey = 0;  // of the map where every remote-control bomb may go off any moment
+uint64_t sharedkey = 0;
+uint64_t solidkey = 0;  // of this tick's solid cells  // of the map where every remote-control bomb may go off any moment
 
 int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
 int nrofclosing = 0;
@@ -89,9 +98,17 @@ uint32_t mix(uint32_t a, uint32_t b) {
   h ^= h >> 12;
   return h;
 }
+uint32_t botseed = 0;  // the match's seed
+
 uint32_t stateRandom(const BOTSTATE& b, const OBJECT* me, uint32_t salt) {
-  return mix(mix(bottick, uint32_t(b.nr) * 977u + salt), uint32_t(me->x) << 16 ^ uint32_t(me->y) ^
-                                                              uint32_t(nrofobjects) << 8);
+  return mix(mix(bottick ^ botseed, uint32_t(b.nr) * 977u + salt),
+             uint32_t(me->x) << 16 ^ uint32_t(me->y) ^ uint32_t(nrofobjects) << 8);
+}
+
+// A bot's taste for a cell, 112 to 143 (in 128ths): matches of other seeds
+// go other ways. It holds for a few seconds, so that plans do not waver.
+int taste(const BOTSTATE& b, int cell) {
+  return 112 + int(mix(botseed ^ (bottick >> 8), uint32_t(b.nr) << 16 | uint32_t(cell)) & 31);
 }
 
 // What the danger map is made of, with every time counted from the bot
@@ -132,9 +149,9 @@ KEPTDANGER kept[MAXPLAYERS + 1];  // one for each player's own remote bombs, and
 
 // The map as `now` sees it: made anew when what it is made of changed, else
 // moved on by the ticks gone by.
-const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
+const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key, int late = 0) {
   if (!k.valid || k.key != key) {
-    BOT_buildDanger(world, k.map, viewer, nullptr, 0);
+    BOT_buildDanger(world, k.map, viewer, nullptr, 0, -1, late);
     k.key = key;
     k.at = bottick;
     k.valid = true;
@@ -163,6 +180,16 @@ void newTick() {
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
   sharedkey = dangerKey(-1);
+  // The solid cells' bits, eight cells a word.
+  uint64_t h = 1469598103934665603ull;
+  constexpr uint64_t solid = 0x0101010101010101ull * BCELL_SOLID;
+  for (size_t i = 0; i + 8 <= sizeof world.cell; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, world.cell + i, 8);
+    h = (h ^ (word & solid)) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  solidkey = h | 1;
 }
 
 // Whose danger map player `nr` plays by: its own when it has remote-control
@@ -173,30 +200,52 @@ int viewerOf(int nr) {
   return -1;
 }
 
+// How late player `nr` sees other players' new bombs (its level's).
+int lateOf(int nr) {
+  const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  return b.active ? levels[b.level].late : 0;
+}
+
+// Bombs of others a late viewer does not see yet.
+uint64_t unseenKey(int nr, int late) {
+  uint64_t h = 0x51ED270B27A5C3D1ull;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    if (b.ownernr != nr && botBombAge(b) < late) h = (h ^ uint64_t(uint16_t(b.obj->nr))) * 1099511628211ull;
+  }
+  return h;
+}
+
 // What tells player `nr`'s danger map from another.
 uint32_t dangerKeyFor(int nr) {
   const int viewer = viewerOf(nr);
-  const uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  const int late = lateOf(nr);
+  uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) k ^= unseenKey(nr, late);
   return uint32_t(k ^ k >> 32);
 }
 
 // The danger map as player `nr` sees it now.
 const DANGERMAP& dangerFor(int nr) {
   const int viewer = viewerOf(nr);
-  if (viewer < 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
-  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, dangerKey(nr));
+  const int late = lateOf(nr);
+  if (viewer < 0 && late == 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  uint64_t key = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) key ^= unseenKey(nr, late);
+  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, key, late);
 }
 
 // How soon each player could stand on each cell, walking (ticks; BOT_NEVER
 // not at all), worked out once a tick for each player that asks.
 int16_t walkdist[MAXPLAYERS][MAP_CELLS];
-uint32_t walkdistat[MAXPLAYERS];
+uint64_t walkdistkey[MAXPLAYERS];  // the player's cell and the solid cells they were made for
 
 const int16_t* walkDistance(const BOTPLAYER& p) {
   const int k = p.nr & (MAXPLAYERS - 1);
   int16_t* dist = walkdist[k];
-  if (walkdistat[k] == bottick) return dist;
-  walkdistat[k] = bottick;
+  const uint64_t key = solidkey ^ (uint64_t(uint16_t(p.cell)) + 1) * 0x9E3779B97F4A7C15ull;
+  if (walkdistkey[k] == key) return dist;
+  walkdistkey[k] = key;
   std::fill(dist, dist + MAP_CELLS, BOT_NEVER);
   int16_t queue[MAP_CELLS];
   int head = 0, tail = 0;
@@ -223,22 +272,52 @@ const int16_t* walkDistance(const BOTPLAYER& p) {
   return dist;
 }
 
-// The earliest another player with a bomb in hand could stand on `cell`.
+// When another player has a bomb in hand again: now, or when the first of
+// its bombs goes off (a remote-control one when it likes).
+int bombInHand(const BOTPLAYER& o) {
+  if (o.bombsout < o.maxbombs) return 0;
+  int first = BOT_NEVER;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    if (b.ownernr != o.nr) continue;
+    first = std::min<int>(first, b.remote ? 0 : b.fuseat + 1);
+  }
+  return first;
+}
+
+// The earliest another player could stand on `cell` with a bomb in hand.
 int contestOf(int me, int cell) {
   int best = BOT_NEVER;
   for (int i = 0; i < world.nrofplayers; ++i) {
     const BOTPLAYER& o = world.players[i];
-    if (o.nr == me || o.bombsout >= o.maxbombs) continue;
-    best = std::min<int>(best, walkDistance(o)[cell]);
+    if (o.nr == me) continue;
+    const int inhand = bombInHand(o);
+    if (inhand >= best) continue;
+    best = std::min<int>(best, std::max<int>(inhand, walkDistance(o)[cell]));
   }
   return best;
 }
 
 // Could another player lay a bomb on the way to `state` before I am past it?
+// Or shut me in where I end up: a cell with one way in, whose way in
+// somebody with a bomb can reach soon.
 bool pathContested(const REACH& r, int state, int me) {
   for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
     if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
-  return false;
+  const int goal = state / BOT_WINDOWS;
+  int ways = 0, way = -1;
+  const int row = botRow(goal), column = botColumn(goal);
+  constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
+  for (int dir = 0; dir < 4; ++dir) {
+    const int nr = row + dr[dir], nc = column + dc[dir];
+    if (nr < 0 || nr >= MAP_HEIGHT || nc < 0 || nc >= MAP_WIDTH) continue;
+    const int n = botCell(nr, nc);
+    if (!(world.cell[n] & BCELL_SOLID)) {
+      ++ways;
+      way = n;
+    }
+  }
+  return ways == 1 && contestOf(me, way) < r.arrive[state] + 100;
 }
 
 const BOTPLAYER* playerOf(int nr) {
@@ -263,6 +342,7 @@ void clearPlan(BOTSTATE& b) {
 }
 
 void setPlan(BOTSTATE& b, const REACH& r, int state, int16_t kind, uint32_t hash) {
+  b.cornered = 0;
   int16_t cells[PLANROOM], departs[PLANROOM];
   const int n = BOT_path(r, state, cells, departs, PLANROOM);
   for (int i = 0; i < n; ++i) {
@@ -312,10 +392,15 @@ struct BOMBVALUE {
 // What a bomb on `cell` with `range` would do now, the way its arms run.
 BOMBVALUE valueOfBomb(const DANGERMAP& d, int cell, int range, int me) {
   BOMBVALUE v{0, 0, 0, 0};
-  uint8_t opponents[MAP_CELLS / 8 + 1] = {};
+  int16_t others[BOT_MAXPLAYERS];
+  int nrofothers = 0;
   for (int i = 0; i < world.nrofplayers; ++i)
-    if (world.players[i].nr != me) opponents[world.players[i].cell >> 3] |= uint8_t(1 << (world.players[i].cell & 7));
-  auto opponentOn = [&](int c) { return opponents[c >> 3] & (1 << (c & 7)); };
+    if (world.players[i].nr != me) others[nrofothers++] = world.players[i].cell;
+  auto opponentOn = [&](int c) {
+    for (int i = 0; i < nrofothers; ++i)
+      if (others[i] == c) return true;
+    return false;
+  };
   if (opponentOn(cell)) ++v.threats;
   const int row0 = botRow(cell), column0 = botColumn(cell);
   for (int dir = 0; dir < 4; ++dir)
@@ -373,12 +458,12 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
   dangerWithBomb(b, me, cell, at, out);
   REACHRULES rules;
   rules.margin = levels[b.level].margin;
-  rules.maxsafe = 25;
+  rules.maxsafe = 12;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
   // A way out somebody could cut off with a bomb of theirs is no way out,
   // except to an easy bot.
   int looked = 0;
-  for (int i = 0; i < escape.nroforder && looked < 24; ++i) {
+  for (int i = 0; i < escape.nroforder && looked < 12; ++i) {
     const int s = escape.order[i];
     if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
     ++looked;
@@ -421,22 +506,55 @@ bool planEscape(BOTSTATE& b, const DANGERMAP& d, uint32_t hash, const REACHRULES
   return true;
 }
 
+// With soft danger taken as coming only by the fuses (`hard`): the nearest
+// cell that stays safe and is out of the soft danger's reach (`d`), else the
+// nearest that stays safe.
+bool planEscapeFrom(BOTSTATE& b, const DANGERMAP& hard, const DANGERMAP& d, uint32_t hash, const REACHRULES& rules) {
+  int first = -1;
+  for (int i = 0; i < reach.nroforder; ++i) {
+    const int s = reach.order[i];
+    if (!BOT_staysSafe(hard, world, s, rules)) continue;
+    if (first < 0) first = s;
+    if (!d.soft[s / BOT_WINDOWS]) {
+      setPlan(b, reach, s, GOAL_ESCAPE, hash);
+      return true;
+    }
+  }
+  if (first < 0) return false;
+  setPlan(b, reach, first, GOAL_ESCAPE, hash);
+  return true;
+}
+
 // No cell stays safe by the rules: go where the flames come latest.
 void planLeastBad(BOTSTATE& b, const DANGERMAP& d, uint32_t hash) {
-  int best = -1, bestfrom = -1;
+  // The longest it can stay, counting flames and falling walls; a cell
+  // another player holds counts for less: two caught together are a draw,
+  // and the last cell of sudden death holds one winner. A player holds the
+  // cell it stands on; of two on one cell, the lower number.
+  const BOTPLAYER* me = playerOf(b.nr);
+  int best = -1, bestscore = -(1 << 30);
   for (int i = 0; i < reach.nroforder; ++i) {
     const int s = reach.order[i];
     const int c = s / BOT_WINDOWS;
-    const int from = d.soft[c] ? BOT_NEVER - 1 : d.from[c];
-    if (from - reach.arrive[s] > bestfrom) {
-      bestfrom = from - reach.arrive[s];
+    int deadline = BOT_NEVER - 1;
+    if (d.from[c] < BOT_NEVER && !d.soft[c] && s % BOT_WINDOWS == 0) deadline = d.from[c];
+    deadline = std::min<int>(deadline, world.closingat[c]);
+    int score = deadline - reach.arrive[s];
+    for (int k = 0; k < world.nrofplayers; ++k) {
+      const BOTPLAYER& o = world.players[k];
+      if (o.nr != b.nr && o.cell == c && (o.nr < b.nr || !me || me->cell != c)) score -= 24;
+    }
+    if (score > bestscore) {
+      bestscore = score;
       best = s;
     }
   }
-  if (best >= 0)
+  if (best >= 0) {
     setPlan(b, reach, best, GOAL_ESCAPE, hash);
-  else
+    b.cornered = 1;
+  } else {
     clearPlan(b);
+  }
 }
 
 // Lay a bomb here and now? Returns the escape state (in `escape`) or -1.
@@ -445,7 +563,41 @@ int layHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   if (obj->x != botCentreX(cell) || obj->y != botCentreY(cell)) return -1;
   if (world.cell[cell] & BCELL_BOMB) return -1;
   if (me.bombsout >= me.maxbombs) return -1;
-  return escapeAfterBomb(b, me, cell, 0, trial);
+  const int esc = escapeAfterBomb(b, me, cell, 0, trial);
+  // An easy bot now and then lays it all the same, with the nearest cell
+  // out of its arms as the way out it hopes for.
+  if (esc < 0 && levels[b.level].reckless && (stateRandom(b, obj, 5) & 255) < uint32_t(levels[b.level].reckless)) {
+    for (int i = 0; i < escape.nroforder; ++i)
+      if (escape.order[i] / BOT_WINDOWS != cell) return escape.order[i];
+  }
+  return esc;
+}
+
+// Could somebody with a bomb in hand shut me in on `cell`, where I stand
+// from tick `at`: a bomb of theirs laid where they stand now, and no way out?
+DANGERMAP shutdanger;
+bool exposed(const BOTSTATE& b, int cell, int at) {
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr || o.bombsout >= o.maxbombs) continue;
+    const int dist = std::abs(botRow(o.cell) - botRow(cell)) + std::abs(botColumn(o.cell) - botColumn(cell));
+    if (dist > o.range + 2) continue;
+    BOTVIRTUALBOMB v;
+    v.cell = o.cell;
+    v.range = o.range;
+    v.fuseat = BOMB_FUSE;
+    v.ownernr = o.nr;
+    v.remote = o.bombtype == BOMB_REMOTE;
+    BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
+    REACHRULES rules;
+    rules.margin = levels[b.level].margin;
+    rules.maxsafe = 1;
+    BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
+    bool wayout = false;
+    for (int k = 0; k < other.nroforder && !wayout; ++k) wayout = BOT_staysSafe(shutdanger, world, other.order[k], rules);
+    if (!wayout) return true;
+  }
+  return false;
 }
 
 // Would a bomb laid here now leave another player without a way out?
@@ -460,8 +612,21 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
   return false;
 }
 
-void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
+// An easy bot now and then misjudges the fuses: it thinks the flames come
+// later than they will.
+DANGERMAP misjudged;
+
+void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t hash, uint8_t& action) {
   ++BOT_decisions;
+  const LEVEL& lvl = levels[b.level];
+  const bool misjudges = lvl.misjudge && (stateRandom(b, obj, 4) & 255) < uint32_t(lvl.misjudge);
+  if (misjudges) {
+    misjudged = truth;
+    for (int c = 0; c < MAP_CELLS; ++c)
+      if (misjudged.from[c] > 0 && misjudged.from[c] < BOT_NEVER)
+        misjudged.from[c] = int16_t(std::min<int>(BOT_NEVER - 1, misjudged.from[c] + MISJUDGED_TICKS));
+  }
+  const DANGERMAP& d = misjudges ? misjudged : truth;
   const BOTPLAYER* mep = playerOf(b.nr);
   if (!mep) {
     clearPlan(b);
@@ -481,15 +646,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   }
   if (!safehere) {
     if (planEscape(b, d, hash, rules)) return;
-    // Nothing by the full rules: try with soft danger taken as it comes, then
-    // without margins.
+    // Nothing by the full rules: the bombs that may go off at any moment
+    // taken as going off by their fuses (the nearest cell out of their reach
+    // first), then without margins.
+    BOT_buildDanger(world, trial, BOT_FUSESONLY, nullptr, 0);
     REACHRULES loose = rules;
     loose.avoidsoft = 0;
-    BOT_reach(world, d, obj, loose, reach);
-    if (planEscape(b, d, hash, loose)) return;
+    BOT_reach(world, trial, obj, loose, reach);
+    if (planEscapeFrom(b, trial, d, hash, loose)) return;
     loose.margin = 0;
-    BOT_reach(world, d, obj, loose, reach);
-    if (planEscape(b, d, hash, loose)) return;
+    BOT_reach(world, trial, obj, loose, reach);
+    if (planEscapeFrom(b, trial, d, hash, loose)) return;
     planLeastBad(b, d, hash);
     return;
   }
@@ -542,15 +709,25 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     if (!BOT_staysSafe(d, world, s, rules)) continue;
     const int c = s / BOT_WINDOWS;
     const int a = reach.arrive[s];
-    if (world.itemtype[c] && s % BOT_WINDOWS == 0) offer(s, itemValue(me, world.itemtype[c]) * 64 / (a + 32), GOAL_ITEM);
-    if (canlay && !(world.cell[c] & BCELL_BOMB)) {
+    const int liking = taste(b, c);
+    if (world.itemtype[c] && s % BOT_WINDOWS == 0)
+      offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
+    // Bomb spots among the nearest (the further ones are worth little).
+    if (canlay && i < BOMBSPOTS && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
       const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
-      offer(s, value * 64 / (a + 40), GOAL_BOMB);
+      offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
     }
     if (huntcell >= 0) {
-      const int dist = std::abs(botRow(huntcell) - botRow(c)) + std::abs(botColumn(huntcell) - botColumn(c));
-      const int score = -dist * 16 - a / 4;
+      // Close to the one hunted, best where a bomb would reach it (in its
+      // row or column, within range), not on its very cell.
+      const int dr = std::abs(botRow(huntcell) - botRow(c)), dc = std::abs(botColumn(huntcell) - botColumn(c));
+      const int dist = dr + dc;
+      int score = -dist * 16 - a / 4 + liking / 8;
+      if (dist == 0)
+        score -= 48;
+      else if ((dr == 0 || dc == 0) && dist <= me.range)
+        score += 48;
       if (score > wanderscore) {
         wanderscore = score;
         wanderstate = s;
@@ -568,8 +745,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   }
 
   int checks = 0;  // ways out looked for, each a danger map and a search
+  int exposures = 0;
+  // A hard bot looks a move ahead: would a bomb of somebody near, laid where
+  // they stand now, shut it in where it goes?
+  auto shutIn = [&](int state) {
+    if (lv.traps < 2 || exposures >= 2) return false;
+    ++exposures;
+    return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
+  };
   for (int k = 0; k < ncands; ++k) {
     const CAND& cd = cands[k];
+    if (cd.kind != GOAL_BOMB && shutIn(cd.state)) continue;
     if (cd.kind == GOAL_BOMB) {
       const int c = cd.state / BOT_WINDOWS;
       if (++checks > 3) continue;
@@ -587,7 +773,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
     return;
   }
-  if (wanderstate >= 0) {
+  if (wanderstate >= 0 && !shutIn(wanderstate)) {
     setPlan(b, reach, wanderstate, GOAL_HUNT, hash);
     return;
   }
@@ -629,17 +815,34 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   for (int i = 0; i < world.nrofbombs; ++i)
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
+  // Something to gain: somebody, a wall or a block in its reach, or (all my
+  // bombs out, or it has lain long) the bomb itself back.
+  const BOTBOMB& bb = world.bombs[idx];
+  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
+  // (A remote-control bomb left lying shuts the others out of its reach, and
+  // the bot out of its bombs: after a while it goes off for nothing.)
+  const bool old = bb.fuseat < REMOTEBOMB_FUSE - REMOTE_PATIENCE;
+  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs && !old) return false;
+  // Out of the arms of all my remote-control bombs at once, where I stand
+  // and where I go? (The full look, chains and all, costs a map.)
+  int16_t cells[64];
+  for (int k = 0; k < world.nrofbombs; ++k) {
+    const BOTBOMB& mine = world.bombs[k];
+    if (!mine.remote || mine.ownernr != b.nr) continue;
+    const int n = BOT_flameCells(world, mine.cell, mine.range, cells);
+    for (int i = 0; i < n; ++i) {
+      if (cells[i] == me.cell) return false;
+      for (int j = b.plani; j < b.plann; ++j)
+        if (cells[i] == b.cells[j]) return false;
+    }
+  }
   BOT_buildDanger(world, trial, b.nr, nullptr, 0, idx);
   // I must be out of its reach where I stand and where the plan takes me.
   const int margin = levels[b.level].margin;
   if (!safeOver(trial, me.cell, 0, BOT_FLAMETICKS + 10, margin)) return false;
   for (int i = b.plani; i < b.plann; ++i)
     if (!safeOver(trial, b.cells[i], 0, BOT_FLAMETICKS + 10, margin)) return false;
-  const BOTBOMB& bb = world.bombs[idx];
-  const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
-  if (v.threats > 0 || v.walls > 0 || v.blocks > 0) return true;
-  // Nothing to gain: free the bomb for another use when all are out.
-  return me.bombsout >= me.maxbombs;
+  return true;
 }
 
 }  // namespace
@@ -647,12 +850,12 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
 const char* BOT_describe(int nr) {
   static char text[1024];
   const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
-  const DANGERMAP& d = kept[MAXPLAYERS].map;
+  const DANGERMAP& d = dangerFor(nr);
   const OBJECT* o = playerstate[nr & (MAXPLAYERS - 1)].object;
   const int c = o ? botPlayerCell(o) : 0;
-  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d plan", nr + 1,
-                        bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
-                        d.soft[c] ? " soft" : "", b.goal, b.goalkind);
+  int n = std::snprintf(text, sizeof text, "bot %d tick %u at %d,%d (%d,%d) danger %d-%d%s goal %d kind %d%s plan",
+                        nr + 1, bottick, botRow(c), botColumn(c), o ? o->x : 0, o ? o->y : 0, d.from[c], d.to[c],
+                        d.soft[c] ? " soft" : "", b.goal, b.goalkind, b.cornered ? " cornered" : "");
   for (int i = 0; i < b.plann && n < int(sizeof text) - 40; ++i)
     n += std::snprintf(text + n, sizeof text - size_t(n), "%s%d,%d@%d", i == b.plani ? " [" : " ", botRow(b.cells[i]),
                        botColumn(b.cells[i]), b.departs[i] == INT32_MAX ? -1 : int(b.departs[i] - int32_t(bottick)));
@@ -663,10 +866,13 @@ void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
   BOT_forgetMap();
-  for (uint32_t& t : walkdistat) t = 0;
+  world.stoppersig = 0;
+  for (uint64_t& k : walkdistkey) k = 0;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
 }
+
+void BOT_setSeed(uint32_t seed) { botseed = seed; }
 
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
   nrofclosing = std::clamp(count, 0, MAP_CELLS);
@@ -747,7 +953,7 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     // Nothing worth doing but stay: look again a little later.
     if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
   }
-  if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 3) == uint32_t(nr & 3)) {
+  if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 7) == uint32_t(nr & 7)) {
     if (const BOTPLAYER* me = playerOf(nr))
       if (shouldIgnite(b, player, *me)) action |= INPUT_IGNITE;
   }
@@ -762,9 +968,16 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
   bits |= action;
 
   if (BOT_timing) {
-    BOT_thinkns += uint64_t(
+    // A call the host took the processor away from in the middle (far longer
+    // than any thinking) says nothing of the thinking: left out, counted.
+    const uint64_t ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    ++BOT_thinkcalls;
+    if (ns < BOT_PREEMPTEDNS) {
+      BOT_thinkns += ns;
+      ++BOT_thinkcalls;
+    } else {
+      ++BOT_thinkpreempted;
+    }
   }
   return bits;
 }

@@ -100,6 +100,11 @@ bool takeNet(std::string_view v, FUSEBRATCOMMAND& c, std::string& why) {
   return true;
 }
 
+bool takeMenu(std::string_view, FUSEBRATCOMMAND& c, std::string&) {
+  c.menu = true;
+  return true;
+}
+
 struct OPTIONROW {
   const char* name;   // after the two dashes
   const char* value;  // the value's name in the help; null: a flag
@@ -132,6 +137,10 @@ constexpr OPTIONROW rows[] = {
      "a network game of N players in all (2 to 4), this station's players the slots of --players;"
      " it plays with FUSEBRAT_NETPLAY=1",
      takeNet, true},
+    {"menu", nullptr,
+     "open the title menu (as without options), the match options given its first choices;"
+     " a --seed given plays every match of the run with that seed",
+     takeMenu, false},
 };
 constexpr int NROFROWS = int(sizeof rows / sizeof rows[0]);
 static_assert(NROFROWS <= 32, "FUSEBRATCOMMAND::given has a bit per row");
@@ -148,6 +157,12 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
     error = "--record and --replay cannot be used together";
     return false;
   }
+  if (c.menu && (!c.record.empty() || !c.replay.empty() || c.net > 0)) {
+    error = std::string("--menu cannot be used with --") +
+            (!c.record.empty() ? "record" : !c.replay.empty() ? "replay" : "net") +
+            " (the menu starts its matches itself)";
+    return false;
+  }
   if (!c.replay.empty()) {
     for (int i = 0; i < NROFROWS; ++i)
       if ((c.given & (1u << i)) && rows[i].matchoption) {
@@ -155,6 +170,12 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
         return false;
       }
     return true;
+  }
+  if (c.menu && !(c.given & (1u << findRow("players")))) {
+    // A new player's first match from the menu: one at the keys against three computers.
+    c.options.nrofslots = MATCH_MAXSLOTS;
+    c.options.slots[0] = MATCHSLOT{SLOT_KEYS1, BOT_NORMAL};
+    for (int16_t i = 1; i < MATCH_MAXSLOTS; ++i) c.options.slots[i] = MATCHSLOT{SLOT_BOT, BOT_NORMAL};
   }
   if (c.net > 0 && !(c.given & (1u << findRow("players")))) {
     // A station of a network game plays with the first control set unless told otherwise.
@@ -198,6 +219,7 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
 const char* const FUSEBRAT_USAGE = "usage: fusebrat [OPTIONS]  (fusebrat --help lists them; see fusebrat(6))";
 
 CMDLINE FUSEBRAT_parseCommandLine(int argc, char** argv, FUSEBRATCOMMAND& c, std::string& error) {
+  if (argc <= 1) c.menu = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return CMDLINE::help;
@@ -220,7 +242,12 @@ CMDLINE FUSEBRAT_parseCommandLine(int argc, char** argv, FUSEBRATCOMMAND& c, std
       error = "unknown option " + quoted("--" + std::string(name));
       return CMDLINE::refused;
     }
-    if (!inline_value) {
+    if (!rows[r].value) {
+      if (inline_value) {
+        error = std::string("--") + rows[r].name + " takes no value";
+        return CMDLINE::refused;
+      }
+    } else if (!inline_value) {
       if (i + 1 >= argc) {
         error = std::string("--") + rows[r].name + " needs a value (" + rows[r].value + ")";
         return CMDLINE::refused;
@@ -239,7 +266,9 @@ CMDLINE FUSEBRAT_parseCommandLine(int argc, char** argv, FUSEBRATCOMMAND& c, std
 
 void FUSEBRAT_printHelp(std::FILE* out) {
   std::fprintf(out, "usage: fusebrat [OPTIONS]\n\n");
-  std::fprintf(out, "Plays a match of Fuse-Brat at once: rounds until a player has won enough of them.\n\n");
+  std::fprintf(out,
+               "Plays a match of Fuse-Brat at once: rounds until a player has won enough of them.\n"
+               "Without options (or with --menu) it opens the title menu instead.\n\n");
   for (const OPTIONROW& r : rows) {
     std::string head = std::string("  --") + r.name + (r.value ? std::string(" ") + r.value : "");
     std::fprintf(out, "%-28s %s\n", head.c_str(), r.help);

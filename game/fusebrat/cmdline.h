@@ -17,13 +17,15 @@ struct FUSEBRATCOMMAND {
   std::string replay;  // --replay FILE, or empty
   std::string map;     // --map FILE as given, or empty: the built-in arena
   int16_t net = 0;     // --net N: players of a network game in all; 0 for a game at this machine
+  bool menu = false;   // --menu, or no options at all: the title menu
   uint32_t given = 0;  // bit i: the option of row i was given
 };
 
 enum class CMDLINE { play, help, version, refused };
 
 // Reads the arguments after the program name into `c`. `refused` comes with
-// the reason in `error` (naming the option or the argument).
+// the reason in `error` (naming the option or the argument). Without any
+// argument `c.menu` is set: fusebrat started so opens its title menu.
 CMDLINE FUSEBRAT_parseCommandLine(int argc, char** argv, FUSEBRATCOMMAND& c, std::string& error);
 
 // The usage line, for a refused command line.

@@ -2,8 +2,10 @@
 // start, a match of rounds at once (no start prompt), up to four players at
 // one machine, recordings and replays, network matches with the master's
 // options.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/bots/bots.h"
@@ -13,14 +15,20 @@
 #include "game/match/match.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
+#include "game/match/screens.h"
+#include "game/help/helpviewer.h"
+#include "game/menu/menu.h"
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
 #include "game/render/storm.h"
+#include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/settings.h"
 #include "game/sound/sound.h"
+#include "game/tick.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -43,6 +51,7 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   numplayers = cmd.net;
   numlocal = here;
   netprogram = "fusebrat";
+  netleave = MATCH_playerLeft;
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();
@@ -54,10 +63,32 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   MATCH_takeNetworkPlayers(cmd.options);
 }
 
-// How long the computer players thought, for ./dev bots: nanoseconds and
-// calls of BOT_think, and the plans, searches and danger maps they made.
+// How long the computer players thought, for ./dev bots: a picture copy
+// timed now, nanoseconds and calls of BOT_think, and the plans, searches and
+// danger maps they made.
+// A picture copy (a 64000-byte memcpy) timed here and now, as the bots'
+// yardstick, on the machine as it is loaded.
+double pictureCopyNs() {
+  static unsigned char from[64000], to[64000];
+  double batches[101];
+  for (double& ns : batches) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+      from[i] = static_cast<unsigned char>(i);
+      std::memcpy(to, from, sizeof to);
+      asm volatile("" : : "r"(to) : "memory");
+    }
+    ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20;
+  }
+  // The median batch: like the bots' average, not the luckiest moment.
+  std::nth_element(std::begin(batches), std::begin(batches) + 50, std::end(batches));
+  return batches[50];
+}
+
 void writeBotStats(const std::string& path) {
   if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "copy_ns %.0f\n", pictureCopyNs());
+    std::fprintf(f, "bot_preempted %llu\n", static_cast<unsigned long long>(BOT_thinkpreempted));
     std::fprintf(f, "bot_ns %llu\nbot_calls %llu\nbot_decisions %llu\nbot_searches %llu\nbot_dangerbuilds %llu\n",
                  static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
                  static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
@@ -65,6 +96,124 @@ void writeBotStats(const std::string& path) {
     std::fclose(f);
   } else {
     std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
+  }
+}
+
+// ---- The title menu -------------------------------------------------------------------
+
+// Frames and overruns of every game of the run, for the statistics at the end.
+uint32_t framesbefore = 0, overrunsbefore = 0;
+
+void endGame() {
+  framesbefore += nrofframes;
+  overrunsbefore += nrofoverruns;
+  stopGame();
+}
+
+MENUEXIT menuexit = MENU_STAY;
+bool menuGoing() {
+  menuexit = MENU_frame();
+  return menuexit == MENU_STAY;
+}
+constexpr FRAMESHELL menushell = {menuGoing, MENU_draw};
+
+// The menu over the arena, until a choice leaves it. Behind it four
+// computer players play under the classic rules (nobody is caught, so no
+// round ends and nothing is printed), the same every time.
+MENUEXIT showMenu() {
+  matchoptions = MATCH_defaultOptions();
+  matchoptions.active = 1;
+  matchoptions.rules = RULES_CLASSIC;
+  matchoptions.nrofslots = MATCH_MAXSLOTS;
+  for (MATCHSLOT& slot : matchoptions.slots) slot = MATCHSLOT{SLOT_BOT, BOT_NORMAL};
+  darkmode = 1;
+  MAP_reset();
+  resetLevelMap();
+  MATCH_createPlayers(false);
+  RANDOM_seed(1);
+  MATCH_begin();
+  startGame();
+  MATCH_go();
+  SOUND_startMusic(TUNE_TITLE);
+  MENU_open();
+  frameshell = &menushell;
+  frameLoop();
+  frameshell = nullptr;
+  endGame();
+  return menuexit;
+}
+
+// A match with the menu's choices, its results, and back.
+void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
+  std::string error;
+  const bool remembered = MENU_rememberChoices(error);
+  matchoptions = menuchoices.options;
+  // The slots after the last player are not in the match (its lines name
+  // every slot).
+  while (matchoptions.nrofslots > 1 && matchoptions.slots[matchoptions.nrofslots - 1].kind == SLOT_OFF)
+    --matchoptions.nrofslots;
+  matchoptions.active = 1;
+  matchoptions.seed = cmd.seedgiven ? cmd.options.seed : seedFromClock();
+  MAP_reset();
+  if (menuchoices.map > 0) {
+    MAPDATA map;
+    std::string why;
+    if (MAP_read(MENU_mapFile(int16_t(menuchoices.map - 1)), map, why))
+      MAP_apply(map);
+    else
+      error = why, std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
+  }
+  resetLevelMap();
+  darkmode = matchoptions.dark;
+  stormoverdarkrows = 1;
+  MATCH_createPlayers(false);
+  // With several players at this machine the view keeps all of them in sight.
+  if (numlocal > 1) viewplayers = MATCH_viewBox;
+  pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
+  pc::flush();
+  RANDOM_seed(matchoptions.seed);
+  MATCH_begin();
+  startGame();
+  MATCH_go();
+  SOUND_startMusic(TUNE_MATCH);
+  frameLoop();
+  endGame();
+  viewplayers = nullptr;
+  MAP_reset();
+  if (!remembered) MENU_tell(error);
+}
+
+// The help viewer in text mode, with the BIOS's keyboard, and back.
+void showHelp() {
+  KEY_restoreHandler();
+  setTextMode();
+  while (pc::kbhit()) pc::getch();
+  HELP_openWindow(4, 2, 77, 24);
+  HELP_view("fusebrat.htc");
+  KEY_installHandler();
+  KEY_clearPresses();
+}
+
+[[noreturn]] void runMenu(const FUSEBRATCOMMAND& cmd) {
+  MENU_init(cmd.options);
+  resultsfoot = "enter or escape - back to the menu";
+  for (;;) {
+    switch (showMenu()) {
+      case MENU_PLAY: playMenuMatch(cmd); break;
+      case MENU_HELP: showHelp(); break;
+      case MENU_NETWORK: MENU_tell("network games: start fusebrat --net N on every station"); break;
+      case MENU_QUIT:
+      case MENU_STAY: {
+        shutDown();
+        freeAllObjects();
+        setTextMode();
+        nrofframes += framesbefore;
+        nrofoverruns += overrunsbefore;
+        printStatistics();
+        pc::flush();
+        pc::exit(0);
+      }
+    }
   }
 }
 
@@ -124,6 +273,12 @@ int main(int argc, char** argv) {
   if (npads > 0) pc::setPadOrder(pads, npads);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
+  if (cmd.menu) {
+    setTextMode();
+    printBanner();
+    startUp(false);
+    runMenu(cmd);
+  }
   matchoptions = cmd.options;
   matchoptions.active = 1;
   stormoverdarkrows = 1;

@@ -71,8 +71,10 @@ constexpr uint8_t KEY_ENTER = 0x1C;
 
 // ---- Cells ----------------------------------------------------------------------
 
-// The cell an object stands on: the middle of its footprint. A player's is
-// the cell its bomb would be laid on.
+// The cell an object stands on: the middle of its footprint, the column of
+// its middle (a player's 16 pixels, as its bomb snaps) and the row of the
+// middle of its foot band (the band flames and items test against). A flame
+// segment's is the cell its image ends in.
 int16_t cellOf(const OBJECT* o) {
   if (!o->image) return -1;
   int column, row;
@@ -471,9 +473,11 @@ void MATCH_winsText(char* text, int size) {
   if (n < size) std::snprintf(text + n, size_t(size - n), ")");
 }
 
-void MATCH_createPlayers() {
-  pc::printf("MATCH_createPlayers()");
-  pc::flush();
+void MATCH_createPlayers(bool announce) {
+  if (announce) {
+    pc::printf("MATCH_createPlayers()");
+    pc::flush();
+  }
   firstlocal = 0;
   int16_t count = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
@@ -486,7 +490,7 @@ void MATCH_createPlayers() {
   numplayers = count;
   numlocal = count;
   makePlayers();
-  pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
+  if (announce) pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
 }
 
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
@@ -533,9 +537,15 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
     if (matchplayer[i]) panelplayer[panelcount++] = i;
 }
 
+void MATCH_playerLeft(int16_t playernr) {
+  OBJECT* p = LOCKSTEP_playerObject(playernr);
+  if (matchphase == PHASE_PLAYING && inPlay(p)) catchPlayer(p, "leaving the game");
+}
+
 void MATCH_begin() {
   MATCH_initControlSets();
   BOT_reset();
+  BOT_setSeed(matchoptions.seed);
   savedmapwidth = mapwidth;
   std::memcpy(savedmap, levelmap, size_t(mapwidth) * MAP_HEIGHT);
   for (FALLINGWALL& f : falling) f = FALLINGWALL{nullptr, 0, 0};

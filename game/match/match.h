@@ -46,10 +46,15 @@ extern volatile uint8_t matchstarted;  // MATCH_go: the tick plays
 // A game at this machine: one player object for every slot that is not off,
 // at the start places of a game of several players, with the slot's figure
 // colours and the chosen start values. player1 and player2 are the first two.
-void MATCH_createPlayers();
+// `announce`: the start-up line that says so (the menu's arena has none).
+void MATCH_createPlayers(bool announce = true);
 // A network game: the slots become this game's players (initAllPlayers made
 // them): this station's in the order of its slots, the others remote.
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local);
+// A network station left the game (its players have no input from this
+// tick on): its player `playernr` is caught, as by a flame, on every station
+// at the same tick.
+void MATCH_playerLeft(int16_t playernr);
 // Once the players exist, before the arena is drawn: the arena is kept as it
 // is for the rounds to come; round 1 begins.
 void MATCH_begin();

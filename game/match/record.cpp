@@ -1,6 +1,7 @@
 #include "game/match/record.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@ namespace {
 
 std::FILE* recordfile = nullptr;
 std::string recordpath;
+bool recordbegun = false;  // the header is written
 uint32_t recordtick = 0;  // ticks recorded
 bool havelast = false;
 uint8_t lastcommand = 0;
@@ -157,6 +159,23 @@ bool RECORD_open(const std::string& path, std::string& error) {
     return false;
   }
   recordpath = path;
+  // A program that ends another way (its window closed, a fatal error)
+  // still leaves a recording that replays: up to there, as if Escape had
+  // stopped the match.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit([] {
+      if (recordfile && recordbegun) {
+        RECORD_finish(true);
+      } else if (recordfile) {
+        // Nothing was played: no file of ours is left behind.
+        std::fclose(recordfile);
+        recordfile = nullptr;
+        std::remove(recordpath.c_str());
+      }
+    });
+  }
   return true;
 }
 
@@ -164,6 +183,7 @@ bool RECORD_active() { return recordfile != nullptr; }
 
 void RECORD_begin(const MATCHOPTIONS& o) {
   if (!recordfile) return;
+  recordbegun = true;
   recordslots = o.nrofslots;
   recordtick = 0;
   havelast = false;

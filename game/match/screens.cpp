@@ -134,10 +134,12 @@ void resultsScreen() {
   smallCentred(line, 160, y0 + 28);
   columns(y0 + 42, matchwinner, true);
   smallCentred("wins and score", 160, y0 + 106);
-  smallCentred("enter or escape ends", 160, y1 - 12);
+  smallCentred(resultsfoot, 160, y1 - 12);
 }
 
 }  // namespace
+
+const char* resultsfoot = "enter or escape ends";
 
 void MATCH_drawScreens() {
   if (matchphase != PHASE_WINS && matchphase != PHASE_OVER) return;

@@ -5,3 +5,6 @@
 
 // Once a frame while a match runs.
 void MATCH_drawScreens();
+
+// The results' last line: what Enter or Escape does there.
+extern const char* resultsfoot;

@@ -1,6 +1,7 @@
 #include "game/net/agree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,7 +41,8 @@ struct AGREEMENT {
   uint8_t decision;      // the master's: the delay of the game (0: not yet)
   uint8_t rules[MULTI_RULESSIZE];
   uint16_t sent;         // ms of its clock when sent
-  uint16_t echo[MULTI_MAXNODES];  // the `sent` last heard from each station
+  uint16_t echo[MULTI_MAXNODES];  // the newest `sent` heard from each station
+  uint8_t hold[MULTI_MAXNODES];   // ms from that one's arrival to this sending
 };
 #pragma pack(pop)
 static_assert(sizeof(AGREEMENT) <= IPX_PAYLOADSIZE);
@@ -55,18 +57,17 @@ struct PEER {
   uint8_t started;        // it sends state packets: it has agreed
   uint16_t lastecho;      // the echo of our time it sent last (a new one is a sample)
   uint16_t theirsent;     // its newest `sent`, to echo
+  uint16_t arrived;       // when that came (ms)
+  uint16_t firstsent;     // its first `sent`, and how many came since: what was lost
+  int received;
   int samples;
-  uint32_t slowest;       // ms, the longest round trip
+  uint32_t slowest, next;  // ms, the longest round trip and the one after it
 };
 PEER peers[MULTI_MAXNODES];
 
 uint16_t nowMs() { return uint16_t(pc::clock() * 1000 / pc::TIMER_HZ); }
 
 bool inRetrace() { return pc::inp(INPUT_STATUS) & STATUS_RETRACE; }
-void waitRetraceStart() {
-  while (inRetrace()) pc::idle();
-  while (!inRetrace()) pc::idle();
-}
 
 uint8_t programCode(const char* name) {
   for (uint8_t i = 0; i < 2; ++i)
@@ -165,12 +166,13 @@ void sendNodeInfo() {
 
 }  // namespace
 
-uint16_t MULTI_delayFor(uint32_t roundtripms) {
-  // A reply is taken at the start of a frame: the measure is up to a frame
-  // long; half of one is taken off.
-  const double trip = std::max(0.0, double(roundtripms) - TICKMS / 2);
-  const double ticks = trip / 2 / TICKMS + 0.5;
-  return uint16_t(std::clamp(int(ticks + 0.999), 1, int(LOCKSTEP_MAXDELAY)));
+uint16_t MULTI_delayFor(uint32_t roundtripms, bool lossy) {
+  // Half the round trip is the slowest one way trip; it must arrive within
+  // the delay. Beyond a LAN's (half a tick), or where packets are lost, so
+  // must the next packet, a frame later, when one is lost: a tick to spare.
+  const double oneway = double(roundtripms) / 2;
+  const int ticks = int(std::ceil(oneway / TICKMS)) + (oneway >= TICKMS / 2 || lossy ? 1 : 0);
+  return uint16_t(std::clamp(ticks, 1, int(LOCKSTEP_MAXDELAY)));
 }
 
 int16_t MULTI_agree() {
@@ -181,9 +183,8 @@ int16_t MULTI_agree() {
   int16_t result = 0;
   netroundtrip = 0;
 
-  for (int pass = 0;; ++pass) {
-    waitRetraceStart();
-    // Everything that has arrived.
+  // Everything that has arrived, taken as it comes (its time matters).
+  auto take = [&]() -> bool {
     for (int16_t i = MULTI_findReceived(); i >= 0; i = MULTI_findReceived()) {
       const IPXBUFFER& b = receivebuffers[i];
       const int16_t k = MULTI_findNode(b.packet + IPXH_SOURCENETWORK);
@@ -196,14 +197,29 @@ int16_t MULTI_agree() {
           p.lastheard = pc::frames();
           std::memcpy(&p.record, payload, sizeof p.record);
           p.heard = 1;
-          p.theirsent = p.record.sent;
-          const uint16_t echo = p.record.echo[thisnode];
-          if (echo != 0 && echo != p.lastecho) {
-            const uint32_t trip = uint16_t(nowMs() - echo);
-            p.slowest = std::max(p.slowest, trip);
-            ++p.samples;
+          // Only the newest times count: a packet overtaken by a later one
+          // would make a round trip a frame too long.
+          if (p.theirsent == 0 || int16_t(p.record.sent - p.theirsent) > 0) {
+            if (p.theirsent == 0) p.firstsent = p.record.sent;
+            p.theirsent = p.record.sent;
+            p.arrived = nowMs();
+            ++p.received;
           }
-          p.lastecho = echo;
+          const uint16_t echo = p.record.echo[thisnode];
+          if (echo != 0 && (p.lastecho == 0 || int16_t(echo - p.lastecho) > 0)) {
+            const uint16_t raw = uint16_t(nowMs() - echo), held = p.record.hold[thisnode];
+            const uint32_t trip = raw > held ? raw - held : 0;
+            // The longest two: one hiccup of this machine must not make the
+            // whole game slower.
+            if (trip > p.slowest) {
+              p.next = p.slowest;
+              p.slowest = trip;
+            } else {
+              p.next = std::max(p.next, trip);
+            }
+            ++p.samples;
+            p.lastecho = echo;
+          }
           if (!refused && differs(k, p.record, mine)) {
             refused = LINGER;
             result = MULTI_REFUSED;
@@ -227,9 +243,24 @@ int16_t MULTI_agree() {
       }
       if (!IPX_prepareReceive(&receivebuffers[i], multisocket)) {
         pc::printf("\nunable to re-initialize receive-packet %d\n", i);
-        return 4;
+        return false;
       }
     }
+
+    return true;
+  };
+
+  for (int pass = 0;; ++pass) {
+    // The passes keep the display's pace; what comes meanwhile is taken at once.
+    while (inRetrace()) {
+      if (!take()) return 4;
+      pc::idle();
+    }
+    while (!inRetrace()) {
+      if (!take()) return 4;
+      pc::idle();
+    }
+    if (!take()) return 4;
 
     // Measured enough: our proposal; the master's decision once all are in.
     bool all = true, measured = true, proposals = true, ready = true, started = false;
@@ -244,9 +275,18 @@ int16_t MULTI_agree() {
       if (peers[k].heard) largest = std::max(largest, peers[k].record.proposal);
     }
     if (!refused && all && measured && !mine.proposal) {
-      for (int16_t k = 0; k < nrofnodes; ++k)
-        if (k != thisnode) netroundtrip = std::max(netroundtrip, peers[k].slowest);
-      mine.proposal = uint8_t(MULTI_delayFor(netroundtrip));
+      bool lossy = false;
+      for (int16_t k = 0; k < nrofnodes; ++k) {
+        if (k == thisnode) continue;
+        // The longest round trip, unless it stands more than a frame above
+        // all the others: a hiccup of this machine, not the link.
+        const PEER& p = peers[k];
+        netroundtrip = std::max(netroundtrip, p.slowest - p.next > TICKMS ? p.next : p.slowest);
+        // One frame's packet in twenty or more lost (every station sends one a frame).
+        const double frames = uint16_t(peers[k].theirsent - peers[k].firstsent) / TICKMS + 1;
+        lossy = lossy || peers[k].received < frames * 0.95;
+      }
+      mine.proposal = uint8_t(MULTI_delayFor(netroundtrip, lossy));
     }
     if (mine.proposal && !(mine.flags & AGREE_READY)) {
       if (thisnode == 0 && proposals) {
@@ -264,9 +304,13 @@ int16_t MULTI_agree() {
     // Ours, and the connection record for a station that has not completed.
     mine.sent = nowMs();
     if (mine.sent == 0) mine.sent = 1;  // 0 is "nothing heard"
-    for (int16_t k = 0; k < MULTI_MAXNODES; ++k) mine.echo[k] = k < nrofnodes && k != thisnode ? peers[k].theirsent : 0;
+    for (int16_t k = 0; k < MULTI_MAXNODES; ++k) {
+      const bool other = k < nrofnodes && k != thisnode && peers[k].theirsent;
+      mine.echo[k] = other ? peers[k].theirsent : 0;
+      mine.hold[k] = other ? uint8_t(std::min<uint16_t>(255, uint16_t(mine.sent - peers[k].arrived))) : 0;
+    }
+    send(mine);  // one a frame, so that the others can tell what was lost
     if (!all && pass % 2 == 1) sendNodeInfo();
-    else send(mine);
 
     if (!refused) {
       for (int16_t k = 0; k < nrofnodes; ++k) {

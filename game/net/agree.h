@@ -28,7 +28,8 @@ extern const char* netprogram;
 extern uint8_t netrules[MULTI_RULESSIZE];
 extern const char* (*netrulesname)(const uint8_t* rules);
 
-// The round trip to the slowest station, in milliseconds, as measured.
+// The round trip to the slowest station, in milliseconds, as measured (the
+// longest, unless one stands more than a frame above the rest: a hiccup).
 extern uint32_t netroundtrip;
 
 // 0 once every station agrees (lockstepdelay is then the master's), else
@@ -36,6 +37,6 @@ extern uint32_t netroundtrip;
 int16_t MULTI_agree();
 
 // The input delay a link needs, in ticks: the slowest one way trip (half
-// the round trip, less the frame a reply waits to be taken) and its jitter,
-// with half a tick to spare; 1 at the least (a LAN, one machine).
-uint16_t MULTI_delayFor(uint32_t roundtripms);
+// the round trip) with its jitter, and beyond a LAN, or on a link that
+// loses packets, a tick to spare for a lost one; 1 on a LAN or one machine.
+uint16_t MULTI_delayFor(uint32_t roundtripms, bool lossy);

@@ -24,11 +24,13 @@
 //     station's players, and the light animations main steps while drawing.
 #include "game/net/lockstep.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "game/fatal.h"
+#include "game/match/options.h"
 #include "game/net/connect.h"
 #include "game/net/exchange.h"
 #include "game/net/fieldcount.h"
@@ -52,8 +54,10 @@ volatile uint8_t netquit = 0;
 uint32_t netticks = 0;
 uint32_t netchecksum = 0;
 uint8_t netlights = 0;
+void (*netleave)(int16_t playernr) = nullptr;
 uint32_t netwaits = 0;
 uint16_t lockstepdelay = LOCKSTEP_DELAY;
+uint32_t netpaceframes = 0, netpaceticks = 0, netlongestwait = 0;
 volatile uint8_t netpaused = 0;
 
 namespace {
@@ -107,6 +111,33 @@ uint8_t endedheard[MULTI_MAXNODES];  // that station said it has ended
 int16_t stationplayer[MULTI_MAXNODES][2];  // player numbers of each station, or -1
 OBJECT* playerobject[MULTI_MAXPLAYERS];
 uint8_t walkerbits = 0;
+uint32_t waitrun = 0;  // frames waited in a row
+
+// A station that leaves: silent for LOCKSTEP_SILENCE, the decider (the
+// lowest-numbered station still heard, normally the master) asks every other
+// station how far it got and what of the silent one's input it holds, and
+// says at which tick it leaves, with its inputs before that tick, so that all
+// play alike up to it and without it from it on.
+constexpr uint32_t MULTI_LEAVEMAGIC = 0x5641454C;  // "LEAV"
+constexpr uint8_t LEAVE_QUERY = 1, LEAVE_REPORT = 2, LEAVE_DECISION = 3;
+constexpr int LEAVE_INPUTS = 8;  // ticks of input a report or a decision carries
+static_assert(LEAVE_INPUTS >= LOCKSTEP_MAXDELAY, "a decision covers the stations' spread");
+constexpr int LEAVE_TICKA = 6, LEAVE_TICKB = 10, LEAVE_DATA = 14;
+static_assert(LEAVE_DATA + HISTORY_ENTRY * LEAVE_INPUTS <= IPX_PAYLOADSIZE);
+struct REPORT {
+  uint8_t valid;
+  uint32_t next;  // the tick it plays next
+  uint32_t held;  // it holds the silent station's input up to this tick
+  uint8_t inputs[LEAVE_INPUTS][HISTORY_ENTRY];  // of ticks held - 7 .. held
+};
+uint8_t departed[MULTI_MAXNODES];
+uint32_t departtick[MULTI_MAXNODES];
+REPORT reports[MULTI_MAXNODES];  // of the station the decider asks about
+int16_t asking = -1;             // the silent station the decider asks about
+int16_t decisionrepeats = 0;
+int16_t decided = -1;            // the last decision made here, sent again on request
+uint32_t decidedtick = 0;
+uint8_t decidedinputs[LEAVE_INPUTS][HISTORY_ENTRY];
 
 TICKINPUT& slot(int16_t station, uint32_t tick) { return inputs[station][tick % RING]; }
 
@@ -132,6 +163,17 @@ void printAddress(int16_t station) {
   pc::printf("MULTI_lockstep(): out of sync at tick %u: ", unsigned(tick));
   printAddress(station);
   pc::printf(" has another state than this station.\n");
+  TIMER_shutDown();
+  KEY_restoreHandler();
+  endProgram(1);
+}
+
+[[noreturn]] void aloneAfter(int16_t station, uint32_t tick) {
+  setTextMode();
+  pc::printf("MULTI_lockstep(): ");
+  printAddress(station);
+  pc::printf(" left at tick %u: nothing heard from it for 5 seconds, and no other station is left; the game ends.\n",
+             unsigned(tick));
   TIMER_shutDown();
   KEY_restoreHandler();
   endProgram(1);
@@ -201,14 +243,17 @@ void compare(int16_t station, uint32_t tick, uint32_t sum) {
 
 // One arrived packet: a state packet of a station of the game, found by its
 // verified address in the sorted node table, goes to that station's slots.
+void takeLeave(int16_t from, const uint8_t* payload);
+
 void take(const IPXBUFFER& b) {
   const uint8_t* payload = b.block + IPX_PAYLOADOFFSET;
   NODESTATE s;
   std::memcpy(&s, payload, sizeof s);
-  if (s.magic != MULTI_STATEMAGIC) return;
+  if (s.magic != MULTI_STATEMAGIC && s.magic != MULTI_LEAVEMAGIC) return;
   const int16_t station = MULTI_findNode(b.packet + IPXH_SOURCENETWORK);
-  if (station < 0 || station >= nrofnodes || station == thisnode) return;
+  if (station < 0 || station >= nrofnodes || station == thisnode || departed[station]) return;
   lastheard[station] = pc::frames();
+  if (s.magic == MULTI_LEAVEMAGIC) return takeLeave(station, payload);
   if (s.flags & FLAG_ENDED) endedheard[station] = 1;
   const uint32_t tick = widen(s.sequence, nexttick);
   const uint8_t first[4] = {s.input1, s.input2, payload[EXT_COMMAND], payload[EXT_COMMAND2]};
@@ -220,6 +265,148 @@ void take(const IPXBUFFER& b) {
     std::memcpy(&sum, s.reserved, 4);
     compare(station, widen(get16(payload + EXT_CHECKTICK), nexttick), sum);
   }
+}
+
+uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
+void put32(uint8_t* p, uint32_t v) {
+  put16(p, uint16_t(v));
+  put16(p + 2, uint16_t(v >> 16));
+}
+
+void sendLeave(uint8_t kind, int16_t station, uint32_t a, uint32_t b, const uint8_t (*entries)[HISTORY_ENTRY]) {
+  uint8_t* payload = sendbuffer.block + IPX_PAYLOADOFFSET;
+  std::memset(payload, 0, IPX_PAYLOADSIZE);
+  put32(payload, MULTI_LEAVEMAGIC);
+  payload[4] = kind;
+  payload[5] = uint8_t(station);
+  put32(payload + LEAVE_TICKA, a);
+  put32(payload + LEAVE_TICKB, b);
+  if (entries) std::memcpy(payload + LEAVE_DATA, entries, size_t(HISTORY_ENTRY) * LEAVE_INPUTS);
+  IPX_send(&sendbuffer);
+}
+
+bool holds(int16_t station, uint32_t tick) {
+  const TICKINPUT& e = slot(station, tick);
+  return e.valid && e.tick == tick;
+}
+
+// How far this station holds `station`'s input without a gap, and the
+// entries of the last LEAVE_INPUTS ticks of it.
+uint32_t heldOf(int16_t station, uint8_t (*entries)[HISTORY_ENTRY]) {
+  uint32_t held = nexttick;
+  while (held < nexttick + RING - 1 && holds(station, held)) ++held;
+  // held - 1 is the last tick held (nexttick - 1: only what was played).
+  std::memset(entries, 0, size_t(HISTORY_ENTRY) * LEAVE_INPUTS);
+  for (int i = 0; i < LEAVE_INPUTS; ++i) {
+    const int64_t t = int64_t(held) - LEAVE_INPUTS + i;
+    if (t >= 0 && holds(station, uint32_t(t))) {
+      const TICKINPUT& e = slot(station, uint32_t(t));
+      const uint8_t entry[HISTORY_ENTRY] = {e.input1, e.input2, e.command, e.command2};
+      std::memcpy(entries[i], entry, HISTORY_ENTRY);
+    }
+  }
+  return held;
+}
+
+int16_t liveStations() {
+  int16_t n = 0;
+  for (int16_t k = 0; k < nrofnodes; ++k) n += !departed[k];
+  return n;
+}
+
+// `station` leaves at `tick`; its entries of the ticks before it are these.
+void applyLeave(int16_t station, uint32_t tick, const uint8_t (*entries)[HISTORY_ENTRY]) {
+  if (departed[station]) return;
+  for (int i = 0; i < LEAVE_INPUTS; ++i) {
+    const int64_t t = int64_t(tick) - LEAVE_INPUTS + i;
+    if (t >= 0) store(station, uint32_t(t), entries[i]);
+  }
+  departed[station] = 1;
+  departtick[station] = tick;
+  claims[station].valid = 0;
+  if (liveStations() <= 1) aloneAfter(station, tick);
+  pc::printf("Network game: ");
+  printAddress(station);
+  pc::printf(" left at tick %u: nothing heard from it for 5 seconds; the game goes on.\n", unsigned(tick));
+  pc::flush();
+}
+
+void takeLeave(int16_t from, const uint8_t* payload) {
+  const uint8_t kind = payload[4];
+  const int16_t station = payload[5];
+  if (station < 0 || station >= nrofnodes || station == from) return;
+  const uint32_t a = get32(payload + LEAVE_TICKA), b = get32(payload + LEAVE_TICKB);
+  uint8_t entries[LEAVE_INPUTS][HISTORY_ENTRY];
+  std::memcpy(entries, payload + LEAVE_DATA, sizeof entries);
+  if (kind == LEAVE_QUERY) {
+    if (station == thisnode) return;  // asked about this station: it is heard, and goes on
+    if (departed[station]) return;    // the decision was here: its decider will say it again
+    const uint32_t held = heldOf(station, entries);
+    sendLeave(LEAVE_REPORT, station, nexttick, held, entries);
+  } else if (kind == LEAVE_REPORT) {
+    if (departed[station] && decided == station) {
+      sendLeave(LEAVE_DECISION, station, decidedtick, 0, decidedinputs);  // it missed the decision
+      return;
+    }
+    if (station != asking) return;
+    reports[from] = REPORT{1, a, b, {}};
+    std::memcpy(reports[from].inputs, entries, sizeof entries);
+  } else if (kind == LEAVE_DECISION) {
+    if (station == thisnode) {
+      // The others no longer hear this station: it has left their game.
+      setTextMode();
+      pc::printf("MULTI_lockstep(): the other stations heard nothing from this one for 5 seconds; it left their "
+                 "game at tick %u.\n", unsigned(a));
+      TIMER_shutDown();
+      KEY_restoreHandler();
+      endProgram(1);
+    }
+    applyLeave(station, a, entries);
+  }
+}
+
+// The decider's part, once a frame while `station` is silent: ask, and once
+// every other station has answered, decide.
+void decideLeave(int16_t station) {
+  if (asking != station) {
+    asking = station;
+    std::memset(reports, 0, sizeof reports);
+  }
+  sendLeave(LEAVE_QUERY, station, 0, 0, nullptr);
+  // The tick it leaves at: the furthest any station got (each played up to
+  // it with the silent one's input, which the others get with the decision).
+  uint32_t tick = nexttick, lowest = nexttick;
+  for (int16_t k = 0; k < nrofnodes; ++k) {
+    if (k == thisnode || k == station || departed[k]) continue;
+    if (!reports[k].valid) return;
+    tick = std::max(tick, reports[k].next);
+    lowest = std::min(lowest, reports[k].next);
+  }
+  uint8_t entries[LEAVE_INPUTS][HISTORY_ENTRY] = {};
+  uint8_t own[LEAVE_INPUTS][HISTORY_ENTRY];
+  const uint32_t ownheld = heldOf(station, own);
+  for (int i = 0; i < LEAVE_INPUTS; ++i) {
+    const int64_t t = int64_t(tick) - LEAVE_INPUTS + i;
+    if (t < 0) continue;
+    bool found = false;
+    auto from = [&](uint32_t held, const uint8_t (*in)[HISTORY_ENTRY]) {
+      const int64_t at = t - (int64_t(held) - LEAVE_INPUTS);
+      if (!found && t < int64_t(held) && at >= 0 && at < LEAVE_INPUTS) {
+        std::memcpy(entries[i], in[at], HISTORY_ENTRY);
+        found = true;
+      }
+    };
+    from(ownheld, own);
+    for (int16_t k = 0; k < nrofnodes; ++k)
+      if (reports[k].valid) from(reports[k].held, reports[k].inputs);
+    if (!found && t >= int64_t(lowest)) return;  // nobody has it (yet): ask again
+  }
+  decided = station;
+  decidedtick = tick;
+  std::memcpy(decidedinputs, entries, sizeof entries);
+  decisionrepeats = 70;
+  asking = -1;
+  applyLeave(station, tick, entries);
 }
 
 void receive() {
@@ -291,6 +478,11 @@ void LOCKSTEP_start() {
   nexttick = 0;
   newest = lockstepdelay - 1;
   netticks = 0;
+  netpaceframes = netpaceticks = netlongestwait = waitrun = 0;
+  std::memset(departed, 0, sizeof departed);
+  std::memset(departtick, 0, sizeof departtick);
+  asking = decided = -1;
+  decisionrepeats = 0;
   netchecksum = LOCKSTEP_checksum();
   for (uint64_t& t : lastheard) t = pc::frames();
   std::memset(endedheard, 0, sizeof endedheard);
@@ -317,7 +509,7 @@ void LOCKSTEP_finish() {
   KEY_restoreHandler();
   auto allended = [] {
     for (int16_t k = 0; k < nrofnodes; ++k)
-      if (k != thisnode && !endedheard[k]) return false;
+      if (k != thisnode && !endedheard[k] && !departed[k]) return false;
     return true;
   };
   const uint64_t end = pc::frames() + 70;
@@ -327,21 +519,37 @@ void LOCKSTEP_finish() {
 bool LOCKSTEP_frame() {
   if (!started) return false;
   receive();
+  if (nexttick >= LOCKSTEP_SETTLED && !netquit) ++netpaceframes;
   if (netquit) {
     sendOwn();
     return false;
   }
   const uint64_t now = pc::frames();
-  for (int16_t k = 0; k < nrofnodes; ++k)
-    if (k != thisnode && now - lastheard[k] > LOCKSTEP_SILENCE) silent(k);
+  if (decisionrepeats > 0) {
+    --decisionrepeats;
+    sendLeave(LEAVE_DECISION, decided, decidedtick, 0, decidedinputs);
+  }
   for (int16_t k = 0; k < nrofnodes; ++k) {
+    if (k == thisnode || departed[k] || now - lastheard[k] <= LOCKSTEP_SILENCE) continue;
+    // The decider is the first station still heard.
+    int16_t decider = -1;
+    for (int16_t j = 0; j < nrofnodes && decider < 0; ++j)
+      if (!departed[j] && (j == thisnode || now - lastheard[j] <= LOCKSTEP_SILENCE)) decider = j;
+    if (decider == thisnode) decideLeave(k);
+    else if (now - lastheard[k] > 2 * LOCKSTEP_SILENCE) silent(k);  // no decision came: never a wait for ever
+    if (departed[k]) continue;
+  }
+  for (int16_t k = 0; k < nrofnodes; ++k) {
+    if (departed[k] && nexttick >= departtick[k]) continue;
     const TICKINPUT& e = slot(k, nexttick);
     if (!e.valid || e.tick != nexttick) {
       ++netwaits;
+      if (nexttick >= LOCKSTEP_SETTLED) netlongestwait = std::max(netlongestwait, ++waitrun);
       sendOwn();  // stalled: the others may need what we sent before
       return false;
     }
   }
+  waitrun = 0;
   return true;
 }
 
@@ -361,8 +569,16 @@ bool LOCKSTEP_exchange() {
   // A quit from any station ends the game before this tick: ticks 0 to
   // nexttick - 1 were played, and netchecksum is that of the last.
   for (int16_t k = 0; k < nrofnodes; ++k)
-    if (slot(k, nexttick).command2 & CMD2_QUIT) {
+    if (departed[k] && nexttick == departtick[k])
+      for (int n = 0; n < 2; ++n)
+        if (stationplayer[k][n] >= 0 && netleave) netleave(stationplayer[k][n]);
+  auto gone = [](int16_t k) { return departed[k] && nexttick >= departtick[k]; };
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    if (!gone(k) && (slot(k, nexttick).command2 & CMD2_QUIT)) {
       netquit = 1;
+      // No tick is played after this one: a pause of the tick before must
+      // not hold main, which has to see the end.
+      netpaused = 0;
       sendOwn();
       return true;
     }
@@ -371,12 +587,16 @@ bool LOCKSTEP_exchange() {
   bool pausing = false;
   walkerbits = 0;
   for (int16_t k = 0; k < nrofnodes; ++k) {
-    const TICKINPUT& e = slot(k, nexttick);
+    const TICKINPUT none = TICKINPUT{nexttick, 1, 0, 0, 0, 0};
+    const TICKINPUT& e = gone(k) ? none : slot(k, nexttick);
     const uint8_t weather = e.command & CMD_WEATHER;
     if (weather >= 1 && weather <= 4) setWeather(weathers[weather]);
     const uint8_t kind = uint8_t((e.command & CMD_BOMBKIND) >> CMD_BOMBKINDSHIFT);
     const int16_t first = stationplayer[k][0];
-    if (kind && first >= 0 && playerobject[first]) playerData(playerobject[first])->bombtype = bombkinds[kind];
+    // In a match (fusebrat) the bomb-kind keys would decide it: they are off.
+    const bool kindsoff = matchoptions.active && matchoptions.rules == RULES_MATCH;
+    if (kind && !kindsoff && first >= 0 && playerobject[first])
+      playerData(playerobject[first])->bombtype = bombkinds[kind];
     pausing |= (e.command & CMD_PAUSE) != 0;
     walkerbits |= e.command & (CMD_WALKERRIGHT | CMD_WALKERLEFT);
     for (int n = 0; n < 2; ++n) {
@@ -395,11 +615,12 @@ void LOCKSTEP_tickDone() {
   ownchecks[tick % RING] = CHECK{tick, 1, sum};
   netticks = tick + 1;
   netchecksum = sum;
+  if (tick >= LOCKSTEP_SETTLED) ++netpaceticks;
   nexttick = tick + 1;
   // Ours goes out first, so that a station that differs learns it too.
   sendOwn();
   for (int16_t k = 0; k < nrofnodes; ++k)
-    if (claims[k].valid && claims[k].tick == tick) {
+    if (claims[k].valid && claims[k].tick == tick && !departed[k]) {
       claims[k].valid = 0;
       if (claims[k].sum != sum) outOfSync(k, tick);
     }

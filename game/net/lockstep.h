@@ -33,6 +33,10 @@ extern uint32_t netticks;
 extern uint32_t netchecksum;
 // Frames in which the next tick waited for another station's input.
 extern uint32_t netwaits;
+// The pace once the game runs (from tick LOCKSTEP_SETTLED on): frames, the
+// ticks played in them, and the longest run of frames waited.
+constexpr uint32_t LOCKSTEP_SETTLED = 70;
+extern uint32_t netpaceframes, netpaceticks, netlongestwait;
 // The last tick played was a paused one (any station held Space): main holds
 // its drawing as a local game's main does while Space is down, so that the
 // picture stands still alike on every station.
@@ -63,6 +67,12 @@ bool LOCKSTEP_exchange();
 // The tick, at the end of tick n: the checksum of the state, compared with
 // what the others said of it.
 void LOCKSTEP_tickDone();
+
+// A station silent for five seconds leaves the game at a tick every station
+// names alike (the decider, normally the master, says which); from that tick
+// its players have no input, and this is called for each of them (fusebrat:
+// they are caught). In a game of two the other ends with a message.
+extern void (*netleave)(int16_t playernr);
 
 // Lights sort the flames last: the tick's own flag for it, set at the same
 // tick everywhere.

@@ -5,6 +5,7 @@
 #include "game/fatal.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
+#include "game/render/pixelrows.h"
 #include "game/render/sheets.h"
 #include "game/render/sprites.h"
 #include "game/render/storm.h"
@@ -41,17 +42,18 @@ void orLight(const char* routine, IMAGE* image, int16_t x, int16_t y) {
   uint8_t* target = osb + y * osbwidth + x;  // the image's xoffset is not applied
   addRestoreInfo(target, w, h, "drawObject");
   const uint8_t* src = image->gfx;
-  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, target += osbwidth) {
-    std::memcpy(bgptr, target, size_t(w));
-    bgptr += w;
-    if (stormoverdarkrows && darkmode) {
-      // fusebrat: a light takes a lighter colour of the pixel's own half.
+  if (stormoverdarkrows && darkmode) {
+    // fusebrat: a light takes a lighter colour of the pixel's own half.
+    for (int row = 0; row < h; ++row, src += SHEET_WIDTH, target += osbwidth, bgptr += w) {
+      std::memcpy(bgptr, target, size_t(w));
       for (int i = 0; i < w; ++i)
         if (src[i]) target[i] = STORM_lit(target[i]);
-    } else {
-      for (int i = 0; i < w; ++i) target[i] = uint8_t(target[i] | src[i]);
     }
+    return;
   }
+  // A row's background saved with the same load that ORs it.
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, target += osbwidth, bgptr += w)
+    pixelrows::orRowSaving(target, src, w, bgptr);
 }
 
 // The live object behind a snapshot, when it is still the object the

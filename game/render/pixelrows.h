@@ -106,6 +106,44 @@ inline void maskRowSaving(uint8_t* dst, const uint8_t* src, int w, uint8_t shade
   maskRow<true>(dst, src, w, shade, save);
 }
 
+// The target's w bytes OR-ed with the source's (the lights); with `save`,
+// the target's w bytes go there first.
+template <int N, bool SAVE>
+inline void orBlocks(uint8_t* dst, const uint8_t* src, int w, uint8_t* save) {
+  if (w == N) {
+    const Bytes<N> d = load<N>(dst);
+    if (SAVE) store<N>(save, d);
+    store<N>(dst, d | load<N>(src));
+    return;
+  }
+  const Bytes<N> lastdst = load<N>(dst + w - N), lastsrc = load<N>(src + w - N);
+  if (SAVE) store<N>(save + w - N, lastdst);
+  for (int i = 0; i + N <= w; i += N) {
+    const Bytes<N> d = load<N>(dst + i);
+    if (SAVE) store<N>(save + i, d);
+    store<N>(dst + i, d | load<N>(src + i));
+  }
+  store<N>(dst + w - N, lastdst | lastsrc);
+}
+
+template <bool SAVE>
+inline void orRow(uint8_t* dst, const uint8_t* src, int w, uint8_t* save) {
+  if (w >= 16) {
+    orBlocks<16, SAVE>(dst, src, w, save);
+  } else if (w >= 8) {
+    orBlocks<8, SAVE>(dst, src, w, save);
+  } else if (w >= 4) {
+    orBlocks<4, SAVE>(dst, src, w, save);
+  } else {
+    for (int i = 0; i < w; ++i) {
+      if (SAVE) save[i] = dst[i];
+      dst[i] = uint8_t(dst[i] | src[i]);
+    }
+  }
+}
+
+inline void orRowSaving(uint8_t* dst, const uint8_t* src, int w, uint8_t* save) { orRow<true>(dst, src, w, save); }
+
 // A block's row of 16: source 255 turns the target grey through `grey`, 0
 // leaves it, any other value is copied; `shade` goes into every pixel
 // written. With `save`, the row's 16 target bytes go there first.
@@ -114,9 +152,18 @@ inline void blockRow(uint8_t* dst, const uint8_t* src, const uint8_t* grey, uint
   const Bytes16 d = load<16>(dst), s = load<16>(src);
   if (SAVE) store<16>(save, d);
   store<16>(dst, masked<16>(s, d, shade));
-  // The grey pixels from the target as it was.
-  for (int i = 0; i < 16; ++i)
-    if (src[i] == 255) dst[i] = uint8_t(grey[d[i]] | shade);
+  // The grey pixels from the target as it was: only where the row has any,
+  // found from the compare's lanes (0xFF each) eight at a time.
+  const Bytes16 greys = reinterpret_cast<Bytes16>(s == 255);
+  uint64_t lanes[2];
+  std::memcpy(lanes, &greys, sizeof lanes);
+  for (int half = 0; half < 2; ++half)
+    for (uint64_t bits = lanes[half]; bits;) {
+      const int lane = __builtin_ctzll(bits) / 8;
+      const int i = half * 8 + lane;
+      dst[i] = uint8_t(grey[d[i]] | shade);
+      bits &= ~(uint64_t(0xFF) << (lane * 8));
+    }
 }
 
 }  // namespace pixelrows

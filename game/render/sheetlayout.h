@@ -321,8 +321,9 @@ constexpr RECT bigFontGlyph(int g) {
 }
 
 // Small font of the counters: 6 wide, up to 8 rows, set 7 apart, in TILES2.
-constexpr char smallfontchars[] = "abcdefghijklmnopqrstuvwxyz0123456789! ";
-constexpr int SMALLFONT_NROFGLYPHS = 38;
+// The marks after the space are the title menu's (values, paths, arrows).
+constexpr char smallfontchars[] = "abcdefghijklmnopqrstuvwxyz0123456789! .:-/<>_";
+constexpr int SMALLFONT_NROFGLYPHS = 45;
 constexpr int SMALLFONT_W = 6;
 constexpr int SMALLFONT_H = 8;
 constexpr int SMALLFONT_ADVANCE = 7;

@@ -13,8 +13,9 @@ constexpr int PANEL_WINDOW = 57;    // width of the number window
 constexpr int PANEL_SECONDX = 80;   // where the other number waits in the strip
 constexpr int16_t PANEL_SHOWFRAMES = 200;  // frames each number stands
 
-// One panel is assembled here (its first 6 rows are used).
-extern uint8_t panelstrip[PANELSTRIP_W * PANELSTRIP_H];
+// Each panel is assembled here (its first 6 rows are used), again only when
+// its player, numbers or order change.
+extern uint8_t panelstrip[4][PANELSTRIP_W * PANELSTRIP_H];
 extern int16_t panelscroll;  // 0: standing; else pixels scrolled
 extern int16_t panelswap;    // 1: the counter is in front
 extern int16_t paneltimer;   // frames left before the next scroll

@@ -166,6 +166,18 @@ void lightning() {
 
 }  // namespace
 
+// A variable added above gets its start value here too.
+void STORM_reset() {
+  stormstate = STORM_DARKENING;
+  stormcounter = 0;
+  flashlevel = 0;
+  flashdecay = 0;
+  flashstate = 0;
+  flashesleft = 0;
+  raindelay = 0;
+  rainon = 0;
+}
+
 void STORM_init(int16_t delay) {
   raindelay = delay;
   stormstate = STORM_DARKENING;

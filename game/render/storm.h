@@ -44,6 +44,8 @@ void STORM_restoreColours();
 uint8_t STORM_lit(uint8_t pixel);
 
 void STORM_init(int16_t delay);
+// The storm's state as the program starts with it (a new match in one run).
+void STORM_reset();
 void STORM_step();
 void STORM_draw();
 // The storm has reached its lightning (from then on the lights are on).

@@ -15,6 +15,16 @@ int16_t zoomspeed = 0;
 int16_t zoomtarget = 0;
 bool (*viewplayers)(int& left, int& top, int& right, int& bottom) = nullptr;
 
+// A variable added above gets its start value here too.
+void VIEW_reset() {
+  viewmode = VIEW_ZOOM;
+  zoomwidth = 320;
+  zoomheight = 200;
+  zoomspeed = 0;
+  zoomtarget = 0;
+  for (uint16_t& phase : boozephase) phase = 0;
+}
+
 namespace {
 // The zoom keys.
 constexpr uint8_t KEY_MINUS = 0x0C;

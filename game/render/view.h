@@ -32,6 +32,9 @@ extern bool (*viewplayers)(int& left, int& top, int& right, int& bottom);
 // Composes the next picture, sets showbuffer, steps the automatic zoom and
 // reads the zoom keys. Once per frame.
 void composeView();
+// The zoom view of the whole scene, the wobble at its start: as the program
+// starts (a new match in one run).
+void VIEW_reset();
 // The view's centre in scene pixels: the middle of player 1's image, or the
 // scene's middle while there is none.
 void viewCentre(int& cx, int& cy);

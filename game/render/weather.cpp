@@ -2,6 +2,7 @@
 
 #include "game/render/images.h"
 #include "game/render/osb.h"
+#include "game/render/palette.h"
 #include "game/render/storm.h"
 #include "game/settings.h"
 #include "game/world/happen.h"
@@ -106,6 +107,14 @@ void RAIN_draw() {
 }
 
 // ---- The mode ------------------------------------------------------------------
+
+void WEATHER_reset() {
+  weathermode = WEATHER_NORMAL;
+  splashcountdown = 0;
+  STORM_reset();
+  palstart = 0;
+  palcount = 256;
+}
 
 void setWeather(int16_t mode) {
   if (mode == weathermode) return;

@@ -43,6 +43,9 @@ int16_t getWeather();
 void WEATHER_step();
 // Once a frame, into osbview, after the text effect.
 void WEATHER_draw();
+// Normal weather and every weather's state as the program starts with them,
+// the palette's upload range the whole palette again.
+void WEATHER_reset();
 
 void SNOW_init();
 void SNOW_step();

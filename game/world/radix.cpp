@@ -17,6 +17,7 @@ constexpr int WAYS = 4;      // runs of the counting pass worked side by side
 OBJECT* gathered[MAXOBJECTS];
 uint16_t gatheredkey[MAXOBJECTS];
 OBJECT* passed[MAXOBJECTS];
+OBJECT* live[MAXOBJECTS];
 uint16_t passedkey[MAXOBJECTS];
 // Counters of the counting pass, one set per run; all 0 between sorts.
 uint16_t counters[WAYS][2 * DIGITS];
@@ -139,6 +140,23 @@ void fullSort(OBJECT* const* source, int n, int drawlastfirst, OBJECT** target) 
 
 }  // namespace
 
+int RADIX_gather(OBJECT* const* source, int n, OBJECT** into) {
+  int count = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uintptr_t any = 0;
+    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<uintptr_t>(source[i + k]);
+    if (!any) continue;
+    for (int k = 0; k < 8; ++k) {
+      OBJECT* obj = source[i + k];
+      into[count] = obj;
+      count += obj != nullptr;
+    }
+  }
+  for (; i < n; ++i)
+    if (OBJECT* obj = source[i]) into[count++] = obj;
+  return count;
+}
+
 int16_t RADIX_init() {
   radixready = 1;
   return 0;
@@ -155,8 +173,22 @@ void RADIX_shutDown() {
 void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst) {
   if (n > MAXOBJECTS) fatalError("RADIX_sort(): %d entries, at most %d fit\n", n, MAXOBJECTS);
   if (!target) target = source;
+  // Play leaves the table mostly free (the allocator goes round it): the
+  // objects are gathered first, in order, so that the passes see only them.
+  // A table mostly in use (sixteen entries across it tell) is sorted as it
+  // is; either way the order is the same.
+  OBJECT* const* from = source;
+  int count = n;
+  if (n >= 64) {
+    int used = 0;
+    for (int k = 0; k < 16; ++k) used += source[k * (n / 16)] != nullptr;
+    if (used < 8) {
+      count = RADIX_gather(source, n, live);
+      from = live;
+    }
+  }
   // Few objects: one run, so that there are few counters to add up.
-  const bool sorted = n >= 128 ? countingSort<WAYS>(source, n, drawlastfirst, target)
-                               : countingSort<1>(source, n, drawlastfirst, target);
-  if (!sorted) fullSort(source, n, drawlastfirst, target);
+  const bool sorted = count >= 128 ? countingSort<WAYS>(from, count, drawlastfirst, target)
+                                   : countingSort<1>(from, count, drawlastfirst, target);
+  if (!sorted) fullSort(from, count, drawlastfirst, target);
 }

@@ -19,3 +19,7 @@ void RADIX_shutDown();
 // The order is that of the four-bit, four-pass sort the game was laid out
 // with; one pass of eight bits serves while every depth is below 256.
 void RADIX_sort(OBJECT** source, OBJECT** target, int n, int drawlastfirst);
+
+// The non-null entries of source[0..n-1], in order, into `into` (room for n);
+// their number. Runs of eight free entries are passed over with one test.
+int RADIX_gather(OBJECT* const* source, int n, OBJECT** into);

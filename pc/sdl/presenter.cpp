@@ -1,5 +1,7 @@
 #include "pc/sdl/presenter.h"
 
+#include "pc/picture.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -35,12 +37,17 @@ bool SurfacePresenter::open(SDL_Window* w) {
     return false;
   window = w;
   barsw = barsh = drawnw = drawnh = -1;
+  whole = true;
   return true;
 }
 
 void SurfacePresenter::close() {
   window = nullptr;
   kept.clear();
+  keptpixels.clear();
+  indexed = false;
+  spans.clear();
+  whole = true;
 }
 
 SDL_Surface* SurfacePresenter::surface() {
@@ -52,7 +59,37 @@ void SurfacePresenter::draw(const uint32_t* picture, int w, int h, Scaling scali
   kept.assign(picture, picture + size_t(w) * h);
   keptw = w, kepth = h;
   keptscaling = scaling;
+  indexed = false;
   redraw();
+}
+
+void SurfacePresenter::drawIndexed(const uint8_t* pixels, int pitch, const uint8_t* dac, int w, int h,
+                                   const uint8_t* changed) {
+  SDL_Surface* s = surface();
+  if (!indexed || keptw != w || kepth != h || keptscaling != Scaling::sharp || !s || s->w != drawnw ||
+      s->h != drawnh)
+    changed = nullptr;
+  keptpixels.resize(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    if (!changed || changed[y]) std::memcpy(keptpixels.data() + size_t(y) * w, pixels + size_t(y) * pitch, size_t(w));
+  for (int i = 0; i < 256; ++i) keptcolours[i] = dacColour(dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]);
+  keptw = w, kepth = h;
+  keptscaling = Scaling::sharp;
+  indexed = true;
+  kept.clear();
+  if (!changed) {
+    redraw();
+    return;
+  }
+  if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) return;
+  const LetterBox box = pictureBox(keptscaling, s->w, s->h, keptw, kepth);
+  const int pitchpx = s->pitch / 4;
+  uint32_t* target = static_cast<uint32_t*>(s->pixels) + int64_t(box.y) * pitchpx + box.x;
+  std::vector<std::pair<int, int>> made;
+  sharp.scaleIndexed(keptpixels.data(), keptcolours, keptw, kepth, keptw, target, box.w, box.h, pitchpx, changed,
+                     &made);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  for (const auto& [first, end] : made) spans.emplace_back(box.y + first, box.y + end);
 }
 
 void SurfacePresenter::refresh() {
@@ -62,7 +99,8 @@ void SurfacePresenter::refresh() {
 
 void SurfacePresenter::redraw() {
   SDL_Surface* s = surface();
-  if (!s || kept.empty()) return;
+  if (!s || (indexed ? keptpixels.empty() : kept.empty())) return;
+  whole = true;
   drawnw = s->w, drawnh = s->h;
   const LetterBox box = pictureBox(keptscaling, s->w, s->h, keptw, kepth);
   if (box.w <= 0 || box.h <= 0) return;
@@ -84,7 +122,10 @@ void SurfacePresenter::redraw() {
     barsw = s->w, barsh = s->h, barsbox = box;
   }
   uint32_t* target = pixels + int64_t(box.y) * pitch + box.x;
-  if (keptscaling == Scaling::sharp)
+  if (indexed)
+    sharp.scaleIndexed(keptpixels.data(), keptcolours, keptw, kepth, keptw, target, box.w, box.h, pitch, nullptr,
+                       nullptr);
+  else if (keptscaling == Scaling::sharp)
     sharp.scale(kept.data(), keptw, kepth, keptw, target, box.w, box.h, pitch);
   else
     scaleNearest(kept.data(), keptw, kepth, keptw, target, box.w, box.h, pitch);
@@ -92,7 +133,24 @@ void SurfacePresenter::redraw() {
 }
 
 void SurfacePresenter::present() {
-  if (window) SDL_UpdateWindowSurface(window);
+  if (!window) return;
+  // Only the rows drawn, where that is known: the window system copies no more.
+  SDL_Surface* s = whole ? nullptr : surface();
+  if (s && !spans.empty()) {
+    std::vector<SDL_Rect> rects;
+    for (const auto& [first, end] : spans) {
+      if (!rects.empty() && rects.back().y + rects.back().h >= first) {
+        rects.back().h = std::max(rects.back().h, end - rects.back().y);
+        continue;
+      }
+      rects.push_back(SDL_Rect{0, first, s->w, end - first});
+    }
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+  } else if (whole || !spans.empty()) {
+    SDL_UpdateWindowSurface(window);
+  }
+  spans.clear();
+  whole = false;
 }
 
 double processCpuSeconds() {

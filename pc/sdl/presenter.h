@@ -37,11 +37,21 @@ class SurfacePresenter {
   // The picture (w x h, 0xAARRGGBB, w pixels a row) into the surface, in the
   // box `scaling` gives, black around it. Kept for redraw().
   void draw(const uint32_t* picture, int w, int h, Scaling scaling);
+  // A graphics picture (w x h bytes, `pitch` a row) shown through `dac`,
+  // scaled sharp from its own pixels. With `changed` (a flag a row: the rows
+  // that differ from the picture drawn last, which was drawn this way
+  // through the same DAC), only the window rows that show them are drawn,
+  // and only they are presented.
+  void drawIndexed(const uint8_t* pixels, int pitch, const uint8_t* dac, int w, int h, const uint8_t* changed);
   // The kept picture again, when the window's surface is no longer the one
   // it was drawn into (the window changed size).
   void refresh();
-  // The surface to the screen.
+  // The surface to the screen: the rows drawn since the last present, or
+  // all of it after exposed() or a redraw.
   void present();
+  // The window system lost the window's picture (shown, uncovered, resized):
+  // the next present sends all of it.
+  void exposed() { whole = true; }
 
  private:
   SDL_Surface* surface();
@@ -49,6 +59,13 @@ class SurfacePresenter {
 
   SDL_Window* window = nullptr;
   std::vector<uint32_t> kept;
+  // drawIndexed's picture: its pixels and colours, kept instead of `kept`.
+  bool indexed = false;
+  std::vector<uint8_t> keptpixels;
+  uint32_t keptcolours[256] = {};
+  // The window rows drawn since the last present; `whole`: all of the window.
+  std::vector<std::pair<int, int>> spans;
+  bool whole = true;
   int keptw = 0, kepth = 0;
   Scaling keptscaling = Scaling::sharp;
   SharpScaler sharp;

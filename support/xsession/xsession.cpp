@@ -60,13 +60,13 @@ std::string missingTools() {
 
 XServer::~XServer() { server.stop(); }
 
-bool XServer::start(std::string& error, bool autorepeat) {
+bool XServer::start(std::string& error, bool autorepeat, const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) {
     error = "pipe: " + std::string(std::strerror(errno));
     return false;
   }
-  std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+  std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24",
                                 "-nolisten", "tcp", "-noreset"};
   if (!autorepeat) argv.push_back("-r");
   const bool started = server.start(options(argv, {}, "", "", fds[1]), error);

@@ -18,11 +18,13 @@ std::string missingTools();
 class XServer {
  public:
   ~XServer();
-  // Starts Xvfb with a 1024 x 768 screen; it picks a free display number.
-  // It is kept from resetting when its last client leaves: connections made
-  // during a reset fail. Without `autorepeat`, a held key sends one press.
-  bool start(std::string& error, bool autorepeat = true);
+  // Starts Xvfb with a 1024 x 768 screen (or `screen`, "WxH"); it picks a
+  // free display number. It is kept from resetting when its last client
+  // leaves: connections made during a reset fail. Without `autorepeat`, a
+  // held key sends one press.
+  bool start(std::string& error, bool autorepeat = true, const std::string& screen = "1024x768");
   const std::string& display() const { return name; }
+  pid_t pid() const { return server.pid(); }
 
  private:
   process::Process server;

@@ -62,6 +62,8 @@ class BotArena : public playtest::Arena {
   int nrofslots = 0;
   std::vector<CATCH> catches;
   std::string history[MAXPLAYERS][160];
+  std::string cornerpicture[MAXPLAYERS];
+  bool wascornered[MAXPLAYERS] = {};
   int tickcount = 0;
 
   void SetUp() override {
@@ -123,12 +125,25 @@ class BotArena : public playtest::Arena {
       if (std::getenv("BOTCATCH")) {
         history[i][tickcount % 160] = BOT_describe(i);
         history[i][tickcount % 160] += " input " + std::to_string(playerstate[i].playerinput);
+        const bool cornered = history[i][tickcount % 160].find(" cornered") != std::string::npos;
+        if (cornered && !wascornered[i]) cornerpicture[i] = "cornered at tick " + std::to_string(tickcount) + "\n" + picture();
+        wascornered[i] = cornered;
       }
     }
     tick();
     settleClearedCells();
     nrofcellupdates = 0;
     ++tickcount;
+    if (const char* at = std::getenv("BOTWORLDAT"); at && std::atoi(at) == tickcount) {
+      static BOTWORLD w;
+      static DANGERMAP d;
+      BOT_readWorld(w);
+      for (int i = 0; i < w.nrofbombs; ++i)
+        std::printf("bomb %d,%d owner %d remote %d fuseat %d range %d\n", botRow(w.bombs[i].cell),
+                    botColumn(w.bombs[i].cell), w.bombs[i].ownernr, w.bombs[i].remote, w.bombs[i].fuseat, w.bombs[i].range);
+      BOT_buildDanger(w, d, 2, nullptr, 0);
+      std::printf("viewer 2: (3,4) %d-%d soft %d\n%s", d.from[botCell(3, 4)], d.to[botCell(3, 4)], d.soft[botCell(3, 4)], picture().c_str());
+    }
     for (int i = 0; i < nrofslots; ++i) {
       SLOT& s = slots[i];
       if (s.caught) continue;
@@ -143,13 +158,18 @@ class BotArena : public playtest::Arena {
                       botRow(cell), botColumn(cell), s.obj->x, s.obj->y,
                       f->owner && f->owner->data ? playerData(f->owner)->playernr + 1 : 0, BOT_describe(i),
                       picture().c_str());
-        if (std::getenv("BOTCATCH") && catches.size() < 1000)
+        if (std::getenv("BOTCATCH") && catches.size() < 1000) {
           for (int k = tickcount - 159; k <= tickcount; ++k)
             if (k >= 0) std::printf("  %s\n", history[i][k % 160].c_str());
+          if (wascornered[i]) std::printf("%s", cornerpicture[i].c_str());
+        }
         catches.push_back({i, tickcount, f->owner && f->owner->data ? playerData(f->owner)->playernr : -1});
         // Gone for the round: no input, not seen by the bots, out of the way.
         playerstate[i].playerinput = 0;
         playerData(s.obj)->caught = 1;
+        // As the match has it: a caught player's remote-control bombs go off at once.
+        for (int guard = 0; playerData(s.obj)->remotefirst && guard < MAXOBJECTS; ++guard)
+          explodeBomb(playerData(s.obj)->remotefirst, s.obj);
         break;
       }
     }

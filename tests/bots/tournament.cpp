@@ -1,4 +1,5 @@
-// ./dev bots [ROUNDS]: headless fusebrat matches between computer players,
+// ./dev bots [ROUNDS] [MAP]: headless fusebrat matches between computer players
+// (on the arena of the map file or installed map MAP, else the built-in one),
 // seeded and run in parallel, and the table of what happened: rounds, wins
 // by level, draws, catches by cause, the median round, sudden death reached
 // with everybody still in, and the bots' thinking time per tick beside a
@@ -29,6 +30,7 @@ struct ROUNDRESULT {
   int winner = -1;         // player number from 1; 0 for a draw; -1 unfinished
   int ticks = 0;           // of the line that ended it
   int own = 0, other = 0, wall = 0;  // catches by cause
+  int ownby[4] = {}, caught[4] = {};  // by player: caught by its own flame, caught at all
   bool suddendeath = false;
   bool allinatsuddendeath = false;
 };
@@ -36,6 +38,7 @@ struct ROUNDRESULT {
 struct MATCHRESULT {
   std::vector<ROUNDRESULT> rounds;
   uint64_t botns = 0, botcalls = 0;
+  double copyns = 0;  // a picture copy timed by the match itself at its end
   std::string error;
 };
 
@@ -67,12 +70,15 @@ MATCHRESULT parse(const std::string& out, int players) {
       --left;
       const int who = number(what, 7);
       const size_t by = what.find(" caught by ") + 11;
-      if (what.compare(by, 13, "a falling wal") == 0)
+      if (who >= 1 && who <= 4) ++r.caught[who - 1];
+      if (what.compare(by, 13, "a falling wal") == 0) {
         ++r.wall;
-      else if (what.compare(by, 7, "player ") == 0 && number(what, by + 7) == who)
+      } else if (what.compare(by, 7, "player ") == 0 && number(what, by + 7) == who) {
         ++r.own;
-      else
+        if (who >= 1 && who <= 4) ++r.ownby[who - 1];
+      } else {
         ++r.other;
+      }
     } else if (what.starts_with("player ") && what.find(" wins ") != std::string::npos) {
       r.winner = number(what, 7);
       r.ticks = tick;
@@ -100,6 +106,7 @@ struct TABLE {
 };
 
 constexpr int WINS = 5;          // a match's wins: several rounds a process
+std::string arena;               // --map of every match; empty: the built-in arena
 constexpr int TICKS_A_ROUND = 13000;  // the most one takes: 150 s, sudden death, the wins
 
 // The script of a match: Enter now and then (it ends the results), and for
@@ -144,6 +151,7 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
   e2e::Run run;
   run.program = "fusebrat";
   run.args = {"--players", list, "--seed", std::to_string(seed), "--wins", std::to_string(WINS)};
+  if (!arena.empty()) run.args.insert(run.args.end(), {"--map", arena});
   run.script = scriptFor(t.circles, frames);
   run.maxframes = frames;
   run.timeoutseconds = 900;
@@ -157,13 +165,19 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
     uint64_t v = 0;
     in >> v;
     if (key == "bot_ns") m.botns = v;
+    if (key == "copy_ns") m.copyns = double(v);
     if (key == "bot_calls") m.botcalls = v;
   }
   std::remove(stats.c_str());
   // Winners as the table's levels see them: swapped matches swap back.
   if (swapped)
-    for (ROUNDRESULT& round : m.rounds)
+    for (ROUNDRESULT& round : m.rounds) {
       if (round.winner > 0) round.winner = round.winner % 2 == 1 ? round.winner + 1 : round.winner - 1;
+      std::swap(round.ownby[0], round.ownby[1]);
+      std::swap(round.ownby[2], round.ownby[3]);
+      std::swap(round.caught[0], round.caught[1]);
+      std::swap(round.caught[2], round.caught[3]);
+    }
   return m;
 }
 
@@ -218,9 +232,10 @@ double pictureCopyNs() {
 
 struct SUMMARY {
   int rounds = 0, draws = 0, unfinished = 0, own = 0, other = 0, wall = 0, allin = 0, suddendeaths = 0;
-  std::map<std::string, int> wins;
+  std::map<std::string, int> wins, ownby, caught;
   int medianticks = 0;
   uint64_t botns = 0, botcalls = 0;
+  double botcopies = 0;  // the bots' time in the picture copies of their own match
 };
 
 SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::vector<std::string>& errors) {
@@ -230,6 +245,7 @@ SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::
     if (!m.error.empty()) errors.push_back(m.error);
     s.botns += m.botns;
     s.botcalls += m.botcalls;
+    if (m.copyns > 0) s.botcopies += double(m.botns) / m.copyns;
     for (const ROUNDRESULT& r : m.rounds) {
       if (s.rounds == t.rounds) break;
       ++s.rounds;
@@ -238,6 +254,10 @@ SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::
       else
         ++s.wins[t.levels[size_t(r.winner - 1)]];
       s.own += r.own;
+      for (size_t p = 0; p < t.levels.size() && p < 4; ++p) {
+        s.ownby[t.levels[p]] += r.ownby[p];
+        s.caught[t.levels[p]] += r.caught[p];
+      }
       s.other += r.other;
       s.wall += r.wall;
       s.suddendeaths += r.suddendeath;
@@ -265,6 +285,11 @@ int main(int argc, char** argv) {
     }
     rounds = int(n);
   }
+  if (argc > 2) arena = argv[2];
+  if (argc > 3) {
+    std::fprintf(stderr, "usage: bot_tournament [ROUNDS] [MAP]\n");
+    return 2;
+  }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int workers = int(std::min(8u, cores));  // a shared machine: at most 8 at once
   char dir[] = "/tmp/fusebrat-bots-XXXXXX";
@@ -283,27 +308,38 @@ int main(int argc, char** argv) {
   };
 
   const double copy = pictureCopyNs();
-  std::printf("bot tournament: %d rounds a table (the last %d), %d matches at once, %d wins a match\n", rounds,
-              std::max(1, rounds / 4), workers, WINS);
+  std::printf("bot tournament: %d rounds a table (the last %d), %d matches at once, %d wins a match, %s\n",
+              rounds, std::max(1, rounds / 4), workers, WINS,
+              arena.empty() ? "the built-in arena" : ("the arena of " + arena).c_str());
   std::printf("\n| table | rounds | wins | draws | catches: own flame / another's / falling wall | median round "
               "| sudden death with all in | bot time a tick |\n|---|---|---|---|---|---|---|---|\n");
   std::vector<std::string> errors;
   std::vector<std::string> verdicts;
   const auto started = std::chrono::steady_clock::now();
   uint64_t allns = 0, allcalls = 0;
+  double allcopies = 0;
   for (const TABLE& t : tables) {
     const std::vector<MATCHRESULT> results = playTable(t, workers, dir);
     const SUMMARY s = summarize(t, results, errors);
     allns += s.botns;
     allcalls += s.botcalls;
+    allcopies += s.botcopies;
     std::string wins;
     for (const auto& [level, n] : s.wins) wins += (wins.empty() ? "" : ", ") + level + " " + std::to_string(n);
     const int catches = s.own + s.other + s.wall;
     const double perbot = s.botcalls ? double(s.botns) / double(s.botcalls) : 0;
+    const double copies = s.botcalls ? s.botcopies / double(s.botcalls) : 0;
     std::printf("| %s | %d | %s | %d (%.0f %%) | %d / %d / %d (own %.1f %%) | %d ticks (%.1f s) | %d (%.0f %%) | %.0f ns (%.2f copies) |\n",
                 t.name.c_str(), s.rounds, wins.c_str(), s.draws, percent(s.draws, s.rounds), s.own, s.other, s.wall,
                 percent(s.own, catches), s.medianticks, s.medianticks / 70.0, s.allin, percent(s.allin, s.rounds),
-                perbot, perbot / copy);
+                perbot, copies);
+    if (s.caught.size() > 1) {
+      std::string by;
+      for (const auto& [level, n] : s.caught)
+        by += (by.empty() ? "" : ", ") + level + " caught " + std::to_string(n) + " (" +
+              std::to_string(s.ownby.count(level) ? s.ownby.at(level) : 0) + " by its own flame)";
+      std::printf("|   by level | | %s | | | | | |\n", by.c_str());
+    }
     std::fflush(stdout);
     char v[256];
     if (t.name == "4 x bot") {
@@ -330,9 +366,12 @@ int main(int argc, char** argv) {
     }
   }
   const double perbot = allcalls ? double(allns) / double(allcalls) : 0;
+  const double copies = allcalls ? allcopies / double(allcalls) : 0;
   char v[256];
-  std::snprintf(v, sizeof v, "bot time a tick at most about one picture copy (%.0f ns): %.0f ns, %.2f copies %s", copy,
-                perbot, perbot / copy, perbot <= copy * 1.1 ? "yes" : "NO");
+  std::snprintf(v, sizeof v,
+                "bot time a tick at most about one picture copy: %.0f ns, %.2f copies (each match's own copy, timed "
+                "at its end; %.0f ns here alone) %s",
+                perbot, copies, copy, copies <= 1.1 ? "yes" : "NO");
   verdicts.push_back(v);
   std::printf("\n");
   for (const std::string& line : verdicts) std::printf("%s\n", line.c_str());

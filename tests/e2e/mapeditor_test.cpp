@@ -282,6 +282,33 @@ TEST_F(MapEditor, TheNameFieldTypesTheMapsName) {
             }));
 }
 
+TEST_F(MapEditor, TestPlaysTheMapInTheGameAndCleansUp) {
+  // The game plays headless as fast as it can and ends at the frames' bound;
+  // Quit while it may still run asks, and Enter waits for it. Its file is
+  // gone after, the map's is as it was.
+  fs::create_directory(dir / "tmp");
+  e2e::Run run;
+  run.program = "editor";
+  run.args = {(dir / "arena.map").string()};
+  run.script = alt(START, "T") + alt(START + 10, "Q") + tap(START + 20, "Enter");
+  run.maxframes = 400;
+  run.env = {{"TMPDIR", (dir / "tmp").string()}};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(r.out.find("MATCH_createPlayers(): 2 players at this machine"), std::string::npos) << r.describe();
+  EXPECT_NE(r.err.find("fusebrat: stopped after 400 frames"), std::string::npos) << r.describe();
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  EXPECT_EQ(slurp(dir / "arena.map"), original);
+  // A map the game could not play is not tested: no game starts.
+  e2e::Run bad = run;
+  bad.script = click(START, pieceX(1), pieceY(1)) + click(START + 6, cellX(2), cellY(4)) + alt(START + 12, "T") +
+               tap(START + 30, "Enter") + alt(START + 40, "Q") + tap(START + 50, "D");
+  const e2e::Result b = e2e::run(bad);
+  ASSERT_EQ(b.exitcode, 0) << b.describe();
+  EXPECT_EQ(b.out.find("MATCH_createPlayers"), std::string::npos) << b.describe();
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
 TEST_F(MapEditor, ANewFileStartsABlankMapNamedAfterIt) {
   const e2e::Result r = edit(ctrl(START, "S") + alt(START + 10, "Q"), {}, "fresh.map");
   ASSERT_EQ(r.exitcode, 0) << r.describe();
@@ -298,12 +325,20 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   EXPECT_NE(r.out.find((dir / "bad.map").string() + ", line 4: row 0 of the tiles has 4 cells, not 20"),
             std::string::npos)
       << r.describe();
-  e2e::Run run;
-  run.program = "editor";
-  run.args = {"a.map", "b.map"};
-  r = e2e::run(run);
-  EXPECT_EQ(r.exitcode, 1);
-  EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"a.map", "b.map"}, {""}, {"-x"}}) {
+    e2e::Run run;
+    run.program = "editor";
+    run.args = args;
+    r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+  }
+  e2e::Run help;
+  help.program = "editor";
+  help.args = {"--help"};
+  r = e2e::run(help);
+  EXPECT_EQ(r.exitcode, 0);
+  EXPECT_NE(r.out.find("usage:"), std::string::npos) << r.describe();
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <thread>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,35 +87,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Stations that stop ------------------------------------------------------
 
-TEST(Netplay, AStationKilledMidGameEndsTheOthersWithinSixSeconds) {
+// "Network game: station N (node address 0x...) left at tick T" up to the tick, or "".
+std::string leftLine(const std::string& out) {
+  const size_t at = out.find(") left at tick ");
+  if (at == std::string::npos) return "";
+  const size_t start = out.rfind("station ", at);
+  return out.substr(start, out.find(':', at) - start);
+}
+
+TEST(Netplay, AStationKilledMidGameLeavesAndTheOthersPlayOnAlike) {
   const uint16_t port = udptest::freePort();
-  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 1500, false)),
-                                station({"3"}, port, script(42, 1500, false)),
-                                station({"3"}, port, script(43, 1500, false))};
-  // About three seconds into the game: connecting and the title take the
+  std::vector<e2e::Run> runs = {station({"3"}, port, script(41, 1250, false)),
+                                station({"3"}, port, script(42, 1250, false)),
+                                station({"3"}, port, script(43, 1250, false))};
+  // About three seconds into the game: connecting and agreeing take the
   // first one and a half.
   constexpr double KILL = 4.5;
   runs[1].killafter = KILL;
   const auto results = e2e::runTogether(runs);
   EXPECT_EQ(results[1].exitcode, -1) << "killed";
-  for (size_t i : {size_t(0), size_t(2)}) {
-    const e2e::Result& r = results[i];
-    SCOPED_TRACE("station " + std::to_string(i));
-    EXPECT_EQ(r.exitcode, 1) << r.describe();
-    EXPECT_NE(r.out.find("MULTI_lockstep(): nothing heard from station "), std::string::npos) << r.describe();
-    const size_t at = r.out.find(" for 5 seconds, at tick ");
-    ASSERT_NE(at, std::string::npos) << r.describe();
-    EXPECT_GT(std::strtol(r.out.c_str() + at + std::strlen(" for 5 seconds, at tick "), nullptr, 10), 50)
-        << "in the middle of the game";
-    EXPECT_GT(r.seconds, KILL + 4.0) << "the others waited their five seconds";
-    EXPECT_LT(r.seconds, KILL + 6.0) << "ended within six seconds of the kill";
+  const std::vector<e2e::Result> others = {results[0], results[2]};
+  // Both went on to the end, in step, to the same checksum.
+  expectInSync(others, 700);
+  for (const e2e::Result& r : others) {
+    const std::string line = leftLine(r.out);
+    EXPECT_NE(line, "") << r.describe();
+    EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds; the game goes on.\n"), std::string::npos)
+        << r.describe();
+    const size_t at = line.find(" left at tick ");
+    EXPECT_GT(std::strtol(line.c_str() + at + 14, nullptr, 10), 100) << "in the middle of the game";
   }
-  // Both name the station that went silent, by the same number.
-  auto named = [](const std::string& out) {
-    const size_t at = out.find("nothing heard from station ");
-    return at == std::string::npos ? std::string() : out.substr(at, 60);
-  };
-  EXPECT_EQ(named(results[0].out), named(results[2].out));
+  // Both name the station and the tick alike.
+  EXPECT_EQ(leftLine(results[0].out), leftLine(results[2].out));
+}
+
+TEST(Netplay, InAGameOfTwoTheOtherEndsWithAClearMessage) {
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs = {station({"2"}, port, script(44, 1500, false)),
+                                station({"2"}, port, script(45, 1500, false), 0.2)};
+  constexpr double KILL = 4.0;
+  runs[1].killafter = KILL;
+  const auto results = e2e::runTogether(runs);
+  const e2e::Result& r = results[0];
+  EXPECT_EQ(r.exitcode, 1) << r.describe();
+  EXPECT_NE(r.out.find(" left at tick "), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds, and no other station is left; the game ends.\n"),
+            std::string::npos)
+      << r.describe();
+  EXPECT_GT(r.seconds, KILL + 4.0) << "it waited its five seconds";
+  EXPECT_LT(r.seconds, KILL + 6.5) << "and not much longer";
 }
 
 // ---- Stations that differ are refused before they play ------------------------
@@ -263,6 +287,56 @@ TEST(Netplay, SpoofedAndStrangersStatePacketsChangeNothing) {
   // A packet taken in another station's name would have moved its player on
   // one station only, and the checksums would differ.
   expectInSync(results, 280);
+}
+
+// A flood: 20000 datagrams a second with a correct header, from one source
+// of its own, at one station for five seconds from `after` seconds on.
+pid_t startFlood(uint16_t port, double after) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7F000001);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::vector<uint8_t> d = statePacket(ntohs(a.sin_port), 100);
+  sockaddr_in to = a;
+  to.sin_port = htons(port);  // unicast: one station of this machine gets it
+  const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(after * 1000));
+  std::this_thread::sleep_until(start);
+  for (int ms = 0; ms < 5000; ++ms) {
+    for (int i = 0; i < 20; ++i) sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
+  }
+  close(fd);
+  _exit(0);
+}
+
+// "from tick 70 on, T ticks in F frames (P %), at most W frames waited in a row": P and W.
+std::pair<double, long> pace(const std::string& out) {
+  const size_t at = out.find("Network game: from tick ");
+  if (at == std::string::npos) return {-1, -1};
+  const size_t open = out.find('(', at), row = out.find("at most ", at);
+  return {std::strtod(out.c_str() + open + 1, nullptr), std::strtol(out.c_str() + row + 8, nullptr, 10)};
+}
+
+TEST(Netplay, AFloodAtOneStationNeitherStopsNorSlowsTheGame) {
+  const uint16_t port = udptest::freePort();
+  const pid_t flood = startFlood(port, 3.0);
+  const auto results = e2e::runTogether(
+      {station({"2"}, port, script(53, 700, false)), station({"2"}, port, script(54, 680, false), 0.3)});
+  int status = 0;
+  waitpid(flood, &status, 0);
+  expectInSync(results, 450);
+  for (const e2e::Result& r : results) {
+    const auto [percent, longest] = pace(r.out);
+    std::printf("%s\n", r.out.substr(r.out.find("Network game: from tick ")).c_str());
+    EXPECT_GE(percent, 97.0) << r.describe();
+    // A rightful packet takes a frame on this machine; nothing waits longer.
+    EXPECT_LE(longest, 2) << r.describe();
+  }
 }
 
 // ---- Two network namespaces --------------------------------------------------

@@ -23,8 +23,6 @@ using namespace sheetlayout;
 constexpr uint8_t raisedColour(int tile) { return uint8_t(1 + tile); }
 constexpr uint8_t groundColour(int tile) { return uint8_t(20 + tile); }
 constexpr uint8_t imageColour(int index) { return uint8_t(40 + index % 80); }
-constexpr uint8_t FLOOR = groundColour(0);
-constexpr uint8_t WALLTOP = raisedColour(1);
 
 // Colours 1 to 127 differ in red and green and share one blue; colour 0 is
 // black; the file's colours 128 to 255 are a marker that only a pixel with

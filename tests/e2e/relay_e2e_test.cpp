@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -36,11 +37,13 @@ struct RelayProcess {
   process::Process p;
   std::string log = "/tmp/fusebrat-relay-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   static inline int counter = 0;
-  bool start(uint16_t port, std::vector<std::string> wrapper = {}) {
+  bool start(uint16_t port, std::vector<std::string> wrapper = {}, const std::string& program = "fusebrat-relay",
+             const std::vector<std::string>& args = {}) {
     process::Options o;
     o.argv = std::move(wrapper);
-    o.argv.push_back(e2e::binDir() + "/fusebrat-relay");
+    o.argv.push_back(e2e::binDir() + "/" + program);
     o.argv.push_back("--port=" + std::to_string(port));
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.outpath = log;
     o.errpath = log + ".err";
     o.ownGroup = true;
@@ -61,13 +64,46 @@ struct RelayProcess {
 };
 
 e2e::Run relayStation(const std::string& relay, uint32_t seed, uint32_t frames, double delay,
-                      const std::string& password = "") {
+                      const std::string& password = "", const std::string& players = "2") {
   // The LAN port is one no other test uses: nothing may arrive that way.
-  e2e::Run r = netplay::station({"2"}, udptest::freePort(), script(seed, frames, false), delay);
+  e2e::Run r = netplay::station({players}, udptest::freePort(), script(seed, frames, false), delay);
   r.env.push_back({"FUSEBRAT_NET_RELAY", relay});
   r.env.push_back({"FUSEBRAT_NET_ROOM", "e2e " + std::to_string(getpid())});
   if (!password.empty()) r.env.push_back({"FUSEBRAT_NET_PASSWORD", password});
   return r;
+}
+
+TEST(Relay, ItsCommandLineIsGnuStyle) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* out;
+    const char* err;
+  };
+  const uint16_t taken = udptest::freePort();
+  RelayProcess holder;  // a relay that holds a port
+  ASSERT_TRUE(holder.start(taken)) << holder.output();
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "usage: fusebrat-relay [OPTION]...\n", ""},
+      {{"-h"}, 0, "  -p, --port=PORT      the UDP port to listen on (default 17770)\n", ""},
+      {{"--version"}, 0, "fusebrat-relay ", ""},
+      {{"--port=0"}, 2, "", "fusebrat-relay: --port must be a UDP port from 1 to 65535, not \"0\"\n"},
+      {{"--port", "12x"}, 2, "", "--port must be a UDP port from 1 to 65535, not \"12x\""},
+      {{"--colour"}, 2, "", "usage: fusebrat-relay"},
+      {{"extra"}, 2, "", "fusebrat-relay: unexpected argument \"extra\"\n"},
+      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 address\n"},
+      {{"--port=" + std::to_string(taken)}, 1, "", "cannot listen on UDP port "},
+  };
+  for (const Case& c : cases) {
+    e2e::Run r;
+    r.program = "fusebrat-relay";
+    r.args = c.args;
+    r.timeoutseconds = 10;
+    const e2e::Result res = e2e::run(r);
+    EXPECT_EQ(res.exitcode, c.code) << c.args[0] << "\n" << res.describe();
+    EXPECT_NE(res.out.find(c.out), std::string::npos) << c.args[0] << "\n" << res.describe();
+    EXPECT_NE(res.err.find(c.err), std::string::npos) << c.args[0] << "\n" << res.describe();
+  }
 }
 
 TEST(Relay, TwoStationsInAPasswordRoomPlayInLockstepThroughTheRelay) {
@@ -87,15 +123,34 @@ TEST(Relay, TwoStationsInAPasswordRoomPlayInLockstepThroughTheRelay) {
   EXPECT_EQ(relay.output().find("a fine password"), std::string::npos);
 }
 
+TEST(Relay, AHostRunsTheRelayInsideItselfAndTheOthersJoinIt) {
+  const uint16_t port = udptest::freePort();
+  e2e::Run host = relayStation("", 67, 480, 0, "hosted");
+  host.env.erase(std::remove_if(host.env.begin(), host.env.end(),
+                                [](const auto& e) { return e.first == "FUSEBRAT_NET_RELAY"; }),
+                 host.env.end());
+  host.env.push_back({"FUSEBRAT_NET_HOST", std::to_string(port)});
+  const e2e::Run guest = relayStation("127.0.0.1:" + std::to_string(port), 68, 500, 0.5, "hosted");
+  const auto results = e2e::runTogether({host, guest});
+  expectInSync(results, 280);
+  for (const auto& r : results)
+    EXPECT_NE(r.out.find("MULTI_init(): local network address: 0xfb"), std::string::npos) << r.describe();
+}
+
 TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {
   const uint16_t port = udptest::freePort();
   RelayProcess relay;
   ASSERT_TRUE(relay.start(port)) << relay.output();
   const std::string at = "127.0.0.1:" + std::to_string(port);
+  // The second is told when it joins while the first is in the room: it
+  // starts once the first has joined, and the first stays for seconds more
+  // than a start takes on a busy machine.
   e2e::Run first = relayStation(at, 83, 300, 0, "one");
-  first.script = "200 tap Escape\n";
-  e2e::Run second = relayStation(at, 84, 300, 0.5, "another");
+  first.script = "600 tap Escape\n";
+  e2e::Run second = relayStation(at, 84, 300, 0, "another");
   second.script = "150 tap Escape\n";
+  second.startafter = 0;
+  second.startwhen = "MULTI_connect(): attempting";
   const auto results = e2e::runTogether({first, second});
   EXPECT_NE(results[1].err.find("1 station in this room of the relay uses another password (or none)"),
             std::string::npos)
@@ -113,6 +168,117 @@ TEST(Relay, WithoutARelayThatAnswersTheDriverIsNotThere) {
   EXPECT_EQ(res.exitcode, 1) << res.describe();
   EXPECT_NE(res.err.find("no answer from a relay at 127.0.0.1:"), std::string::npos) << res.describe();
   EXPECT_TRUE(res.out.ends_with("MULTI_init(): no IPX-driver detected\n")) << res.describe();
+}
+
+// ---- A bad link ---------------------------------------------------------------
+
+// "from tick 70 on, T ticks in F frames (P %), at most W frames waited in a row": P.
+double pace(const std::string& out) {
+  const size_t at = out.find("Network game: from tick ");
+  return at == std::string::npos ? -1 : std::strtod(out.c_str() + out.find('(', at) + 1, nullptr);
+}
+
+// "input delay D ticks (round trips up to R ms)": D and R.
+std::pair<long, long> delay(const std::string& out) {
+  const size_t at = out.find("Network game: input delay ");
+  if (at == std::string::npos) return {-1, -1};
+  const size_t up = out.find("up to ", at);
+  return {std::strtol(out.c_str() + at + 26, nullptr, 10), std::strtol(out.c_str() + up + 6, nullptr, 10)};
+}
+
+struct BADLINK {
+  const char* name;
+  int stations;
+  uint32_t seed;
+};
+void PrintTo(const BADLINK& c, std::ostream* os) { *os << c.name; }
+class BadLink : public testing::TestWithParam<BADLINK> {};
+
+TEST_P(BadLink, AHundredMillisecondRoundTripWithJitterAndLossPlaysAtFullSpeed) {
+  // 50 ms each way, give or take 10 (so a round trip of 80 to 120 ms, and
+  // datagrams out of order), 2 % of them lost.
+  const BADLINK& c = GetParam();
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay",
+                          {"--delay=50", "--jitter=10", "--loss=2", "--seed=" + std::to_string(c.seed)}))
+      << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  std::vector<e2e::Run> runs;
+  for (int i = 0; i < c.stations; ++i)
+    runs.push_back(relayStation(at, c.seed + uint32_t(i), 700 - 10 * uint32_t(i), 0.2 * i, "",
+                                std::to_string(c.stations)));
+  const auto results = e2e::runTogether(runs);
+  expectInSync(results, 450);
+  for (const e2e::Result& r : results) {
+    const auto [ticks, trip] = delay(r.out);
+    std::printf("%s", r.out.substr(r.out.find("Network game: input delay ")).c_str());
+    // Measured from the link (80 to 120 ms, the longest seldom hit), and the
+    // delay its one way trips and a lost packet's frame need: 5 ticks at 100
+    // ms (71 ms), 6 at 120.
+    EXPECT_GE(trip, 95) << r.describe();
+    EXPECT_LE(trip, 135) << r.describe();
+    EXPECT_GE(ticks, 5) << r.describe();
+    EXPECT_LE(ticks, 6) << r.describe();
+    EXPECT_GE(pace(r.out), 97.0) << r.describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, BadLink,
+                         testing::Values(BADLINK{"TwoStations", 2, 301}, BADLINK{"FourStations", 4, 401}),
+                         [](const testing::TestParamInfo<BADLINK>& info) { return std::string(info.param.name); });
+
+TEST(Relay, WithAThirdOfThePacketsLostTheStationsStillConnectAgreeAndPlayInStep) {
+  // Records lost around the moment of completion are sent again: nobody
+  // waits for ever, nobody starts alone.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--loss=33", "--seed=9"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 65, 600, 0), relayStation(at, 66, 620, 0.3)});
+  expectInSync(results, 200);
+  for (const e2e::Result& r : results) EXPECT_GE(delay(r.out).first, 2) << "a lossy link gets a tick to spare";
+}
+
+TEST(Relay, OnOneMachineTheInputDelayIsOneTick) {
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port)) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 87, 400, 0), relayStation(at, 88, 420, 0.3)});
+  expectInSync(results, 200);
+  for (const e2e::Result& r : results) EXPECT_EQ(delay(r.out).first, 1) << r.describe();
+}
+
+// ---- Forged and replayed envelopes ----------------------------------------------
+
+TEST(Relay, InAPasswordRoomReplayedAndForgedEnvelopesChangeNothing) {
+  // The relay itself sends one data envelope in ten again a while later and
+  // a changed copy of another one in ten just ahead of it: the strongest
+  // place for an attacker, in the stations' very names.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--replay=10", "--tamper=10", "--seed=5"}))
+      << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results =
+      e2e::runTogether({relayStation(at, 61, 500, 0, "sesame"), relayStation(at, 62, 520, 0.3, "sesame")});
+  expectInSync(results, 280);
+}
+
+TEST(Relay, WithoutAPasswordForgedEnvelopesPartTheStatesAndEveryStationSaysAtWhichTick) {
+  // The same changed copies in a room without a password are taken: the
+  // players' inputs differ, and every station ends naming a tick. (Why
+  // rooms have passwords; and the check of the states at work mid-game.)
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--tamper=10", "--seed=6"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether({relayStation(at, 63, 500, 0), relayStation(at, 64, 520, 0.3)});
+  for (const e2e::Result& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick "), std::string::npos) << r.describe();
+  }
 }
 
 // ---- Network namespaces ------------------------------------------------------
@@ -182,7 +348,7 @@ struct Topology {
   }
 };
 
-void playAcross(bool nat) {
+void playAcross(bool nat, const std::string& program = "game") {
   Topology t(nat);
   if (!t.allowed) GTEST_SKIP() << t.why << ", so this test is skipped";
   if (!t.made && !t.why.empty() && nat && t.why.starts_with("nft")) GTEST_SKIP() << t.why << ", so this test is skipped";
@@ -194,6 +360,11 @@ void playAcross(bool nat) {
                                 relayStation(t.relayb + ":" + std::to_string(port), 92, 500, 0.4, "ns")};
   runs[0].wrapper = {"ip", "netns", "exec", t.a};
   runs[1].wrapper = {"ip", "netns", "exec", t.b};
+  if (program == "fusebrat")
+    for (e2e::Run& r : runs) {
+      r.program = program;
+      r.args = {"--net", "2", "--wins", "9"};
+    }
   // The stations' own broadcasts go to their own (loopback) network only.
   const auto results = e2e::runTogether(runs);
   expectInSync(results, 280);
@@ -208,5 +379,7 @@ void playAcross(bool nat) {
 TEST(Relay, StationsInNamespacesWithNoBroadcastBetweenThemPlayThroughARelayInAThird) { playAcross(false); }
 
 TEST(Relay, AStationBehindANatPlaysThroughTheRelay) { playAcross(true); }
+
+TEST(Relay, AFusebratMatchBetweenNamespacesPlaysThroughTheRelay) { playAcross(false, "fusebrat"); }
 
 }  // namespace

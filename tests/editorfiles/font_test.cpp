@@ -98,7 +98,7 @@ TEST(EditorFonts, EveryPrintableCharacterHasAPlausibleGlyph) {
   for (const char* name : FONTS) {
     Font f;
     ASSERT_TRUE(loadFont(name, f));
-    EXPECT_GT(f.widths[' '], 1) << name;
+    EXPECT_GT(f.widths[uint8_t(' ')], 1) << name;
     EXPECT_EQ(f.ink(' '), 0) << name;
     for (int c = 0x21; c <= 0x7E; c++) {
       SCOPED_TRACE(std::string(name) + " character '" + char(c) + "'");
@@ -109,7 +109,7 @@ TEST(EditorFonts, EveryPrintableCharacterHasAPlausibleGlyph) {
       EXPECT_LT(ink, f.widths[c] * f.height / 2 + 4);  // a glyph, not a filled box
     }
     // Proportional: an i takes less room than an M, and so do narrow strings.
-    EXPECT_LT(f.widths['i'], f.widths['M']) << name;
+    EXPECT_LT(f.widths[uint8_t('i')], f.widths[uint8_t('M')]) << name;
     EXPECT_LT(f.textWidth("iiii"), f.textWidth("MMMM")) << name;
     // Capitals stand higher than small letters, descenders reach lower than the baseline letters.
     EXPECT_LT(f.topRow('H'), f.topRow('x')) << name;

@@ -32,6 +32,9 @@ trap 'rm -rf "$work"' EXIT
 for f in bin/fusebrat-game bin/fusebrat-game-nodark bin/fusebrat-game-standard bin/fusebrat-editor; do
   [ -x "$prefix/$f" ] || fail "$f is missing from the installed tree or not executable"
 done
+# The window backend the programs load when they open a window.
+compgen -G "$prefix/lib*/fusebrat/libfusebrat-window.so" >/dev/null ||
+  fail "the window module libfusebrat-window.so is not installed in lib/fusebrat/"
 for f in "$prefix"/bin/*; do
   case $(basename "$f") in
     fusebrat|fusebrat-*) ;;
@@ -67,9 +70,11 @@ fi
 # ---- share/ ----------------------------------------------------------------
 for f in share/applications/fusebrat.desktop share/icons/hicolor/64x64/apps/fusebrat.png \
          share/icons/hicolor/128x128/apps/fusebrat.png share/fusebrat/tiles1.pcx share/fusebrat/toons.pcx \
-         share/fusebrat/fusebrat.htc share/fusebrat/dizadoze.pcx share/doc/fusebrat/README.md \
+         share/fusebrat/fusebrat.htc share/fusebrat/dizadoze.pcx share/fusebrat/fusebrat.snd \
+         share/fusebrat/maps/classic.map share/doc/fusebrat/README.md \
          share/man/man6/fusebrat-game.6 share/man/man6/fusebrat-game-nodark.6 \
-         share/man/man6/fusebrat-game-standard.6 share/man/man6/fusebrat-editor.6; do
+         share/man/man6/fusebrat-game-standard.6 share/man/man6/fusebrat-editor.6 \
+         share/man/man6/fusebrat.6 share/doc/fusebrat/match.md; do
   [ -e "$prefix/$f" ] || fail "$f is missing from the installed tree"
 done
 [ -e "$prefix/share/man/man6/game.6" ] && fail "the old manual page game.6 is installed"
@@ -95,10 +100,12 @@ grep -qx 'StartupWMClass=fusebrat' "$entry" || fail "the entry does not name the
 grep -q '^Exec=".*/fuse brat/bin/fusebrat[-a-z]*"$' "$entry" || fail "the entry's Exec is not the installed program: $(grep ^Exec= "$entry")"
 
 # A desktop's launcher starts the entry with the prefix's bin/ off PATH; the
-# game plays a short game headless from a script and ends with its statistics.
+# program opens its title menu (Escape goes to Quit, Escape again quits) and
+# ends with its statistics.
 printf '20 tap Enter\n100 down Escape\n110 up Escape\n140 tap Escape\n' >"$work/keys.txt"
+printf '20 tap Escape\n40 tap Escape\n' >"$work/menukeys.txt"
 (cd "$work" && env -u FUSEBRAT_DATA PATH=/usr/bin:/bin FUSEBRAT_DISPLAY=headless FUSEBRAT_SETTINGS=/dev/null \
-   FUSEBRAT_KEYS="$work/keys.txt" FUSEBRAT_MAX_FRAMES=5000 gio launch "$entry" >"$work/launched.out" 2>&1) ||
+   FUSEBRAT_KEYS="$work/menukeys.txt" FUSEBRAT_MAX_FRAMES=5000 gio launch "$entry" >"$work/launched.out" 2>&1) ||
   { cat "$work/launched.out" >&2; fail "gio could not launch the entry"; }
 for _ in $(seq 200); do
   grep -q 'Total number of frames' "$work/launched.out" && break

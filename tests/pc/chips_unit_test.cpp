@@ -428,6 +428,7 @@ TEST(Descriptors, AllocateSetReadFree) {
 }
 
 int staticvalue = 0;
+extern "C" char __executable_start[], _end[];  // the program's image, as the linker lays it out
 
 TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
   freshMachine();
@@ -462,7 +463,11 @@ TEST(FlatMemory, AddressesFollowTheRequestsNotTheHost) {
   EXPECT_EQ(flat(pc::realPtr(0x1234, 0x10)), 0x12350u);
   EXPECT_EQ(flat(pc::vga::linearFrameBuffer() + 5), pc::vga::LFB_PHYSICAL + 5);
   EXPECT_GE(flat(&staticvalue), pc::FLAT_IMAGE);
-  EXPECT_LT(flat(&staticvalue), pc::FLAT_HEAP);
+  // Below the heap, as the extender lays it out, where the image fits below
+  // it: a sanitizer's build (clang's pads every global) is many times the size.
+  if (pc::FLAT_IMAGE + uint64_t(_end - __executable_start) <= pc::FLAT_HEAP) {
+    EXPECT_LT(flat(&staticvalue), pc::FLAT_HEAP);
+  }
   int onthestack = 0;
   EXPECT_EQ(flat(&onthestack), 0u) << "host memory outside the machine has no flat address";
   EXPECT_EQ(flat(nullptr), 0u);

@@ -311,6 +311,41 @@ TEST(Keyboard, ScriptKeysArriveAsScancodeBytesWithPrefixes) {
   EXPECT_EQ(received, (std::vector<uint8_t>{0xE0, 0x1D, 0x1E, 0xE0, 0x9D, 0x9E, 0x4B, 0xE0, 0x4B, 0xCB, 0xE0, 0xCB}));
 }
 
+// A script's virtual pad sends what its padN rows map each button to: the
+// d-pad the control set's direction keys, A and B its bomb and ignite keys,
+// Back Escape; two buttons on one key hold it until both are up; a pad never
+// repeats; with gamepads off nothing arrives.
+TEST(Keyboard, ScriptPadsSendTheirMappedKeys) {
+  struct Case {
+    const char* what;
+    const char* script;
+    bool gamepads;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"pad 1's d-pad and A", "1 pad 1 tap up\n2 pad 1 tap a\n", true, {0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x9D}},
+      {"pad 2's A is Right Ctrl", "1 pad 2 tap A\n", true, {0xE0, 0x1D, 0xE0, 0x9D}},
+      {"Back is Escape", "1 pad 2 tap back\n", true, {0x01, 0x81}},
+      {"two buttons on one key", "1 pad 1 down back\n2 pad 2 down back\n3 pad 1 up back\n4 pad 2 up back\n", true,
+       {0x01, 0x81}},
+      {"held for two seconds, no repeat", "1 pad 1 down b\n141 pad 1 up b\n", true, {0x38, 0xB8}},
+      {"gamepads off", "1 pad 1 tap a\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    std::vector<pc::ScriptEvent> script;
+    ASSERT_TRUE(pc::parseScript(c.script, script, error)) << error;
+    pc::Settings settings;
+    settings.headless = true;
+    settings.window.gamepads = c.gamepads;
+    pc::machine::start(settings, pc::makeHeadlessBackend(), std::move(script));
+    received.clear();
+    pc::setVector(9, recordingKeyboardHandler);
+    while (pc::frames() < 150) pc::idle();
+    EXPECT_EQ(received, c.bytes);
+  }
+}
+
 TEST(Keyboard, BytesWaitUntilTheLastIsRead) {
   freshMachine();
   pc::keyboard::hostByte(0x1E);

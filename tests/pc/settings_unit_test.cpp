@@ -132,6 +132,9 @@ TEST(Script, LinesAndErrors) {
       {"18446744073709551615 tap Space", "is too large"},
       {"3 move 40000 2", "line 1: move: \"40000\" is too large (from -32767 to 32767)"},
       {"3 tap \x1b[2J", "line 1: unknown key \"\\x1b[2J\""},
+      {"3 pad 5 tap a", "pad needs the pad's number, 1 to 4, not \"5\""},
+      {"3 pad 1 push a", "pad 1 needs down, up or tap, not \"push\""},
+      {"3 pad 1 tap z", "unknown pad button \"z\""},
   };
   for (const auto& [text, message] : bad) {
     EXPECT_FALSE(pc::parseScript(text, events, error)) << text;
@@ -438,3 +441,99 @@ TEST(SettingsFile, AFileThatNeverEndsIsRefused) {
 }
 
 }  // namespace
+
+// The menu's writes: a change replaces its setting's line (the last one, the
+// others go; a keyed line by its key however it is written), the rest of the
+// file stays as it was, new settings go at the end, an empty value takes the
+// line out; a value the file would refuse is refused before anything is written.
+TEST(SettingsFile, ChangesKeepEveryOtherLine) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<pc::SettingChange> changes;
+    const char* out;  // nullptr: refused
+    const char* error = "";
+  } cases[] = {
+      {"a value replaced, comments kept", "# mine\nscale = 2  # big\nfullscreen = 0\n", {{"scale", "4"}},
+       "# mine\nscale = 4\nfullscreen = 0\n"},
+      {"added at the end, a last line without its end", "scale = 2", {{"gamepads", "0"}},
+       "scale = 2\ngamepads = 0\n"},
+      {"the last of two lines holds", "scale = 2\nfullscreen = 1\nSCALE = 3\n", {{"scale", "5"}},
+       "fullscreen = 1\nscale = 5\n"},
+      {"a key by its code", "key 0x11 = Up\nkey Q = Left\n", {{"key W", "Left Ctrl"}},
+       "key W = Left Ctrl\nkey Q = Left\n"},
+      {"a key's line taken out", "key W = Up\nscale = 2\n", {{"key W", ""}}, "scale = 2\n"},
+      {"a pad button", "pad1 A = Left Ctrl\n", {{"pad1 a", "Space"}}, "pad1 a = Space\n"},
+      {"two changes of one setting: the later", "", {{"scale", "2"}, {"scale", "3"}}, "scale = 3\n"},
+      {"empty file", "", {{"effects_volume", "3"}, {"music_volume", "0"}}, "effects_volume = 3\nmusic_volume = 0\n"},
+      {"a bad value", "scale = 2\n", {{"scale", "99"}}, nullptr, "scale must be a whole number from 1 to 16"},
+      {"no such setting", "", {{"loudness", "3"}}, nullptr, "no setting \"loudness\""},
+      {"an unknown key", "", {{"key Hyper", "Up"}}, nullptr, "no setting \"key Hyper\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out, error;
+    const bool ok = pc::changeSettingsText(c.text, c.changes, out, error);
+    if (!c.out) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+// The file is written anew and renamed over the old one: the folder is made
+// when missing, the old file's mode stays, no temporary file is left behind,
+// a link stays a link; a device (FUSEBRAT_SETTINGS=/dev/null) or a folder is
+// never replaced, and a refused change leaves the file as it was.
+TEST(SettingsFile, WrittenWholeByRenaming) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("fusebrat-save-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const std::vector<pc::SettingChange> scale4 = {{"scale", "4"}};
+  std::string error;
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  const fs::path fresh = dir / "new" / "fusebrat" / "settings";
+  ASSERT_TRUE(pc::writeSettingsFile(fresh.string(), scale4, error)) << error;
+  EXPECT_EQ(read(fresh), "scale = 4\n");
+
+  const fs::path kept = dir / "kept";
+  { std::ofstream(kept) << "# my own\nscale = 2\n"; }
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(pc::writeSettingsFile(kept.string(), scale4, error)) << error;
+  EXPECT_EQ(read(kept), "# my own\nscale = 4\n");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path link = dir / "link";
+  fs::create_symlink(kept, link);
+  ASSERT_TRUE(pc::writeSettingsFile(link.string(), {{{"fullscreen", "1"}}}, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(kept), "# my own\nscale = 4\nfullscreen = 1\n");
+
+  EXPECT_FALSE(pc::writeSettingsFile(kept.string(), {{{"scale", "0"}}}, error));
+  EXPECT_EQ(read(kept), "# my own\nscale = 4\nfullscreen = 1\n");
+
+  EXPECT_FALSE(pc::writeSettingsFile("/dev/null", scale4, error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(pc::writeSettingsFile(dir.string(), scale4, error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+
+  // /proc/self takes no new files, root's neither.
+  EXPECT_FALSE(pc::writeSettingsFile("/proc/self/fusebrat-settings", scale4, error));
+  EXPECT_NE(error.find("cannot save the settings file /proc/self/fusebrat-settings: "), std::string::npos) << error;
+
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    EXPECT_EQ(e.path().filename().string().find(".settings."), std::string::npos) << "left behind: " << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 5u);  // new, new/fusebrat, its settings, kept and link
+  fs::remove_all(dir);
+}

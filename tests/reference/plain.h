@@ -5,17 +5,24 @@
 // tests and benchmarks include it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "game/render/bombocounter.h"
 #include "game/render/images.h"
 #include "game/render/osb.h"
 #include "game/render/palette.h"
+#include "game/render/sheetlayout.h"
 #include "game/render/sheets.h"
+#include "game/render/statuspanel.h"
 #include "game/render/tiles.h"
 #include "game/render/view.h"
 #include "game/settings.h"
 #include "game/world/object.h"
+#include "game/world/player.h"
+#include "game/world/setup.h"
 
 namespace plain {
 
@@ -164,6 +171,90 @@ inline void restoreAll() {
     --drawcount;
   }
   restorenr = 0;
+}
+
+// A light's rows at `target`: each row's w pixels saved, then OR-ed with
+// the image's.
+inline uint8_t* orLight(const uint8_t* src, uint8_t* target, int w, int h, uint8_t* save) {
+  for (int row = 0; row < h; ++row, src += SHEET_WIDTH, target += osbwidth)
+    for (int i = 0; i < w; ++i) {
+      *save++ = target[i];
+      target[i] = uint8_t(target[i] | src[i]);
+    }
+  return save;
+}
+
+// The small font: each character's glyph searched in the font's set
+// (unknown ones a space), its first n rows (at most 8) masked.
+inline void drawText(uint8_t* target, const char* text, int n) {
+  using namespace sheetlayout;
+  if (n > SMALLFONT_H) n = SMALLFONT_H;
+  for (; *text; ++text, target += SMALLFONT_ADVANCE) {
+    int g = glyphOf(smallfontchars, *text);
+    if (g < 0) g = glyphOf(smallfontchars, ' ');
+    const RECT r = smallFontGlyph(g);
+    const uint8_t* src = sheetOf(r.sheet) + r.y * SHEET_WIDTH + r.x;
+    for (int row = 0; row < n; ++row, src += SHEET_WIDTH)
+      for (int i = 0; i < SMALLFONT_W; ++i)
+        if (src[i]) target[row * osbwidth + i] = src[i];
+  }
+}
+
+// The status panels as drawStatusPanel draws them with the scroll and swap
+// given, each assembled afresh in a strip of its own; the panel state is
+// not moved on.
+inline void drawStatusPanels(uint8_t* view, int16_t scroll, int16_t swap) {
+  using sheetlayout::RECT;
+  static uint8_t strip[PANELSTRIP_W * PANELSTRIP_H];
+  auto masked = [](const uint8_t* src, int srcstride, uint8_t* dst, int dststride, int w, int h) {
+    for (int row = 0; row < h; ++row, src += srcstride, dst += dststride)
+      for (int i = 0; i < w; ++i)
+        if (src[i]) dst[i] = src[i];
+  };
+  auto piece = [&](const RECT& r, int x) {
+    masked(sheetOf(r.sheet) + r.y * SHEET_WIDTH + r.x, SHEET_WIDTH, strip + x, PANELSTRIP_W, r.width, r.height);
+  };
+  auto digits = [&](const char* text, int x) {
+    for (; *text; ++text, x += 7) piece(sheetlayout::panelDigit(*text - '0'), x);
+    return x;
+  };
+  auto score = [&](int32_t value, int x) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%07d", int(std::clamp(value, int32_t(0), MAXSCORE)));
+    digits(text, x);
+  };
+  auto counter = [&](int16_t value, int x) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", std::max<int>(value, 0));
+    piece(sheetlayout::panelCounterSymbol(), digits(text, x) + 7);
+  };
+  auto panel = [&](int16_t player, int16_t px) {
+    std::memset(strip, 0, sizeof strip);
+    piece(sheetlayout::panelIcon(player % sheetlayout::NROFPANELICONS), 0);
+    const PLAYERSTATE& st = playerstate[player];
+    if (swap == 0) {
+      score(st.score, PANEL_NUMBERX);
+      counter(st.counter, PANEL_SECONDX);
+    } else {
+      counter(st.counter, PANEL_NUMBERX);
+      score(st.score, PANEL_SECONDX);
+    }
+    uint8_t* row = view + PANEL_ROW * osbwidth;
+    masked(strip, PANELSTRIP_W, row + px, osbwidth, 22, sheetlayout::PANEL_H);
+    masked(strip + PANEL_NUMBERX + scroll, PANELSTRIP_W, row + px + PANEL_NUMBERX, osbwidth, PANEL_WINDOW,
+           sheetlayout::PANEL_H);
+  };
+  for (int16_t i = 0; i < panelcount && i < 4; ++i) {
+    const int16_t px = playerPanelX(panelcount, i);
+    if (px >= 0 && panelplayer[i] >= 0 && panelplayer[i] < MAXPLAYERS) panel(panelplayer[i], px);
+  }
+  const int16_t locals = numplayers == 1 ? 1 : numlocal;
+  if (panelcount == 0 && firstlocal >= 0)
+    for (int16_t i = 0; i < locals; ++i) {
+      const int16_t px = panelX(locals, i);
+      const int player = firstlocal + i;
+      if (px >= 0 && player < MAXPLAYERS) panel(int16_t(player), px);
+    }
 }
 
 }  // namespace plain

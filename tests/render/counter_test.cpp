@@ -286,14 +286,14 @@ TEST_F(Panel, TwoPanelsAt55And201SwapByScrolling) {
   expectPiece(sheetlayout::panelIcon(1), 201);
   expectDigits("0000500", 78);
   expectDigits("0000070", 224);
-  // The strip holds the second player's panel: counter digits, an empty
-  // cell, the symbol.
+  // The second panel's strip holds the second player's panel: counter
+  // digits, an empty cell, the symbol.
   for (int k = 0; k < 6; ++k)
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(panelstrip[k * PANELSTRIP_W + 94 + i], 0);
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(panelstrip[1][k * PANELSTRIP_W + 94 + i], 0);
   const sheetlayout::RECT sym = sheetlayout::panelCounterSymbol();
   for (int k = 0; k < 6; ++k)
     for (int i = 0; i < sym.width; ++i)
-      ASSERT_EQ(panelstrip[k * PANELSTRIP_W + 101 + i], sheetOf(sym.sheet)[(sym.y + k) * SHEET_WIDTH + sym.x + i]);
+      ASSERT_EQ(panelstrip[1][k * PANELSTRIP_W + 101 + i], sheetOf(sym.sheet)[(sym.y + k) * SHEET_WIDTH + sym.x + i]);
 
   // 200 frames standing (the first is above), then 2 pixels a frame.
   for (int f = 1; f < 200; ++f) drawStatusPanel();

@@ -8,10 +8,17 @@
 #include <random>
 #include <vector>
 
+#include "game/render/lighting.h"
 #include "game/render/palette.h"
 #include "game/render/pixelrows.h"
+#include "game/render/smallfont.h"
 #include "game/render/sprites.h"
+#include "game/render/statuspanel.h"
+#include "game/render/storm.h"
 #include "game/render/view.h"
+#include "game/settings.h"
+#include "game/world/player.h"
+#include "game/world/setup.h"
 #include "pc/pc.h"
 #include "tests/reference/plain.h"
 #include "tests/render/render_test.h"
@@ -261,6 +268,35 @@ TEST_F(FastBlits, BlocksGreyAndSaveAsThePlainOnes) {
   makeGreyTable();
 }
 
+TEST_F(FastBlits, LightsOrAndSaveAsThePlainOnes) {
+  // Every width and height the art could have and more, anywhere in the
+  // scene, over light pixels of every value (the art's are 0x80 and 0).
+  std::vector<uint8_t> scene0 = randomPlane(23);
+  std::vector<uint8_t> wantscene(OSB_PLANE), wantsave(4096);
+  static IMAGE light;
+  stormoverdarkrows = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    if (trial % 500 == 0) randomSheet();
+    const int w = 1 + int(random() % 40), h = 1 + int(random() % 30);
+    const int x = int(random() % (320 - w + 1)), y = int(random() % (200 - h + 1));
+    const int sx = int(random() % (320 - 40)), sy = int(random() % (200 - h));
+    light = IMAGE{&sheet[size_t(sy) * SHEET_WIDTH + sx], IMGTYPE_MASKED, int16_t(w), int16_t(w), int16_t(h), 0, 0, 0};
+    std::memcpy(osb, scene0.data(), OSB_PLANE);
+    wantscene = scene0;
+    const uint8_t* end = plain::orLight(light.gfx, &wantscene[size_t(y) * osbwidth + x], w, h, wantsave.data());
+    bgptr = bgbuffer;
+    restorenr = 0;
+    drawcount = 0;
+    LIGHT_drawQuick(&light, int16_t(x), int16_t(y));
+    ASSERT_EQ(0, std::memcmp(osb, wantscene.data(), OSB_PLANE)) << "trial " << trial << " w " << w << " h " << h;
+    ASSERT_EQ(bgptr - bgbuffer, 2 + (end - wantsave.data())) << "trial " << trial;
+    ASSERT_EQ(0, std::memcmp(bgbuffer + 2, wantsave.data(), size_t(w * h))) << "trial " << trial << " w " << w;
+    ASSERT_EQ(drawcount, 1);
+    handleRestoreInfoList();
+    ASSERT_EQ(0, std::memcmp(osb, scene0.data(), OSB_PLANE)) << "trial " << trial;
+  }
+}
+
 TEST_F(FastBlits, TheRestorePassPutsBackWhatThePlainOneDoes) {
   // Overlapping rectangles of every width saved in turn; both passes must
   // leave the scene as it was before the first.
@@ -311,6 +347,75 @@ TEST_F(FastBlits, WallsInFrontAsThePlainOnes) {
   }
 }
 
+// The small font's lines and the status panels against their plain
+// versions, over a view of random pixels.
+class FastText : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    view0 = randomPlane(29);
+    want.resize(OSB_PLANE);
+  }
+  testing::AssertionResult sameView(const char* what, int trial) {
+    for (int i = 0; i < OSB_PLANE; ++i)
+      if (osbview[i] != want[i])
+        return testing::AssertionFailure() << what << ", trial " << trial << ": pixel (" << i % 320 << ", "
+                                           << i / 320 << ") is " << int(osbview[i]) << ", not " << int(want[i]);
+    return testing::AssertionSuccess();
+  }
+  std::vector<uint8_t> view0, want;
+  std::mt19937 random{31};
+};
+
+TEST_F(FastText, LinesAsThePlainOnes) {
+  // The font's characters, characters it lacks, every row count.
+  const std::string chars = std::string(sheetlayout::smallfontchars) + "ABZ.,-?~\x7f\x80\xff";
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::string text;
+    const int length = int(random() % 12);
+    for (int k = 0; k < length; ++k) text += chars[random() % chars.size()];
+    const int n = int(random() % 12) - 2;
+    const int x = int(random() % (320 - 7 * 12)), y = int(random() % (200 - 8));
+    std::memcpy(osbview, view0.data(), OSB_PLANE);
+    std::memcpy(want.data(), view0.data(), OSB_PLANE);
+    plain::drawText(&want[size_t(y) * osbwidth + x], text.c_str(), n);
+    drawText(osbview + y * osbwidth + x, text.c_str(), n);
+    ASSERT_TRUE(sameView(("\"" + text + "\" rows " + std::to_string(n)).c_str(), trial));
+  }
+}
+
+TEST_F(FastText, StatusPanelsAsThePlainOnesFrameAfterFrame) {
+  // Frames of play: the numbers change now and then, the panels scroll and
+  // swap, the players and their count change; every frame's panels must be
+  // those drawn afresh.
+  const int16_t savedplayers = numplayers, savedlocal = numlocal, savedfirst = firstlocal;
+  resetStatusPanel();
+  for (int frame = 0; frame < 6000; ++frame) {
+    if (frame % 700 == 0) {
+      const int kind = frame / 700 % 4;
+      panelcount = kind < 2 ? 0 : int16_t(1 + random() % 4);
+      for (int16_t& p : panelplayer) p = int16_t(random() % MAXPLAYERS);
+      numplayers = kind == 0 ? 1 : 2;
+      numlocal = int16_t(1 + random() % 2);
+      firstlocal = int16_t(random() % 3);
+      if (kind == 3) resetStatusPanel();
+    }
+    for (int p = 0; p < MAXPLAYERS; ++p) {
+      if (random() % 40 == 0) playerstate[p].score = int32_t(random() % 3 == 0 ? random() : random() % 20000);
+      if (random() % 60 == 0) playerstate[p].counter = int16_t(random() % 3 == 0 ? random() : random() % 300);
+    }
+    const int16_t scroll = panelscroll, swap = panelswap;
+    std::memcpy(osbview, view0.data(), OSB_PLANE);
+    std::memcpy(want.data(), view0.data(), OSB_PLANE);
+    plain::drawStatusPanels(want.data(), scroll, swap);
+    drawStatusPanel();
+    ASSERT_TRUE(sameView("panels", frame)) << "scroll " << scroll << " swap " << swap << " count " << panelcount;
+  }
+  numplayers = savedplayers, numlocal = savedlocal, firstlocal = savedfirst;
+  panelcount = 0;
+  resetStatusPanel();
+}
+
 TEST(PixelRows, EveryWidthAndOffsetTouchesOnlyItsRow) {
   std::mt19937 random(2);
   std::vector<uint8_t> src(128), dst(128), save(128), want(128), wantsave(128);
@@ -332,6 +437,15 @@ TEST(PixelRows, EveryWidthAndOffsetTouchesOnlyItsRow) {
       pixelrows::maskRowSaving(&dst[size_t(at)], &src[size_t(at)], w, shade, &save[size_t(at)]);
       ASSERT_EQ(dst, want) << "w " << w;
       ASSERT_EQ(save, wantsave) << "w " << w;
+      // The OR of the lights, saving.
+      std::vector<uint8_t> ored = dst, wantor = dst, orsave(128, 0x5A), wantorsave(128, 0x5A);
+      for (int i = 0; i < w; ++i) {
+        wantorsave[size_t(at + i)] = wantor[size_t(at + i)];
+        wantor[size_t(at + i)] = uint8_t(wantor[size_t(at + i)] | src[size_t(at + i)]);
+      }
+      pixelrows::orRowSaving(&ored[size_t(at)], &src[size_t(at)], w, &orsave[size_t(at)]);
+      ASSERT_EQ(ored, wantor) << "w " << w;
+      ASSERT_EQ(orsave, wantorsave) << "w " << w;
       std::vector<uint8_t> copy(128, 0x77), wantcopy(128, 0x77);
       for (int i = 0; i < w; ++i) wantcopy[size_t(at + i)] = src[size_t(at + i)];
       pixelrows::copyRow(&copy[size_t(at)], &src[size_t(at)], w);

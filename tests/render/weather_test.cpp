@@ -221,7 +221,7 @@ TEST_F(Weather, StormStagesComeOnTheirTicks) {
     WEATHER_step();
     ++tick;
   };
-  for (; tick < 30;) step();
+  while (tick < 30) step();
   EXPECT_EQ(std::memcmp(curpalette, darkhalf, 384), 0);  // 30 ticks of clouds alone
   EXPECT_EQ(clouds[0].x, -130);
   EXPECT_EQ(clouds[1].x, -200);

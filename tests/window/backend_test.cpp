@@ -381,7 +381,9 @@ TEST_F(DefaultWindow, EveryPictureRowAndColumnHasTheSameSize) {
 TEST_F(WindowBackend, AltEnterTogglesFullScreenAndKeepsTheEnter) {
   ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
   sink.bytes.clear();
-  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{960, 720}}) {
+  for (const std::pair<int, int>& size : {std::pair{1024, 768}, std::pair{960, 720}}) {
+    // Plain names, not a structured binding: the lambda below captures them.
+    const int w = size.first, h = size.second;
     ASSERT_EQ(xdotool({"key", "alt+Return"}), 0);
     shownUntil([&](const xsession::Shot& s) {
       return s.width == w && s.height == h && s.at(2, h / 2) == 0xFF0000u && s.at(w - 3, h / 2) == 0x0000FFu;

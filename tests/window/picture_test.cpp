@@ -56,7 +56,7 @@ struct TextScreen : ::testing::Test {
   pc::Monitor m;
 
   void SetUp() override {
-    font['A'][0] = 0x81;
+    font[uint8_t('A')][0] = 0x81;
     for (int i = 0; i < pc::TEXT_COLUMNS * pc::TEXT_ROWS; i++) cells[i * 2] = 'A', cells[i * 2 + 1] = 0x00;
     cells[(1 * 80 + 2) * 2 + 1] = 0x1E;  // column 2, row 1: yellow on blue
     m.kind = pc::Monitor::Kind::text;

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "pc/sdl/letterbox.h"
+#include "tests/reference/plainscaler.h"
 
 namespace {
 
@@ -114,6 +118,113 @@ TEST(Scaling, IntegerBoxAndOpeningSize) {
     pc::openingSize(s.scale, s.deskw, s.deskh, &w, &h);
     EXPECT_EQ(w, s.w) << s.scale << " on " << s.deskw << "x" << s.deskh;
     EXPECT_EQ(h, s.h) << s.scale << " on " << s.deskw << "x" << s.deskh;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The scaler's fast paths against the plain one: whole multiples across,
+// the blends of two rows sixteen bytes at a time, the colours looked up from
+// an 8-bit picture, and only the rows that changed made again.
+struct Size {
+  int sw, sh, dw, dh;
+};
+const Size sizes[] = {
+    {320, 200, 960, 600},   {320, 200, 960, 720},  {320, 200, 1440, 1080}, {640, 400, 960, 720},
+    {640, 480, 1024, 768},  {320, 200, 640, 480},  {320, 200, 200, 150},   {320, 200, 1280, 1000},
+    {320, 200, 321, 203},   {320, 200, 2560, 1600}, {7, 5, 23, 19},         {320, 200, 963, 722},
+};
+
+std::vector<uint32_t> randomColours(std::mt19937& random) {
+  std::vector<uint32_t> colours(256);
+  for (uint32_t& c : colours) c = 0xFF000000u | (random() & 0xFFFFFF);
+  return colours;
+}
+
+TEST(SharpScaling, AsThePlainScalerFromPixelsAndFromColourNumbers) {
+  std::mt19937 random(5);
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +
+                 std::to_string(z.dh));
+    const std::vector<uint32_t> colours = randomColours(random);
+    std::vector<uint8_t> indexed(size_t(z.sw) * z.sh);
+    std::vector<uint32_t> picture(indexed.size());
+    for (size_t i = 0; i < indexed.size(); i++) {
+      indexed[i] = uint8_t(random() % 4 == 0 ? random() : i % 7);  // runs and noise
+      picture[i] = colours[indexed[i]];
+    }
+    const int pitch = z.dw + 3;  // a window wider than the box
+    std::vector<uint32_t> want(size_t(pitch) * z.dh, 0x12345678u), got = want, fromindexed = want;
+    plain::sharpScale(picture.data(), z.sw, z.sh, z.sw, want.data(), z.dw, z.dh, pitch);
+    pc::SharpScaler scaler;
+    scaler.scale(picture.data(), z.sw, z.sh, z.sw, got.data(), z.dw, z.dh, pitch);
+    ASSERT_EQ(got, want);
+    std::vector<std::pair<int, int>> made;
+    scaler.scaleIndexed(indexed.data(), colours.data(), z.sw, z.sh, z.sw, fromindexed.data(), z.dw, z.dh, pitch,
+                        nullptr, &made);
+    ASSERT_EQ(fromindexed, want);
+    ASSERT_EQ(made, (std::vector<std::pair<int, int>>{{0, z.dh}}));
+  }
+}
+
+TEST(SharpScaling, OnlyTheChangedRowsAreMadeAndTheWindowIsAsFromAFreshPicture) {
+  std::mt19937 random(6);
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " to " + std::to_string(z.dw) + "x" +
+                 std::to_string(z.dh));
+    const std::vector<uint32_t> colours = randomColours(random);
+    std::vector<uint8_t> indexed(size_t(z.sw) * z.sh);
+    for (uint8_t& p : indexed) p = uint8_t(random());
+    std::vector<uint32_t> window(size_t(z.dw) * z.dh), fresh(window.size()), picture(indexed.size());
+    pc::SharpScaler scaler;
+    scaler.scaleIndexed(indexed.data(), colours.data(), z.sw, z.sh, z.sw, window.data(), z.dw, z.dh, z.dw, nullptr,
+                        nullptr);
+    for (int frame = 0; frame < 12; frame++) {
+      // Some rows change: none, one, a run, the first and last, many.
+      std::vector<uint8_t> changed(size_t(z.sh), 0);
+      const int kind = frame % 6;
+      for (int y = 0; y < z.sh; y++) {
+        const bool change = kind == 1   ? y == int(random() % z.sh)
+                            : kind == 2 ? y >= z.sh / 3 && y < z.sh / 2
+                            : kind == 3 ? y == 0 || y == z.sh - 1
+                            : kind == 4 ? random() % 3 == 0
+                            : kind == 5 ? random() % 40 == 0
+                                        : false;
+        if (!change) continue;
+        // A changed flag on a row whose pixels stay is allowed too.
+        for (int x = 0; x < z.sw; x++)
+          if (random() % 2) indexed[size_t(y) * z.sw + x] = uint8_t(random());
+        changed[size_t(y)] = 1;
+      }
+      std::vector<uint32_t> before = window;
+      std::vector<std::pair<int, int>> made;
+      scaler.scaleIndexed(indexed.data(), colours.data(), z.sw, z.sh, z.sw, window.data(), z.dw, z.dh, z.dw,
+                          changed.data(), &made);
+      for (size_t i = 0; i < indexed.size(); i++) picture[i] = colours[indexed[i]];
+      plain::sharpScale(picture.data(), z.sw, z.sh, z.sw, fresh.data(), z.dw, z.dh, z.dw);
+      ASSERT_EQ(window, fresh) << "frame " << frame;
+      // Every window row that differs from before lies in a span made, and
+      // the spans are in order, apart.
+      std::vector<uint8_t> inspan(size_t(z.dh), 0);
+      for (size_t k = 0; k < made.size(); k++) {
+        ASSERT_LT(made[k].first, made[k].second);
+        if (k) {
+          ASSERT_GT(made[k].first, made[k - 1].second);
+        }
+        for (int y = made[k].first; y < made[k].second; y++) inspan[size_t(y)] = 1;
+      }
+      for (int y = 0; y < z.dh; y++)
+        if (!inspan[size_t(y)]) {
+          ASSERT_TRUE(std::equal(window.begin() + int64_t(y) * z.dw, window.begin() + int64_t(y + 1) * z.dw,
+                                 before.begin() + int64_t(y) * z.dw))
+              << "window row " << y << " changed outside the spans, frame " << frame;
+        }
+      if (kind == 0) {
+        ASSERT_TRUE(made.empty());
+      }
+    }
   }
 }
 

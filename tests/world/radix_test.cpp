@@ -160,7 +160,7 @@ TEST(Radix, AgreesWithAStableSortOnAFullTable) {
 TEST(Radix, AgreesWithTheFourPassSortOnRandomScenes) {
   // The arena's depths (below 256, one pass), depths above it now and then
   // (two passes), the whole range, long runs; tables of every size, with
-  // free entries and draw-last objects.
+  // free entries (few, most, long runs) and draw-last objects.
   std::mt19937 random(99);
   static OBJECT objs[MAXOBJECTS];
   static OBJECT* source[MAXOBJECTS + 1];
@@ -170,6 +170,15 @@ TEST(Radix, AgreesWithTheFourPassSortOnRandomScenes) {
   for (int trial = 0; trial < 3000; ++trial) {
     const int n = trial < 1001 ? trial : int(random() % (MAXOBJECTS + 1));
     const int kind = trial % 6;
+    // Free entries: now and then, mostly (as play leaves the table: a few
+    // dozen objects spread over the numbers), in long runs.
+    const int density = trial / 6 % 3;
+    const int runstart = int(random() % 64), runlength = int(random() % 200);
+    auto free = [&](int i) {
+      if (density == 0) return random() % 8 == 0;
+      if (density == 1) return random() % 25 != 0;
+      return (i - runstart + 256) % 256 < runlength || random() % 5 == 0;
+    };
     for (int i = 0; i < n; ++i) {
       uint32_t d = 0;
       switch (kind) {
@@ -185,7 +194,7 @@ TEST(Radix, AgreesWithTheFourPassSortOnRandomScenes) {
       objs[i].nr = int16_t(i);
       objs[i].depth = depths[i];
       objs[i].flags = random() % 3 == 0 ? OBJF_DRAWLAST : 0;
-      source[i] = random() % 8 == 0 ? nullptr : &objs[i];
+      source[i] = free(i) ? nullptr : &objs[i];
     }
     for (int drawlastfirst = 0; drawlastfirst < 2; ++drawlastfirst) {
       std::fill(std::begin(want), std::end(want), &objs[0]);

@@ -1,0 +1,695 @@
+#include "game/menu/menu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/maps/map.h"
+#include "game/match/input.h"
+#include "game/menu/bindings.h"
+#include "game/menu/menudraw.h"
+#include "game/platform/keyboard.h"
+#include "game/sound/sound.h"
+#include "pc/pc.h"
+#include "pc/settings.h"
+
+MENUCHOICES menuchoices{};
+
+namespace {
+
+using namespace menudraw;
+
+// ---- Screens and rows --------------------------------------------------------------
+
+enum SCREEN : uint8_t { SCR_TITLE, SCR_PLAY, SCR_NETWORK, SCR_SETTINGS, SCR_KEYS, NROFSCREENS };
+
+enum ROW : uint8_t {
+  R_PLAY, R_NETWORK, R_SETTINGS, R_HELP, R_QUIT,
+  R_SLOT1, R_SLOT2, R_SLOT3, R_SLOT4, R_RULES, R_WINS, R_TIME, R_START, R_DARK, R_ARENA, R_GO,
+  R_NETPLAYERS, R_CONNECT,
+  R_KEYS, R_SCALE, R_SCALING, R_FULLSCREEN, R_SOUND, R_EFFECTS, R_MUSIC, R_GAMEPADS,
+  R_KEYSET, R_BINDUP, R_BINDDOWN, R_BINDLEFT, R_BINDRIGHT, R_BINDBOMB, R_BINDIGNITE, R_KEYDEFAULTS,
+  R_BACK,
+};
+
+struct SCREENROWS {
+  const char* title;
+  const ROW* rows;
+  int16_t count;
+};
+
+constexpr ROW titlerows[] = {R_PLAY, R_NETWORK, R_SETTINGS, R_HELP, R_QUIT};
+constexpr ROW playrows[] = {R_SLOT1, R_SLOT2, R_SLOT3, R_SLOT4, R_RULES, R_WINS,
+                            R_TIME,  R_START, R_DARK,  R_ARENA, R_GO,    R_BACK};
+constexpr ROW networkrows[] = {R_NETPLAYERS, R_CONNECT, R_BACK};
+constexpr ROW settingsrows[] = {R_KEYS,  R_SCALE, R_SCALING,  R_FULLSCREEN, R_SOUND,
+                                R_EFFECTS, R_MUSIC, R_GAMEPADS, R_BACK};
+constexpr ROW keysrows[] = {R_KEYSET,    R_BINDUP,    R_BINDDOWN,    R_BINDLEFT, R_BINDRIGHT,
+                            R_BINDBOMB,  R_BINDIGNITE, R_KEYDEFAULTS, R_BACK};
+
+constexpr SCREENROWS screens[NROFSCREENS] = {
+    {"", titlerows, int16_t(std::size(titlerows))},
+    {"play", playrows, int16_t(std::size(playrows))},
+    {"network", networkrows, int16_t(std::size(networkrows))},
+    {"settings", settingsrows, int16_t(std::size(settingsrows))},
+    {"keys", keysrows, int16_t(std::size(keysrows))},
+};
+
+// What a row does with Enter: changes its value (a choice), or acts.
+bool isChoice(ROW r) {
+  switch (r) {
+    case R_SLOT1: case R_SLOT2: case R_SLOT3: case R_SLOT4: case R_RULES: case R_WINS: case R_TIME:
+    case R_START: case R_DARK: case R_ARENA: case R_NETPLAYERS: case R_SCALE: case R_SCALING:
+    case R_FULLSCREEN: case R_SOUND: case R_EFFECTS: case R_MUSIC: case R_GAMEPADS: case R_KEYSET:
+      return true;
+    default: return false;
+  }
+}
+
+// ---- State ----------------------------------------------------------------------
+
+struct MENUSTATE {
+  SCREEN screen = SCR_TITLE;
+  int16_t cursor[NROFSCREENS] = {};
+  int16_t keyset = 0;          // the control set the keys screen shows
+  int8_t binding = -1;         // the action waiting for its key, or -1
+  pc::KeyMap bindingmap{};     // the key map while a key is asked for
+  std::string message;         // the foot line
+  bool messagebad = false;
+  // Held directions: the frame each went down, for the repeat.
+  uint64_t heldsince[4] = {};
+  bool held[4] = {};
+  // The mouse.
+  bool mousethere = false;
+  bool mouseshown = false;
+  int16_t mousex = 0, mousey = 0;
+  int16_t lastmousex = -1, lastmousey = -1;
+  // The frame the window last changed size (scale, scaling, full screen):
+  // the pointer then stands elsewhere on the picture without having moved.
+  uint64_t windowchanged = 0;
+};
+// How long after a change of the window the pointer's new place is only taken, not followed.
+constexpr uint64_t WINDOW_SETTLES = 35;  // frames
+MENUSTATE st;
+
+// Left and right presses from the driver's handler, with where they were.
+volatile uint8_t clicks = 0, rightclicks = 0;
+volatile int16_t clickx = 0, clicky = 0;
+
+void mouseEvent(uint16_t condition, uint16_t, int16_t x, int16_t y) {
+  if (condition & 2) {
+    clicks = uint8_t(clicks + 1);
+    clickx = x;
+    clicky = y;
+  }
+  if (condition & 8) rightclicks = uint8_t(rightclicks + 1);
+}
+
+struct MAPENTRY {
+  std::string file;
+  std::string name;
+};
+std::vector<MAPENTRY> maps;
+
+const SCREENROWS& current() { return screens[st.screen]; }
+ROW currentRow() { return current().rows[st.cursor[st.screen]]; }
+
+void tell(const std::string& text, bool bad) {
+  st.message = text;
+  st.messagebad = bad;
+}
+
+void sound(int16_t effect) { SOUND_play(effect, SOUND_FULL / 2); }
+
+// ---- Player slots ---------------------------------------------------------------------
+
+struct KINDCHOICE {
+  uint8_t kind, level;
+  const char* name;
+};
+constexpr KINDCHOICE kindchoices[] = {
+    {SLOT_KEYS1, BOT_NORMAL, "keys 1"},       {SLOT_KEYS2, BOT_NORMAL, "keys 2"},
+    {SLOT_PAD1, BOT_NORMAL, "pad 1"},         {SLOT_PAD2, BOT_NORMAL, "pad 2"},
+    {SLOT_PAD3, BOT_NORMAL, "pad 3"},         {SLOT_PAD4, BOT_NORMAL, "pad 4"},
+    {SLOT_BOT, BOT_EASY, "computer easy"},    {SLOT_BOT, BOT_NORMAL, "computer normal"},
+    {SLOT_BOT, BOT_HARD, "computer hard"},    {SLOT_OFF, BOT_NORMAL, "off"},
+};
+constexpr int NROFKINDS = int(std::size(kindchoices));
+
+int kindIndex(const MATCHSLOT& s) {
+  for (int i = 0; i < NROFKINDS; ++i)
+    if (kindchoices[i].kind == s.kind && (s.kind != SLOT_BOT || kindchoices[i].level == s.level)) return i;
+  return NROFKINDS - 1;
+}
+
+// Another slot plays with the control set of `kind`.
+bool setTaken(int16_t slot, uint8_t kind) {
+  const int16_t set = MATCH_controlSetOf(kind);
+  if (set < 0) return false;
+  for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+    if (i != slot && MATCH_controlSetOf(menuchoices.options.slots[i].kind) == set) return true;
+  return false;
+}
+
+bool kindOffered(int16_t slot, const KINDCHOICE& k) {
+  if (k.kind == SLOT_BOT) return true;
+  return !setTaken(slot, k.kind);
+}
+
+void changeSlot(int16_t slot, int dir) {
+  MATCHSLOT& s = menuchoices.options.slots[slot];
+  int i = kindIndex(s);
+  for (int n = 0; n < NROFKINDS; ++n) {
+    i = (i + dir + NROFKINDS) % NROFKINDS;
+    if (kindOffered(slot, kindchoices[i])) break;
+  }
+  s = MATCHSLOT{kindchoices[i].kind, kindchoices[i].level};
+}
+
+// A control set's bomb key (a pad's A) on the play screen, where no slot
+// plays with that set: the first slot that is off (else a computer's) is
+// that pad's. True when a slot was claimed.
+bool claimSlot(int16_t set) {
+  for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+    if (MATCH_controlSetOf(menuchoices.options.slots[i].kind) == set) return false;
+  for (uint8_t wanted : {uint8_t(SLOT_OFF), uint8_t(SLOT_BOT)})
+    for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+      if (menuchoices.options.slots[i].kind == wanted) {
+        menuchoices.options.slots[i] = MATCHSLOT{uint8_t(SLOT_PAD1 + set), BOT_NORMAL};
+        char line[48];
+        std::snprintf(line, sizeof line, "player %d plays with pad %d", i + 1, set + 1);
+        tell(line, false);
+        return true;
+      }
+  return false;
+}
+
+// ---- Settings ------------------------------------------------------------------------
+
+void save(const std::vector<pc::SettingChange>& changes, const std::string& said) {
+  std::string error;
+  if (pc::saveSettings(changes, error)) {
+    tell(said, false);
+  } else {
+    // The file stays as it was; the change holds until the program ends.
+    std::fprintf(stderr, "fusebrat: %s (the change holds until fusebrat ends)\n", error.c_str());
+    tell(error + " (kept for this run)", true);
+  }
+}
+
+void saveNumber(const char* name, long value, const std::string& said = "saved") {
+  save({{name, std::to_string(value)}}, said);
+}
+
+int scaleNow() {
+  const int s = int(pc::settingNumber("scale"));
+  return s > 0 ? s : 3;  // the game's own window size
+}
+
+constexpr const char* scalings[] = {"sharp", "nearest", "integer"};
+
+void changeSetting(ROW r, int dir) {
+  auto step = [&](long v, long lo, long hi) { return std::clamp(v + dir, lo, hi); };
+  if (r == R_SCALE || r == R_SCALING || r == R_FULLSCREEN) st.windowchanged = pc::frames();
+  switch (r) {
+    case R_SCALE: saveNumber("scale", step(scaleNow(), 1, 8)); break;
+    case R_SCALING: {
+      const long s = (long(pc::settingNumber("scaling")) + dir + 3) % 3;
+      save({{"scaling", scalings[s]}}, "saved");
+      break;
+    }
+    case R_FULLSCREEN: saveNumber("fullscreen", pc::settingNumber("fullscreen") ? 0 : 1); break;
+    case R_SOUND:
+      saveNumber("sound", pc::settingNumber("sound") ? 0 : 1, "saved: the sound card comes and goes at the next start");
+      break;
+    case R_EFFECTS: saveNumber("effects_volume", step(long(pc::settingNumber("effects_volume")), 0, 10)); break;
+    case R_MUSIC: saveNumber("music_volume", step(long(pc::settingNumber("music_volume")), 0, 10)); break;
+    case R_GAMEPADS: saveNumber("gamepads", pc::settingNumber("gamepads") ? 0 : 1); break;
+    default: break;
+  }
+}
+
+// ---- Changing and acting ---------------------------------------------------------------
+
+void change(ROW r, int dir) {
+  MATCHOPTIONS& o = menuchoices.options;
+  switch (r) {
+    case R_SLOT1: case R_SLOT2: case R_SLOT3: case R_SLOT4: changeSlot(int16_t(r - R_SLOT1), dir); break;
+    case R_RULES: o.rules = o.rules == RULES_MATCH ? RULES_CLASSIC : RULES_MATCH; break;
+    case R_WINS: o.wins = int16_t((o.wins - 1 + dir + 9) % 9 + 1); break;
+    case R_TIME: o.time = int16_t(std::clamp(o.time + 30 * dir, 30, 600)); break;
+    case R_START: o.start = o.start == START_STANDARD ? START_BOOSTED : START_STANDARD; break;
+    case R_DARK: o.dark = o.dark ? 0 : 1; break;
+    case R_ARENA: {
+      const int n = int(maps.size()) + 1;
+      menuchoices.map = int16_t((menuchoices.map + dir + n) % n);
+      break;
+    }
+    case R_NETPLAYERS: menuchoices.netplayers = int16_t((menuchoices.netplayers - 2 + dir + 3) % 3 + 2); break;
+    case R_KEYSET: st.keyset = int16_t((st.keyset + dir + MATCH_CONTROLSETS) % MATCH_CONTROLSETS); break;
+    default: changeSetting(r, dir); return;
+  }
+  st.message.clear();
+}
+
+void go(SCREEN s) {
+  st.screen = s;
+  st.message.clear();
+}
+
+void back() {
+  switch (st.screen) {
+    case SCR_TITLE: st.cursor[SCR_TITLE] = int16_t(std::size(titlerows) - 1); break;
+    case SCR_KEYS: go(SCR_SETTINGS); break;
+    default: go(SCR_TITLE); break;
+  }
+}
+
+void startBinding(int8_t action) {
+  st.binding = action;
+  st.bindingmap = pc::currentKeyMap();
+  // Host keys as they are while one is asked for: the key pressed is the key named.
+  pc::useKeyMap(pc::defaultKeyMap());
+  KEY_clearPresses();
+  tell("press the key for keys " + std::to_string(st.keyset + 1) + " " + bindactionnames[action] +
+           " - escape keeps it",
+       false);
+}
+
+MENUEXIT act(ROW r) {
+  switch (r) {
+    case R_PLAY: go(SCR_PLAY); break;
+    case R_NETWORK: go(SCR_NETWORK); break;
+    case R_SETTINGS: go(SCR_SETTINGS); break;
+    case R_KEYS: go(SCR_KEYS); break;
+    case R_HELP: return MENU_HELP;
+    case R_QUIT: return MENU_QUIT;
+    case R_BACK: back(); break;
+    case R_GO:
+      if (MATCH_playerCount(menuchoices.options) == 0) {
+        tell("nobody plays: choose a player first", true);
+        break;
+      }
+      return MENU_PLAY;
+    case R_CONNECT: return MENU_NETWORK;
+    case R_BINDUP: case R_BINDDOWN: case R_BINDLEFT: case R_BINDRIGHT: case R_BINDBOMB: case R_BINDIGNITE:
+      startBinding(int8_t(r - R_BINDUP));
+      break;
+    case R_KEYDEFAULTS: {
+      const BINDRESULT b = BIND_defaults(pc::currentKeyMap());
+      if (b.changes.empty())
+        tell("every key is as at first already", false);
+      else
+        save(b.changes, "every key as at first: saved");
+      break;
+    }
+    default: change(r, 1); break;
+  }
+  return MENU_STAY;
+}
+
+// A key while one is asked for: Escape keeps the binding, Enter is the menu's.
+void takeBindingKey() {
+  for (int code = 1; code < 256; ++code) {
+    if (!KEY_takePress(uint8_t(code))) continue;
+    pc::useKeyMap(st.bindingmap);
+    const int8_t action = st.binding;
+    st.binding = -1;
+    KEY_clearPresses();
+    if (code == KEY_ESCAPE) {
+      tell("kept as it was", false);
+      return;
+    }
+    if (code == 0x1C || code == 0x9C) {
+      tell("enter is the menu's: choose another key", true);
+      return;
+    }
+    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
+    if (b.changes.empty()) {
+      tell("keys " + std::to_string(st.keyset + 1) + " " + bindactionnames[action] + " is " +
+               BIND_keyName(uint8_t(code)) + " already",
+           false);
+      return;
+    }
+    save(b.changes, b.conflict.empty() ? "saved" : b.conflict);
+    if (!b.conflict.empty() && !st.messagebad) st.messagebad = true;  // shown in red: something lost a key
+    sound(SFX_MENUCHOICE);
+    return;
+  }
+}
+
+// ---- Input -----------------------------------------------------------------------------
+
+enum DIRECTION { D_UP, D_DOWN, D_LEFT, D_RIGHT };
+constexpr int REPEAT_DELAY = 20, REPEAT_EVERY = 5;  // frames
+
+// Every control set's direction keys (with the keypad and cursor keys
+// among them: sets 1 and 2), and the cursor keys themselves: held now, and
+// pressed since the last frame (a key that went down and up between two
+// frames counts too).
+bool directionHeld(DIRECTION d, bool& pressed) {
+  static constexpr uint8_t plain[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
+  bool down = KEY_isDown(plain[d]);
+  pressed = KEY_takePress(plain[d]);
+  for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s) {
+    const KEYSET& k = controlsets[s];
+    const int16_t key = d == D_UP ? k.upkey : d == D_DOWN ? k.downkey : d == D_LEFT ? k.leftkey : k.rightkey;
+    down |= KEY_isDown(uint8_t(key)) != 0;
+    pressed |= KEY_takePress(uint8_t(key));
+  }
+  return down;
+}
+
+// Pressed anew this frame, or held long enough to repeat.
+bool directionPressed(DIRECTION d) {
+  bool pressed;
+  const bool down = directionHeld(d, pressed);
+  const uint64_t now = pc::frames();
+  if (pressed || (down && !st.held[d])) {
+    st.held[d] = down;
+    st.heldsince[d] = now;
+    return true;
+  }
+  if (!down) {
+    st.held[d] = false;
+    return false;
+  }
+  const uint64_t t = now - st.heldsince[d];
+  return t >= REPEAT_DELAY && (t - REPEAT_DELAY) % REPEAT_EVERY == 0;
+}
+
+// The bomb keys of every set (a pad's A) and Enter; the set whose bomb key it was, or -1.
+bool okPressed(int16_t& set) {
+  set = -1;
+  // Both presses are taken, the second even when the first was there.
+  const bool enter = KEY_takePress(0x1C);
+  const bool keypadenter = KEY_takePress(0x9C);
+  bool ok = enter || keypadenter;
+  for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s)
+    if (KEY_takePress(uint8_t(controlsets[s].bombkey))) {
+      ok = true;
+      if (set < 0) set = s;
+    }
+  return ok;
+}
+
+bool backPressed() {
+  bool b = KEY_takePress(KEY_ESCAPE);
+  for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s) b |= KEY_takePress(uint8_t(controlsets[s].ignitekey));
+  return b;
+}
+
+void readMouse() {
+  pc::REGS r;
+  r.eax = 3;
+  pc::int386(0x33, r);
+  const int16_t x = int16_t(int16_t(r.ecx) / 2), y = int16_t(r.edx);  // mode 13h: 640 x 200 driver columns
+  const bool settling = st.windowchanged && pc::frames() - st.windowchanged < WINDOW_SETTLES;
+  if (st.lastmousex >= 0 && (x != st.lastmousex || y != st.lastmousey) && !settling) st.mouseshown = true;
+  st.lastmousex = x;
+  st.lastmousey = y;
+  st.mousex = x;
+  st.mousey = y;
+}
+
+// The row under the mouse, or -1; `part` tells where across it is: -1 the
+// value's left arrow, 1 its right arrow, 0 elsewhere.
+int16_t rowAt(int x, int y, int& part) {
+  const LAYOUT l = layoutOf(current().count, st.screen == SCR_TITLE);
+  part = 0;
+  if (x < l.left || x >= l.right) return -1;
+  const int16_t i = int16_t((y - l.top) / ROW_HEIGHT);
+  if (y < l.top || i >= current().count) return -1;
+  if (isChoice(current().rows[i])) {
+    if (x >= l.valuex - 10 && x < l.valuex) part = -1;
+    if (x >= l.right - 14) part = 1;
+  }
+  return i;
+}
+
+MENUEXIT handleMouse() {
+  readMouse();
+  int part = 0;
+  MENUEXIT exit = MENU_STAY;
+  while (clicks) {
+    clicks = uint8_t(clicks - 1);
+    st.mouseshown = true;
+    if (st.binding >= 0) continue;
+    const int16_t i = rowAt(clickx / 2, clicky, part);
+    if (i < 0) continue;
+    st.cursor[st.screen] = i;
+    const ROW r = current().rows[i];
+    sound(SFX_MENUCHOICE);
+    if (isChoice(r) && part != 0)
+      change(r, part);
+    else
+      exit = act(r);
+    if (exit != MENU_STAY) break;
+  }
+  while (rightclicks) {
+    rightclicks = uint8_t(rightclicks - 1);
+    if (st.binding < 0) back();
+  }
+  return exit;
+}
+
+// The pointer over a row chooses it when it moves there.
+void hover(int16_t oldx, int16_t oldy) {
+  if (!st.mouseshown || st.binding >= 0 || (st.mousex == oldx && st.mousey == oldy)) return;
+  if (st.windowchanged && pc::frames() - st.windowchanged < WINDOW_SETTLES) return;
+  int part;
+  const int16_t i = rowAt(st.mousex, st.mousey, part);
+  if (i >= 0 && i != st.cursor[st.screen]) {
+    st.cursor[st.screen] = i;
+    sound(SFX_MENUMOVE);
+  }
+}
+
+// ---- Remembered choices ------------------------------------------------------------------
+
+void readRemembered(const MATCHOPTIONS& fallback) {
+  menuchoices.options = fallback;
+  menuchoices.map = 0;
+  menuchoices.netplayers = 2;
+  MATCHOPTIONS o = fallback;
+  const std::string players = pc::settingText("last_players");
+  if (!players.empty()) {
+    std::string why;
+    if (!MATCH_parseSlotList(players, false, o, why)) {
+      std::fprintf(stderr, "fusebrat: the settings file's last_players (%s) is not taken: %s\n", players.c_str(),
+                   why.c_str());
+      o = fallback;
+    }
+  }
+  // The menu always has four slots: the ones not listed are off.
+  for (int16_t i = o.nrofslots; i < MATCH_MAXSLOTS; ++i) o.slots[i] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
+  o.nrofslots = MATCH_MAXSLOTS;
+  if (!players.empty() || pc::settingText("last_rules")[0]) {
+    o.rules = pc::settingNumber("last_rules") ? RULES_CLASSIC : RULES_MATCH;
+    o.wins = int16_t(pc::settingNumber("last_wins"));
+    o.time = int16_t(pc::settingNumber("last_time"));
+    o.start = pc::settingNumber("last_start") ? START_BOOSTED : START_STANDARD;
+    o.dark = uint8_t(pc::settingNumber("last_dark"));
+  }
+  menuchoices.options = o;
+  const std::string last = pc::settingText("last_map");
+  for (size_t i = 0; i < maps.size(); ++i)
+    if (maps[i].file == last) menuchoices.map = int16_t(i + 1);
+}
+
+// "The Classic" as the small font writes it: lower case, the rest as blanks.
+std::string fontText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const char l = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    out += smallFontHas(l) ? l : ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- The menu's face --------------------------------------------------------------------
+
+void MENU_init(const MATCHOPTIONS& fallback) {
+  MATCH_initControlSets();
+  maps.clear();
+  for (const std::string& file : MAP_listAll()) {
+    MAPDATA m;
+    std::string error;
+    if (!MAP_read(file.c_str(), m, error)) continue;  // the list names only maps that play
+    const std::string base = std::filesystem::path(file).stem().string();
+    maps.push_back({file, fontText(m.name[0] ? std::string_view(m.name) : std::string_view(base))});
+  }
+  readRemembered(fallback);
+  st = MENUSTATE{};
+  // The mouse driver: its pointer is drawn by the menu.
+  pc::REGS r;
+  r.eax = 0;
+  pc::int386(0x33, r);
+  st.mousethere = uint16_t(r.eax) == 0xFFFF;
+}
+
+void MENU_open() {
+  KEY_clearPresses();
+  for (bool& h : st.held) h = false;
+  st.binding = -1;
+  clicks = 0;
+  rightclicks = 0;
+  if (st.mousethere) pc::mouseSetHandler(2 | 8, mouseEvent);
+  readMouse();
+}
+
+MENUEXIT MENU_frame() {
+  const int16_t oldx = st.mousex, oldy = st.mousey;
+  MENUEXIT exit = handleMouse();
+  if (exit != MENU_STAY) return exit;
+  hover(oldx, oldy);
+  if (st.binding >= 0) {
+    takeBindingKey();
+    return MENU_STAY;
+  }
+  const int16_t count = current().count;
+  int16_t& cursor = st.cursor[st.screen];
+  if (directionPressed(D_UP)) {
+    cursor = int16_t((cursor + count - 1) % count);
+    sound(SFX_MENUMOVE);
+  }
+  if (directionPressed(D_DOWN)) {
+    cursor = int16_t((cursor + 1) % count);
+    sound(SFX_MENUMOVE);
+  }
+  const ROW r = currentRow();
+  for (DIRECTION d : {D_LEFT, D_RIGHT})
+    if (directionPressed(d) && isChoice(r)) {
+      change(r, d == D_LEFT ? -1 : 1);
+      sound(SFX_MENUCHOICE);
+    }
+  int16_t set;
+  if (okPressed(set)) {
+    sound(SFX_MENUCHOICE);
+    if (st.screen == SCR_PLAY && set >= 0 && claimSlot(set)) return MENU_STAY;
+    exit = act(currentRow());
+    if (exit != MENU_STAY) return exit;
+  }
+  if (backPressed()) {
+    sound(SFX_MENUMOVE);
+    if (st.screen == SCR_TITLE && currentRow() == R_QUIT) return MENU_QUIT;
+    back();
+  }
+  return MENU_STAY;
+}
+
+void MENU_tell(const std::string& text) { tell(text, true); }
+
+int16_t MENU_mapCount() { return int16_t(maps.size()); }
+const char* MENU_mapFile(int16_t i) { return maps[size_t(i)].file.c_str(); }
+const char* MENU_mapName(int16_t i) { return maps[size_t(i)].name.c_str(); }
+
+bool MENU_rememberChoices(std::string& error) {
+  const MATCHOPTIONS& o = menuchoices.options;
+  const std::vector<pc::SettingChange> changes = {
+      {"last_players", MATCH_slotList(o)},
+      {"last_rules", o.rules == RULES_MATCH ? "match" : "classic"},
+      {"last_wins", std::to_string(o.wins)},
+      {"last_time", std::to_string(o.time)},
+      {"last_start", o.start == START_BOOSTED ? "boosted" : "standard"},
+      {"last_dark", o.dark ? "1" : "0"},
+      {"last_map", menuchoices.map > 0 ? maps[size_t(menuchoices.map - 1)].file : ""},
+  };
+  return pc::saveSettings(changes, error);
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+namespace {
+
+std::string onOff(bool on) { return on ? "on" : "off"; }
+
+std::string labelOf(ROW r) {
+  switch (r) {
+    case R_PLAY: return "play";
+    case R_NETWORK: return "network";
+    case R_SETTINGS: return "settings";
+    case R_HELP: return "help";
+    case R_QUIT: return "quit";
+    case R_SLOT1: case R_SLOT2: case R_SLOT3: case R_SLOT4: return "player " + std::to_string(r - R_SLOT1 + 1);
+    case R_RULES: return "rules";
+    case R_WINS: return "wins to take it";
+    case R_TIME: return "round time";
+    case R_START: return "start";
+    case R_DARK: return "dark rows";
+    case R_ARENA: return "arena";
+    case R_GO: return "start the match!";
+    case R_NETPLAYERS: return "players in all";
+    case R_CONNECT: return "connect on the lan";
+    case R_KEYS: return "keys of the players";
+    case R_SCALE: return "window scale";
+    case R_SCALING: return "scaling";
+    case R_FULLSCREEN: return "full screen";
+    case R_SOUND: return "sound card";
+    case R_EFFECTS: return "effects volume";
+    case R_MUSIC: return "music volume";
+    case R_GAMEPADS: return "gamepads";
+    case R_KEYSET: return "control set";
+    case R_BINDUP: case R_BINDDOWN: case R_BINDLEFT: case R_BINDRIGHT: case R_BINDBOMB: case R_BINDIGNITE:
+      return bindactionnames[r - R_BINDUP];
+    case R_KEYDEFAULTS: return "every key as at first";
+    case R_BACK: return "back";
+  }
+  return "";
+}
+
+// The value of a row, and whether it is wrong (shown in red).
+std::string valueOf(ROW r, bool& bad) {
+  bad = false;
+  const MATCHOPTIONS& o = menuchoices.options;
+  switch (r) {
+    case R_SLOT1: case R_SLOT2: case R_SLOT3: case R_SLOT4:
+      return kindchoices[kindIndex(o.slots[r - R_SLOT1])].name;
+    case R_RULES: return o.rules == RULES_MATCH ? "match" : "classic";
+    case R_WINS: return std::to_string(o.wins);
+    case R_TIME: return std::to_string(o.time) + " s";
+    case R_START: return o.start == START_BOOSTED ? "boosted" : "standard";
+    case R_DARK: return onOff(o.dark);
+    case R_ARENA: return menuchoices.map == 0 ? "built-in" : maps[size_t(menuchoices.map - 1)].name;
+    case R_NETPLAYERS: return std::to_string(menuchoices.netplayers);
+    case R_SCALE: return std::to_string(scaleNow());
+    case R_SCALING: return scalings[std::min<uint64_t>(pc::settingNumber("scaling"), 2)];
+    case R_FULLSCREEN: return onOff(pc::settingNumber("fullscreen"));
+    case R_SOUND: return onOff(pc::settingNumber("sound"));
+    case R_EFFECTS: return std::to_string(pc::settingNumber("effects_volume"));
+    case R_MUSIC: return std::to_string(pc::settingNumber("music_volume"));
+    case R_GAMEPADS: return onOff(pc::settingNumber("gamepads"));
+    case R_KEYSET: return std::to_string(st.keyset + 1);
+    case R_BINDUP: case R_BINDDOWN: case R_BINDLEFT: case R_BINDRIGHT: case R_BINDBOMB: case R_BINDIGNITE: {
+      if (st.binding == r - R_BINDUP) return "press a key";
+      const uint8_t host = BIND_hostKeyOf(pc::currentKeyMap(), BIND_pcKey(st.keyset, BINDACTION(r - R_BINDUP)));
+      bad = host == 0;
+      return host ? fontText(BIND_keyName(host)) : "none";
+    }
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void MENU_draw() {
+  const SCREENROWS& s = current();
+  const bool title = st.screen == SCR_TITLE;
+  const LAYOUT l = layoutOf(s.count, title);
+  drawTitle(title);
+  drawPanel(l, s.title);
+  for (int16_t i = 0; i < s.count; ++i) {
+    const ROW r = s.rows[i];
+    bool bad = false;
+    const std::string value = valueOf(r, bad);
+    drawRow(l, i, labelOf(r), value, i == st.cursor[st.screen], isChoice(r), bad);
+  }
+  if (!st.message.empty()) drawFoot(fontText(st.message), st.messagebad);
+  else if (title) drawFoot("arrows and enter - or a pad - or the mouse", false);
+  if (st.mouseshown) drawPointer(st.mousex, st.mousey);
+}

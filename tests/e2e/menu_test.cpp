@@ -1,0 +1,330 @@
+// fusebrat's title menu from the outside: a headless run driven by keys, by a
+// virtual gamepad and by the mouse goes from the title through Play into a
+// match of two wins and back to the menu; the second match of a run plays
+// as the first; a key bound in Settings is written to the settings file and
+// plays at the next start; a settings folder that cannot be written is said
+// and loses nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings file of the test's own, where a user's is
+// ($XDG_CONFIG_HOME/fusebrat/settings; the runner's /dev/null takes no writes).
+struct SettingsDir {
+  fs::path home;  // XDG_CONFIG_HOME
+  fs::path dir;   // its fusebrat/
+  fs::path file;
+  explicit SettingsDir(const std::string& name, const std::string& text = "") {
+    home = fs::temp_directory_path() / ("fusebrat-menu-" + name + "-" + std::to_string(getpid()));
+    dir = home / "fusebrat";
+    fs::remove_all(home);
+    fs::create_directories(dir);
+    file = dir / "settings";
+    if (!text.empty()) std::ofstream(file) << text;
+  }
+  ~SettingsDir() {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, ec);
+    fs::remove_all(home, ec);
+  }
+  std::string read() const {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The menu's first choices two players at the keyboard (without options:
+// one against three computers).
+const std::vector<std::string> twohumans = {"--menu", "--players", "keys1,keys2"};
+
+e2e::Run menuRun(const std::string& script, const SettingsDir& settings, std::vector<std::string> args = {}) {
+  e2e::Run run;
+  run.program = "fusebrat";
+  run.args = std::move(args);
+  run.script = script;
+  run.maxframes = 6000;
+  run.env = {{"FUSEBRAT_SETTINGS", ""}, {"XDG_CONFIG_HOME", settings.home.string()}};
+  return run;
+}
+
+std::vector<std::string> matchLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("round ") || line.starts_with("match: ")) lines.push_back(line);
+  return lines;
+}
+
+bool samePicture(const e2e::Picture& a, const e2e::Picture& b) {
+  return a.valid() && b.valid() && a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// How each way of steering the menu says up, down, left, Enter and Escape,
+// and a click on a row of the title or the play screen.
+struct WAY {
+  const char* name;
+  std::string (*up)(int frame);
+  std::string (*down)(int frame);
+  std::string (*left)(int frame);
+  std::string (*ok)(int frame);
+};
+
+std::string at(int frame, const std::string& what) { return std::to_string(frame) + " " + what + "\n"; }
+
+const WAY keyboard = {
+    "keyboard", [](int f) { return at(f, "tap Up"); }, [](int f) { return at(f, "tap Down"); },
+    [](int f) { return at(f, "tap Left"); }, [](int f) { return at(f, "tap Enter"); }};
+const WAY gamepad = {
+    "gamepad", [](int f) { return at(f, "pad 1 tap up"); }, [](int f) { return at(f, "pad 1 tap down"); },
+    [](int f) { return at(f, "pad 1 tap left"); }, [](int f) { return at(f, "pad 1 tap a"); }};
+
+std::string click(int frame, int x, int y) {
+  return at(frame, "move " + std::to_string(x) + " " + std::to_string(y)) + at(frame + 2, "press left") +
+         at(frame + 3, "release left");
+}
+
+// Title -> Play -> wins 3 to 2 -> start the match!, by `way`; returns the
+// frame the match starts at.
+std::string toMatch(const WAY& w, int& start) {
+  std::string s;
+  s += w.ok(40);                                // play
+  for (int i = 0; i < 5; ++i) s += w.down(50 + 6 * i);  // to "wins to take it"
+  s += w.left(90);                              // 3 -> 2
+  for (int i = 0; i < 5; ++i) s += w.down(100 + 6 * i);  // to "start the match!"
+  s += w.ok(140);
+  start = 140;
+  return s;
+}
+
+// The match: player 1 lays a bomb and stays, twice; a bomb press skips the
+// wins; player 2 takes the match; Enter on the results goes back to the
+// menu, Escape three times quits.
+std::string matchAndBack(int s) {
+  std::string t;
+  t += at(s + 20, "tap Left Ctrl");
+  t += at(s + 300, "tap Right Ctrl");  // skips the wins of round 1
+  t += at(s + 340, "tap Left Ctrl");
+  t += at(s + 620, "tap Right Ctrl");  // the match is won: the results
+  t += at(s + 700, "tap Enter");       // back to the menu
+  t += at(s + 760, "tap Escape") + at(s + 780, "tap Escape") + at(s + 800, "tap Escape");
+  return t;
+}
+
+TEST(Menu, KeysPadAndMouseGoThroughPlayIntoAMatchAndBack) {
+  const WAY* ways[] = {&keyboard, &gamepad, nullptr};
+  for (const WAY* w : ways) {
+    SCOPED_TRACE(w ? w->name : "mouse");
+    SettingsDir settings(w ? w->name : "mouse");
+    int start = 0;
+    std::string script;
+    if (w) {
+      script = toMatch(*w, start);
+    } else {
+      // The mouse: Play on the title, the left arrow of the wins, the start row.
+      script = click(40, 150, 92) + click(70, 154, 99 + 4) + click(100, 100, 158);
+      start = 103;
+    }
+    script += matchAndBack(start);
+    e2e::Run run = menuRun(script, settings, twohumans);
+    run.shotframes = {30, uint64_t(start - 5), uint64_t(start + 60), uint64_t(start + 250), uint64_t(start + 690),
+                      uint64_t(start + 740)};
+    const e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    const std::vector<std::string> lines = matchLines(r.out);
+    ASSERT_GE(lines.size(), 4u) << r.describe();
+    EXPECT_TRUE(lines[0].starts_with("match: seed ")) << lines[0];
+    EXPECT_EQ(lines.back(), "match: player 2 wins (wins: 0 2)") << r.describe();
+    for (uint64_t f : run.shotframes) {
+      const e2e::Picture p = r.picture(f);
+      ASSERT_TRUE(p.valid()) << "frame " << f;
+      EXPECT_EQ(p.width, 320);
+    }
+    // The title, the play screen, the match, the wins, the results and the
+    // menu again are each a picture of their own.
+    for (size_t i = 0; i + 1 < run.shotframes.size(); ++i)
+      EXPECT_FALSE(samePicture(r.picture(run.shotframes[i]), r.picture(run.shotframes[i + 1]))) << i;
+    // The choices are remembered for the next start.
+    const std::string saved = settings.read();
+    EXPECT_NE(saved.find("last_players = keys1,keys2,off,off\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("last_wins = 2\n"), std::string::npos) << saved;
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+  }
+}
+
+// A pad pressing A on the play screen takes a free slot: player 2 is set to
+// off first, and pad 2's A makes it that pad's.
+TEST(Menu, APadPressingAClaimsAFreeSlot) {
+  SettingsDir settings("claim");
+  std::string script = keyboard.ok(40) + keyboard.down(50) + at(60, "tap Left");  // keys 2 -> off
+  script += at(80, "pad 2 tap a");  // claims player 2 as pad 2
+  for (int i = 0; i < 9; ++i) script += keyboard.down(90 + 6 * i);  // "start the match!"
+  script += keyboard.ok(150) + at(200, "tap Escape") + at(230, "tap Enter");
+  script += at(260, "tap Escape") + at(280, "tap Escape") + at(300, "tap Escape");
+  e2e::Run run = menuRun(script, settings, twohumans);
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(settings.read().find("last_players = keys1,pad2,off,off\n"), std::string::npos) << settings.read();
+}
+
+// One player at the keys and three computer players: the first choices of
+// fusebrat started without options (Play, down to the start row, Enter), and
+// chosen on the play screen from two at the keys. The match has all four
+// (Escape stops it at once here; the bots' own matches are the bots' tests).
+TEST(Menu, OneHumanAndThreeComputerPlayers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string choose;  // from the title to the start row
+  };
+  std::string chosen = keyboard.ok(40) + keyboard.down(50);
+  for (int i = 0; i < 3; ++i) chosen += keyboard.left(60 + 6 * i);  // player 2: keys 2 -> off -> hard -> normal
+  chosen += keyboard.down(90);
+  for (int i = 0; i < 2; ++i) chosen += keyboard.left(100 + 6 * i);  // player 3: off -> hard -> normal
+  chosen += keyboard.down(120);
+  for (int i = 0; i < 2; ++i) chosen += keyboard.left(130 + 6 * i);  // player 4
+  for (int i = 0; i < 7; ++i) chosen += keyboard.down(150 + 6 * i);  // "start the match!"
+  std::string first = keyboard.ok(40);
+  for (int i = 0; i < 10; ++i) first += keyboard.down(60 + 6 * i);
+  const Case cases[] = {{"without options", {}, first}, {"chosen", twohumans, chosen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDir settings("bots");
+    std::string script = c.choose + keyboard.ok(200) + at(400, "tap Escape") + at(430, "tap Enter");
+    script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
+    e2e::Run run = menuRun(script, settings, c.args);
+    run.shotframes = {195, 390};
+    const e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_NE(settings.read().find("last_players = keys1,bot,bot,bot\n"), std::string::npos) << settings.read();
+    const std::vector<std::string> lines = matchLines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.describe();
+    EXPECT_TRUE(lines.back().ends_with("(wins: 0 0 0 0)")) << r.describe();
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+  }
+}
+
+// The second match of a run, with the same seed and the same input, is the
+// first again: every line and every picture.
+TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
+  SettingsDir settings("again");
+  std::string script = at(30, "tap Enter") + at(40, "tap Up") + at(45, "tap Up");
+  auto match = [](int s) {
+    return at(s, "tap Enter") + at(s + 20, "down Right") + at(s + 40, "up Right") + at(s + 44, "tap Left Ctrl") +
+           at(s + 50, "down Down") + at(s + 70, "up Down") + at(s + 80, "tap T") + at(s + 200, "tap Keypad 4") +
+           at(s + 240, "tap Escape") + at(s + 270, "tap Enter");
+  };
+  script += match(60) + match(360);
+  script += at(660, "tap Escape") + at(680, "tap Escape") + at(700, "tap Escape");
+  e2e::Run run = menuRun(script, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
+  for (int d = 2; d < 240; d += 6) run.shotframes.push_back(uint64_t(60 + d)), run.shotframes.push_back(uint64_t(360 + d));
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<std::string> lines = matchLines(r.out);
+  ASSERT_EQ(lines.size() % 2, 0u) << r.describe();
+  ASSERT_GE(lines.size(), 4u) << r.describe();
+  const size_t half = lines.size() / 2;
+  EXPECT_EQ(lines[0], "match: seed 9");
+  for (size_t i = 0; i < half; ++i) EXPECT_EQ(lines[i], lines[half + i]) << i;
+  for (int d = 2; d < 240; d += 6)
+    EXPECT_TRUE(samePicture(r.picture(uint64_t(60 + d)), r.picture(uint64_t(360 + d)))) << "frame " << d << " of the match";
+}
+
+// Settings -> keys -> set 1 -> bomb: Q. The file says so, Left Ctrl sends
+// nothing any more, and the next start lays player 1's bomb with Q.
+TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
+  SettingsDir settings("bind", "# my settings\nscale = 2\n");
+  std::string script = at(30, "tap Down") + at(36, "tap Down") + at(42, "tap Enter");  // settings
+  script += at(50, "tap Enter");                                                       // keys of the players
+  for (int i = 0; i < 5; ++i) script += at(60 + 6 * i, "tap Down");                   // bomb
+  script += at(100, "tap Enter") + at(110, "tap Q");
+  script += at(130, "tap Escape") + at(140, "tap Escape") + at(150, "tap Escape") + at(160, "tap Escape");
+  const e2e::Result r = e2e::run(menuRun(script, settings));
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const std::string saved = settings.read();
+  EXPECT_TRUE(saved.starts_with("# my settings\nscale = 2\n")) << saved;
+  EXPECT_NE(saved.find("key Q = Left Ctrl\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("key Left Ctrl = none\n"), std::string::npos) << saved;
+
+  // The next start: Q lays the bomb, Left Ctrl no longer does.
+  auto play = [&](const char* key, const SettingsDir& with) {
+    e2e::Run run = menuRun(key ? at(20, std::string("tap ") + key) + at(200, "tap Escape") + at(220, "tap Enter")
+                               : at(200, "tap Escape") + at(220, "tap Enter"),
+                           with, {"--players", "keys1", "--rules", "classic", "--seed", "1"});
+    run.shotframes = {60};
+    return e2e::run(run);
+  };
+  SettingsDir plain("plain");
+  const e2e::Result q = play("Q", settings), ctrl = play("Left Ctrl", settings), none = play(nullptr, settings),
+                    before = play("Left Ctrl", plain);
+  for (const e2e::Result* x : {&q, &ctrl, &none, &before}) ASSERT_EQ(x->exitcode, 0) << x->describe();
+  EXPECT_FALSE(samePicture(q.picture(60), none.picture(60))) << "Q laid no bomb";
+  EXPECT_TRUE(samePicture(ctrl.picture(60), none.picture(60))) << "Left Ctrl still lays the bomb";
+  EXPECT_TRUE(samePicture(q.picture(60), before.picture(60))) << "Q's bomb is not Left Ctrl's";
+}
+
+// A key pressed and let go within one frame (a quick tap in a window: SDL
+// hands over both at once, as xdotool's key does) moves the menu as a tap
+// held for a frame does.
+TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
+  auto quick = [](int f, const char* key) {
+    return at(f, std::string("down ") + key) + at(f, std::string("up ") + key);
+  };
+  std::string held = keyboard.ok(40), within = keyboard.ok(40);
+  for (int i = 0; i < 5; ++i) held += at(50 + 6 * i, "tap Down"), within += quick(50 + 6 * i, "Down");
+  held += at(90, "tap Left") + at(96, "tap Up");  // wins 3 -> 2, then up to the rules
+  within += quick(90, "Left") + quick(96, "Keypad 8");  // a control set's up key too
+  const std::string quit = at(120, "tap Escape") + at(130, "tap Escape") + at(140, "tap Escape");
+  SettingsDir a("quick-held"), b("quick-within");
+  e2e::Run runheld = menuRun(held + quit, a), runwithin = menuRun(within + quit, b);
+  runheld.shotframes = runwithin.shotframes = {30, 80, 110};
+  const e2e::Result rh = e2e::run(runheld), rw = e2e::run(runwithin);
+  ASSERT_EQ(rh.exitcode, 0) << rh.describe();
+  ASSERT_EQ(rw.exitcode, 0) << rw.describe();
+  EXPECT_FALSE(samePicture(rh.picture(30), rh.picture(110))) << "the taps changed nothing to see";
+  for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
+}
+
+// A settings folder nobody can write into (a read-only mount, which stops
+// root too; without the rights to make one, a folder of mode 555 for a user
+// who is not root): the change is said on standard error and on the screen,
+// the program goes on, and the file is as it was, with nothing beside it.
+TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
+  const std::string text = "# mine\neffects_volume = 4\n";
+  SettingsDir settings("readonly", text);
+  std::string script = at(30, "tap Down") + at(36, "tap Down") + at(42, "tap Enter");  // settings
+  for (int i = 0; i < 5; ++i) script += at(50 + 6 * i, "tap Down");                  // effects volume
+  script += at(90, "tap Right") + at(100, "tap Escape") + at(110, "tap Escape") + at(120, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.shotframes = {95};
+  const std::string d = settings.dir.string();
+  if (geteuid() == 0) {
+    if (std::system("unshare --mount true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace for a read-only folder";
+    run.wrapper = {"unshare", "--mount", "sh", "-c",
+                   "mount --bind '" + d + "' '" + d + "' && mount -o remount,bind,ro '" + d + "' && exec \"$0\" \"$@\""};
+  } else {
+    fs::permissions(settings.dir, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(r.err.find("fusebrat: cannot save the settings file " + settings.file.string() + ": "), std::string::npos)
+      << r.describe();
+  EXPECT_NE(r.err.find("the change holds until fusebrat ends"), std::string::npos) << r.describe();
+  EXPECT_EQ(settings.read(), text);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(settings.dir)) ++files;
+  EXPECT_EQ(files, 1u);
+  EXPECT_TRUE(r.picture(95).valid());
+}
+
+}  // namespace
