@@ -19,6 +19,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
 #include "game/render/storm.h"
@@ -50,6 +51,9 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   numlocal = here;
   netprogram = "fusebrat";
   netleave = MATCH_playerLeft;
+  // The map travels too: the first station that named one sends it.
+  netsharemap = 1;
+  netoffermap = !cmd.map.empty();
   MATCH_encodeOptions(matchoptions, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
   initAllPlayers();
