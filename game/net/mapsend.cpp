@@ -1,6 +1,7 @@
 #include "game/net/mapsend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -170,7 +171,7 @@ MAPTAKE MAPSEND_take(MAPREADER& reader, const uint8_t payload[IPX_PAYLOADSIZE]) 
 
 bool MAPSEND_complete(const MAPREADER& reader) { return reader.have == (NROFCHUNKS == 32 ? ~0u : (1u << NROFCHUNKS) - 1); }
 
-int MAPSEND_held(const MAPREADER& reader) { return __builtin_popcount(reader.have); }
+int MAPSEND_held(const MAPREADER& reader) { return std::popcount(reader.have); }
 
 MAPVERDICT MAPSEND_judgeRecord(const MAPDATA& map) {
   MAPVERDICT v{};
@@ -385,7 +386,7 @@ int16_t MULTI_shareMap() {
             if (k == thisnode || (peers[k].status.flags & STATUS_TOOK)) continue;
             printStation(k);
             pc::printf(" has not taken the map in 10 seconds (it holds %d of %d pieces)\n",
-                       __builtin_popcount(peers[k].status.have), NROFCHUNKS);
+                       std::popcount(peers[k].status.have), NROFCHUNKS);
             break;
           }
         }

@@ -225,6 +225,34 @@ TEST(MapNetwork, TheMapOneStationNamesIsSentAndEveryStationPlaysItInStep) {
   EXPECT_EQ(shared[0], shared[1]);
 }
 
+TEST(MapNetwork, OfThreeStationsTheOneThatNamesTheMapSendsItToBoth) {
+  // Two stations receive: the sender waits for both, and each of them for
+  // the sender's word that all took it. Escape on one ends the game on all.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs;
+  for (int i = 0; i < 3; ++i) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.args = {"--net", "3", "--seed", std::to_string(20 + i)};
+    if (i == 1) run.args.insert(run.args.end(), {"--map", "corridors.map"});
+    run.script = i == 2 ? "300 tap Escape\n420 tap Enter\n" : "420 tap Enter\n";
+    run.startdelay = 0.2 * i;
+    run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
+    run.timeoutseconds = 120;
+    run.maxframes = 100;
+    runs.push_back(run);
+  }
+  const auto results = e2e::runTogether(runs);
+  const std::string line = "Network game: map \"Corridors\" of station " + std::to_string(nodeOf(results[1].out)) +
+                           ", checksum " + checksumOf("corridors.map");
+  for (const e2e::Result& r : results) {
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_TRUE(printed(r.out, line)) << line << "\n" << r.describe();
+    EXPECT_EQ(sharedLines(r.out), sharedLines(results[0].out));
+  }
+  EXPECT_EQ(sharedLines(results[0].out).size(), 4u) << results[0].describe();  // seed, stopped, map, ticks
+}
+
 TEST(MapNetwork, WhenBothNameAMapTheFirstStationsIsPlayedAndTheOtherIsTold) {
   const auto results = networkMatch({"--seed", "3", "--map", "maze.map"}, {"--seed", "4", "--map", "open.map"});
   ASSERT_EQ(results.size(), 2u);
