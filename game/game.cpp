@@ -200,7 +200,8 @@ void handleKeyCommands() {
 bool matchPlaying() {
   if (netplay && netquit && matchphase != PHASE_OVER) MATCH_escape();
   if (matchphase == PHASE_OVER) return !MATCH_resultsDone();
-  if (KEY_isDown(KEY_ESCAPE)) {
+  // Held, or pressed and let go within the frame (a quick tap in a window).
+  if (KEY_isDown(KEY_ESCAPE) || KEY_takePress(KEY_ESCAPE)) {
     if (netplay)
       LOCKSTEP_requestQuit();
     else
@@ -238,7 +239,7 @@ void frameLoop() {
 
     // 4. Space pauses the tick's game work while it is held; in a network
     // game the pause is the tick's, from any station, and holds main alike.
-    while (!frameshell && (netplay ? netpaused : KEY_isDown(KEY_SPACE))) {
+    while (!frameshell && (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE))) {
       paused = 1;
       pc::idle();
     }

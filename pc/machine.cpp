@@ -147,7 +147,10 @@ void applyScript() {
 }
 
 void resetDevices() {
-  std::memset(lowmemory, 0, sizeof lowmemory);
+  // Zero from the start: the first boot leaves its pages untouched.
+  static bool used = false;
+  if (used) std::memset(lowmemory, 0, sizeof lowmemory);
+  used = true;
   m.now = 0;
   m.frames = 0;
   m.iflag = true;

@@ -9,6 +9,7 @@
 // change shows from the next row scanned on, as on a VGA: the picture of a
 // frame is put together band by band from the DAC of each row's time.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,7 +52,10 @@ struct State {
   bool brightbackgrounds = false;
 };
 State s;
-std::unique_ptr<uint8_t[]> lfb;
+struct Free {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+std::unique_ptr<uint8_t[], Free> lfb;
 
 // The DAC changes of the frame being scanned, in row order; kept apart from
 // State so that their room stays allocated from frame to frame.
@@ -311,8 +315,10 @@ void vbe(REGS& r) {
 void reset() {
   s = State{};
   nbands = 0;
-  if (!lfb) lfb.reset(new uint8_t[LFB_SIZE]);
-  std::memset(lfb.get(), 0, LFB_SIZE);
+  // The first time from pages the system hands over zeroed, untouched until
+  // a mode uses them (a start-up that writes 4 MB costs a thousand faults).
+  if (!lfb) lfb.reset(static_cast<uint8_t*>(std::calloc(LFB_SIZE, 1)));
+  else std::memset(lfb.get(), 0, LFB_SIZE);
   s.framestart = 0;
   s.inretraceevent = true;
   scheduleNext();

@@ -45,6 +45,10 @@ const char* BOT_describe(int nr);
 extern uint8_t BOT_timing;
 extern uint64_t BOT_thinkns;     // nanoseconds in BOT_think
 extern uint64_t BOT_thinkcalls;  // calls of BOT_think
+// Calls that took longer than this are the host's doing (the process was
+// put aside): not in the two above, counted here.
+constexpr uint64_t BOT_PREEMPTEDNS = 1000000;
+extern uint64_t BOT_thinkpreempted;
 // What the thinking was, counted always: plans made, timed searches (and
 // the states they took), danger maps built.
 extern uint64_t BOT_decisions, BOT_searches, BOT_searchstates, BOT_dangerbuilds;

@@ -21,6 +21,7 @@ constexpr int16_t BOT_CHAINLATE = 8;
 
 constexpr int BOT_MAXBOMBS = 128;
 constexpr int BOT_MAXSTOPPERS = 400;  // objects that can stop a flame arm
+constexpr int BOT_MAXSTOPNODES = 2000;  // (stopper, cell, direction) meetings
 constexpr int BOT_MAXPLAYERS = MAXPLAYERS;
 
 // Cell flags of the picture.
@@ -90,7 +91,19 @@ struct BOTWORLD {
   int16_t bombat[MAP_CELLS];  // a bomb lying on the cell, -1 none
   BOTSTOPPER stoppers[BOT_MAXSTOPPERS];
   int16_t nrofstoppers;
-  int16_t stopper[4][MAP_CELLS];
+  int16_t stopper[4][MAP_CELLS];  // the first one
+  // Every stopper a direction's segment on a cell meets, in the flames'
+  // order: a list from stopnode[dir][cell] through the nodes.
+  int16_t stopnode[4][MAP_CELLS];
+  struct {
+    int16_t stopper, next;
+  } stopnodes[BOT_MAXSTOPNODES];
+  int16_t nrofstopnodes;
+  // Flames burning now: the most ticks one on the cell still burns, -1 none.
+  int16_t flameleft[MAP_CELLS];
+  // What the stopper table was made from (0: not made); it is kept while
+  // the same objects stand in the same places.
+  uint64_t stoppersig = 0;
   BOTPLAYER players[BOT_MAXPLAYERS];
   int16_t nrofplayers;
   int16_t closingat[MAP_CELLS];  // the tick a falling wall lands on the cell, BOT_NEVER none
@@ -130,9 +143,17 @@ constexpr int BOT_FUSESONLY = -2;
 // bombs go off only when it says so; -1: nobody's; BOT_FUSESONLY: nobody's
 // bomb goes off before its time). `extra`, when given,
 // are bombs added as if laid now; `ignite`, when not -1, is a bomb index that
-// goes off in this tick (the viewer's ignite key).
+// goes off in this tick (the viewer's ignite key). A viewer `late` ticks
+// late does not see another player's bomb yet that was laid less than that
+// long ago.
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite = -1);
+                     int nrofextra, int ignite = -1, int late = 0);
+
+// How long ago a bomb was laid, by its fuse (a remote-control bomb's long one).
+inline int botBombAge(const BOTBOMB& b) {
+  if (b.fuseat >= BOT_NEVER) return BOT_NEVER;
+  return (b.remote ? 3000 : 100) - 1 - b.fuseat;
+}
 
 // Cells a bomb on `cell` with `range` would put flames on at once (its own
 // cell included, chains not followed), as the arms run now. Returns how many

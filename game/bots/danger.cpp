@@ -57,11 +57,42 @@ int footCell(const OBJECT* o) {
   return botCell(row, column);
 }
 
+// Ticks the frames after `a` take, to the last one (-1 when one of them
+// takes the object's own delay), kept for every frame asked about: flames
+// and crumbling walls play a few animations of constant frames.
+int16_t ticksAfter(const ANIM* a) {
+  struct AFTER {
+    const ANIM* anim;
+    int16_t ticks;
+  };
+  static AFTER known[512];
+  const size_t at = (reinterpret_cast<uintptr_t>(a) >> 3) % 512;
+  for (size_t k = at, probes = 0; probes < 512; k = (k + 1) % 512, ++probes) {
+    if (known[k].anim == a) return known[k].ticks;
+    if (known[k].anim) continue;
+    int ticks = 0;
+    const ANIM* f = a;
+    for (int guard = 0; guard < 64 && !(f->flags & ANIMF_LAST); ++guard) {
+      f = f->next;
+      if (!f) break;
+      if (f->delay == 0) {
+        ticks = -1;
+        break;
+      }
+      ticks += f->delay;
+    }
+    known[k] = {a, int16_t(std::min(ticks, 30000))};
+    return known[k].ticks;
+  }
+  return -1;
+}
+
 // Ticks until an animation ends (a flame's removes it), from its frame and count.
 int16_t animLeft(const OBJECT* f) {
   const ANIM* a = f->anim;
   if (!a) return 0;
   int left = (a->delay ? a->delay : f->animdelay) - f->animcount;
+  if (const int16_t after = ticksAfter(a); after >= 0) return int16_t(std::clamp(left + after, 0, 1000));
   for (int guard = 0; guard < 64 && !(a->flags & ANIMF_LAST); ++guard) {
     a = a->next;
     if (!a) break;
@@ -140,8 +171,16 @@ void addStopper(BOTWORLD& w, const OBJECT* o, int16_t bomb) {
     const int c1 = std::min(MAP_WIDTH - 1, floorDiv(g.band.x + g.band.w - 1, CELL_WIDTH));
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) {
-        int16_t& first = w.stopper[dir][botCell(r, c)];
-        if (first < 0 || stopgeom[first].order > g.order) first = int16_t(k);
+        const int cell = botCell(r, c);
+        if (w.nrofstopnodes >= BOT_MAXSTOPNODES) continue;
+        const int16_t node = w.nrofstopnodes++;
+        w.stopnodes[node].stopper = int16_t(k);
+        // Into the cell's list by order.
+        int16_t* link = &w.stopnode[dir][cell];
+        while (*link >= 0 && stopgeom[w.stopnodes[*link].stopper].order < g.order) link = &w.stopnodes[*link].next;
+        w.stopnodes[node].next = *link;
+        *link = node;
+        w.stopper[dir][cell] = w.stopnodes[w.stopnode[dir][cell]].stopper;
       }
   }
 }
@@ -171,84 +210,122 @@ void readMap() {
 
 void BOT_forgetMap() { seenwidth = -1; }
 
+namespace {
+// The objects that stop flame arms, as this tick's pass finds them: the
+// stopper table is made anew only when they are not the last tick's.
+struct PENDING {
+  const OBJECT* obj;
+  int16_t bomb;
+};
+PENDING pending[BOT_MAXSTOPPERS];
+int nrofpending = 0;
+
+uint64_t mixSig(uint64_t h, uint64_t v) { return (h ^ v) * 1099511628211ull; }
+}  // namespace
+
 void BOT_readWorld(BOTWORLD& w) {
   readMap();
   std::memcpy(w.cell, mapcells, sizeof w.cell);
   std::fill(std::begin(w.itemtype), std::end(w.itemtype), int16_t(0));
   std::fill(std::begin(w.bombat), std::end(w.bombat), int16_t(-1));
   std::fill(std::begin(w.closingat), std::end(w.closingat), BOT_NEVER);
-  std::memset(w.stopper, 0xFF, sizeof w.stopper);  // every entry -1
+  std::memset(w.flameleft, 0xFF, sizeof w.flameleft);
   w.nrofbombs = 0;
-  w.nrofstoppers = 0;
   w.nrofplayers = 0;
+  nrofpending = 0;
+  uint64_t sig = 1469598103934665603ull;
+  auto stopper = [&](const OBJECT* o, int16_t bomb) {
+    if (nrofpending >= BOT_MAXSTOPPERS) return -1;
+    pending[nrofpending] = {o, bomb};
+    sig = mixSig(sig, uint64_t(uint16_t(o->nr)) | uint64_t(uint16_t(o->type)) << 16 | uint64_t(uint16_t(bomb)) << 32 |
+                          uint64_t(o->flags) << 48);
+    sig = mixSig(sig, uint64_t(uint16_t(o->x)) | uint64_t(uint16_t(o->y)) << 16 |
+                          uint64_t(reinterpret_cast<uintptr_t>(o->image)) << 32);
+    return nrofpending++;
+  };
 
-  // Bombs first (their cells are solid for the sliding ones), then the rest.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int n = 0; n <= highestobjnr; ++n) {
-      const OBJECT* o = objlist[n];
-      if (!o || (o->flags & OBJF_REMOVED)) continue;
-      if ((o->type == OBJTYPE_BOMB) != (pass == 0)) continue;
-      switch (o->type) {
-        case OBJTYPE_BOMB: {
-          const BOMBDATA* b = bombData(o);
-          if (!b || w.nrofbombs >= BOT_MAXBOMBS) break;
-          const int h = o->image ? o->image->height : images[1].height;
-          const int cell = bombCentreCell(o->x, o->y, h);
-          if (cell < 0) break;
-          BOTBOMB& bb = w.bombs[w.nrofbombs];
-          bb.obj = o;
-          bb.cell = int16_t(cell);
-          bb.range = (b->owner && b->owner->data) ? playerData(b->owner)->flamerange : 0;
-          bb.ownernr = (b->owner && b->owner->data) ? playerData(b->owner)->playernr : -1;
-          bb.remote = b->bombtype == BOMB_REMOTE;
-          bb.watch = b->bombtype == BOMB_WATCH && b->fuse == -1;
-          bb.fuseat = b->fuse > 0 ? int16_t(b->fuse - 1) : BOT_NEVER;
-          w.bombat[cell] = int16_t(w.nrofbombs);
-          w.cell[cell] |= BCELL_BOMB;
-          bb.stopper = -1;
-          if (o->image) {
-            bb.stopper = w.nrofstoppers;
-            addStopper(w, o, w.nrofbombs);
-            if (bb.stopper >= w.nrofstoppers) bb.stopper = -1;
-          }
-          ++w.nrofbombs;
-          break;
-        }
-        case OBJTYPE_ITEM: {
-          const int cell = footCell(o);
-          if (cell >= 0) {
-            w.cell[cell] |= BCELL_ITEM;
-            w.itemtype[cell] = o->data ? itemData(o)->itemtype : 0;
-          }
-          if (o->image) addStopper(w, o, -1);
-          break;
-        }
-        case OBJTYPE_PLAYER: {
-          if (w.nrofplayers >= BOT_MAXPLAYERS || !o->data) break;
-          const PLAYERDATA* p = playerData(o);
-          if (p->playernr < 0 || p->playernr >= MAXPLAYERS || p->caught) break;
-          BOTPLAYER& bp = w.players[w.nrofplayers++];
-          bp.obj = o;
-          bp.nr = p->playernr;
-          bp.cell = int16_t(botPlayerCell(o));
-          bp.range = p->flamerange;
-          bp.maxbombs = p->maxbombs;
-          bp.bombsout = p->bombsout;
-          bp.bombtype = p->bombtype;
-          bp.canpush = p->canpush;
-          break;
-        }
-        default:
-          if (!o->image || (o->flags & (OBJF_FIREPROOF | OBJF_PASSABLE))) break;
-          if (const int cell = footCell(o); cell >= 0)
-            w.cell[cell] |= o->type == OBJTYPE_BLOCK ? BCELL_BLOCK : BCELL_CRUMBLE;
-          addStopper(w, o, -1);
-          // A crumbling wall leaves an item where it stood.
-          if (o->type == OBJTYPE_CRUMBLE && w.nrofstoppers > 0) w.stoppers[w.nrofstoppers - 1].itemat = animLeft(o);
-          break;
+  // Everything in use but removed; the slides are worked out after, with
+  // every solid cell known.
+  for (int n = 0; n <= highestobjnr; ++n) {
+    const OBJECT* o = objlist[n];
+    if (!o || (o->flags & OBJF_REMOVED)) continue;
+    switch (o->type) {
+      case OBJTYPE_FLAME: {
+        const int row = (o->y + 9) / CELL_ROWS, column = o->x / CELL_WIDTH;
+        if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) break;
+        int16_t& left = w.flameleft[botCell(row, column)];
+        left = std::max(left, animLeft(o));
+        break;
       }
+      case OBJTYPE_DECOR:
+        break;
+      case OBJTYPE_BOMB: {
+        const BOMBDATA* b = bombData(o);
+        if (!b || w.nrofbombs >= BOT_MAXBOMBS) break;
+        const int h = o->image ? o->image->height : images[1].height;
+        const int cell = bombCentreCell(o->x, o->y, h);
+        if (cell < 0) break;
+        BOTBOMB& bb = w.bombs[w.nrofbombs];
+        bb.obj = o;
+        bb.cell = int16_t(cell);
+        bb.range = (b->owner && b->owner->data) ? playerData(b->owner)->flamerange : 0;
+        bb.ownernr = (b->owner && b->owner->data) ? playerData(b->owner)->playernr : -1;
+        bb.remote = b->bombtype == BOMB_REMOTE;
+        bb.watch = b->bombtype == BOMB_WATCH && b->fuse == -1;
+        bb.fuseat = b->fuse > 0 ? int16_t(b->fuse - 1) : BOT_NEVER;
+        w.bombat[cell] = int16_t(w.nrofbombs);
+        w.cell[cell] |= BCELL_BOMB;
+        bb.stopper = o->image ? int16_t(stopper(o, w.nrofbombs)) : int16_t(-1);
+        ++w.nrofbombs;
+        break;
+      }
+      case OBJTYPE_ITEM: {
+        const int cell = footCell(o);
+        if (cell >= 0) {
+          w.cell[cell] |= BCELL_ITEM;
+          w.itemtype[cell] = o->data ? itemData(o)->itemtype : 0;
+        }
+        if (o->image) stopper(o, -1);
+        break;
+      }
+      case OBJTYPE_PLAYER: {
+        if (w.nrofplayers >= BOT_MAXPLAYERS || !o->data) break;
+        const PLAYERDATA* p = playerData(o);
+        if (p->playernr < 0 || p->playernr >= MAXPLAYERS || p->caught) break;
+        BOTPLAYER& bp = w.players[w.nrofplayers++];
+        bp.obj = o;
+        bp.nr = p->playernr;
+        bp.cell = int16_t(botPlayerCell(o));
+        bp.range = p->flamerange;
+        bp.maxbombs = p->maxbombs;
+        bp.bombsout = p->bombsout;
+        bp.bombtype = p->bombtype;
+        bp.canpush = p->canpush;
+        break;
+      }
+      default:
+        if (!o->image || (o->flags & (OBJF_FIREPROOF | OBJF_PASSABLE))) break;
+        if (const int cell = footCell(o); cell >= 0)
+          w.cell[cell] |= o->type == OBJTYPE_BLOCK ? BCELL_BLOCK : BCELL_CRUMBLE;
+        stopper(o, -1);
+        break;
     }
   }
+
+  // The stoppers: the same objects as last tick's in the same places keep
+  // the table (only a crumbling wall's time to its item moves on).
+  sig |= 1;
+  if (sig != w.stoppersig || w.nrofstoppers != nrofpending) {
+    std::memset(w.stopper, 0xFF, sizeof w.stopper);  // every entry -1
+    std::memset(w.stopnode, 0xFF, sizeof w.stopnode);
+    w.nrofstopnodes = 0;
+    w.nrofstoppers = 0;
+    for (int k = 0; k < nrofpending; ++k) addStopper(w, pending[k].obj, pending[k].bomb);
+    w.stoppersig = sig;
+  }
+  for (int k = 0; k < w.nrofstoppers; ++k)
+    if (w.stoppers[k].type == OBJTYPE_CRUMBLE) w.stoppers[k].itemat = animLeft(w.stoppers[k].obj);
+
   // A sliding bomb goes off where its slide ends, if it gets there in time.
   for (int i = 0; i < w.nrofbombs; ++i) {
     BOTBOMB& bb = w.bombs[i];
@@ -283,6 +360,7 @@ struct SIM {
   int16_t hitsneeded[BOT_MAXSTOPPERS + 8];
   int16_t crumbledat[MAP_CELLS];           // destructible walls: the tick a flame crumbled it
   int nrofbombs;
+  bool uncertain;  // something may or may not have happened: another play-through may differ
 };
 SIM sim;
 
@@ -309,6 +387,7 @@ int thereFor(const BOTWORLD& w, int k, int e, int l, int self) {
 
 // Stopper k may be gone from tick t on, by bomb `cause`'s flame.
 void mayGo(int k, int t, int cause) {
+  sim.uncertain = true;
   if (cause == sim.gonecause[k]) {
     sim.gonemaybe[k] = int16_t(std::min<int>(sim.gonemaybe[k], t));
   } else if (t < sim.gonemaybe[k]) {
@@ -320,10 +399,6 @@ void mayGo(int k, int t, int cause) {
   }
 }
 
-// The band of stopper k (a world object's, or a virtual bomb's).
-const BAND& bandOfStopper(const BOTWORLD& w, int k) {
-  return k < w.nrofstoppers ? stopgeom[k].band : virtualband[k - w.nrofstoppers];
-}
 uint32_t orderOf(const BOTWORLD& w, int k) {
   if (k < w.nrofstoppers) return stopgeom[k].order;
   const BAND& b = virtualband[k - w.nrofstoppers];
@@ -338,12 +413,15 @@ uint32_t bombOrder(const BOTWORLD& w, int i) {
 // The stoppers a segment of arm `dir` on `cell` meets, in the flames' order,
 // skipping `self`. Returns how many (room for 16).
 int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, int16_t* out) {
-  const int row = botRow(cell), column = botColumn(cell);
   int n = 0;
-  const int total = w.nrofstoppers + nrofextra;
-  for (int k = 0; k < total && n < 16; ++k) {
-    if (k == self) continue;
-    if (!segmentHits(bandOfStopper(w, k), dir, row, column)) continue;
+  for (int16_t node = w.stopnode[dir][cell]; node >= 0 && n < 16; node = w.stopnodes[node].next)
+    if (w.stopnodes[node].stopper != self) out[n++] = w.stopnodes[node].stopper;
+  if (nrofextra == 0) return n;
+  // The virtual bombs, into the order.
+  const int row = botRow(cell), column = botColumn(cell);
+  for (int e = 0; e < nrofextra && n < 16; ++e) {
+    const int k = w.nrofstoppers + e;
+    if (k == self || !segmentHits(virtualband[e], dir, row, column)) continue;
     int at = n++;
     while (at > 0 && orderOf(w, out[at - 1]) > orderOf(w, k)) {
       out[at] = out[at - 1];
@@ -358,7 +436,7 @@ int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, in
 
 uint64_t BOT_dangerbuilds = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite) {
+                     int nrofextra, int ignite, int late) {
   ++BOT_dangerbuilds;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
@@ -369,15 +447,11 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
     sim.crumbledat[i] = BOT_NEVER;
   }
   // Flames burning now.
-  for (int n = 0; n <= highestobjnr; ++n) {
-    const OBJECT* o = objlist[n];
-    if (!o || o->type != OBJTYPE_FLAME || (o->flags & OBJF_REMOVED)) continue;
-    const int row = (o->y + 9) / CELL_ROWS, column = o->x / CELL_WIDTH;
-    if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) continue;
-    const int c = botCell(row, column);
-    d.from[c] = 0;
-    d.to[c] = std::max(d.to[c], animLeft(o));
-  }
+  for (int c = 0; c < MAP_CELLS; ++c)
+    if (w.flameleft[c] >= 0) {
+      d.from[c] = 0;
+      d.to[c] = w.flameleft[c];
+    }
 
   const int nb = w.nrofbombs;
   sim.nrofbombs = nb + nrofextra;
@@ -396,6 +470,11 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.soft[i] = anytime;
       sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
       if (i == ignite) sim.late[i] = 0;
+      // Not seen yet: it goes off only if a flame seen sets it off.
+      if (late > 0 && b.ownernr != viewer && botBombAge(b) < late) {
+        sim.early[i] = BOT_NEVER;
+        sim.soft[i] = 0;
+      }
     }
     for (int e = 0; e < nrofextra; ++e) {
       const int i = nb + e;
@@ -433,6 +512,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
   static uint8_t seedsoft[BOT_MAXBOMBS + 8];
   for (int pass = 0; pass < 4; ++pass) {
     setUp();
+    sim.uncertain = false;
     if (pass > 0) {
       for (int k = 0; k < nstoppers; ++k) {
         sim.gonemaybe[k] = seedmaybe[k];
@@ -482,6 +562,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
               break;
             }
             crumbling = e >= sim.crumbledat[c] && l <= sim.crumbledat[c] + CRUMBLE_TICKS - 1 ? THERE_SURELY : THERE_MAYBE;
+          if (crumbling == THERE_MAYBE) sim.uncertain = true;
           } else if (w.cell[c] & BCELL_RAISED) {
             break;
           }
@@ -526,10 +607,12 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
               if (surely && ++sim.hitssure[k] >= sim.hitsneeded[k])
                 sim.gonesure[k] = std::min<int16_t>(sim.gonesure[k], int16_t(l + 1));
             }
-            if (there == THERE_SURELY)
+            if (there == THERE_SURELY) {
               stopped = true;
-            else
+            } else {
               sure = false;
+              sim.uncertain = true;
+            }
           }
           if (stopped) break;
           burn(c);
@@ -548,7 +631,8 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       seedearly[i] = sim.early[i];
       seedsoft[i] = sim.soft[i];
     }
-    if (pass > 0 && !changed) break;
+    // Nothing that may or may not be: another play-through would be the same.
+    if ((pass == 0 && !sim.uncertain) || (pass > 0 && !changed)) break;
   }
 }
 

@@ -23,10 +23,13 @@ uint8_t BOT_timing = 0;
 uint64_t BOT_decisions = 0;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
+uint64_t BOT_thinkpreempted = 0;
 
 namespace {
 
 constexpr int PLANROOM = 64;
+constexpr int BOMBSPOTS = 64;  // nearest places looked at for laying a bomb
+constexpr int REMOTE_PATIENCE = 150;  // ticks a remote-control bomb may lie for nothing
 
 constexpr int16_t GOAL_NONE = 0;
 constexpr int16_t GOAL_ESCAPE = 1;
@@ -43,11 +46,15 @@ struct LEVEL {
   int16_t errorchance;  // in 256: a goal chosen at random
   uint8_t traps;        // looks at the others' ways out before laying
   uint8_t aggression;   // weight of hunting, in 16ths
+  int16_t misjudge;     // in 256: a plan made with the fuses taken as longer than they are
+  int16_t reckless;     // in 256: a bomb laid with no way out found
+  int16_t late;         // ticks before another player's new bomb is seen
 };
+constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
-    {1, 40, 3, 24, 40, 64, 0, 8},
-    {4, 160, 3, 0, 0, 0, 1, 16},
-    {4, 320, 2, 0, 0, 0, 2, 24},
+    {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 60},
+    {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
+    {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
 };
 
 struct BOTSTATE {
@@ -142,9 +149,9 @@ KEPTDANGER kept[MAXPLAYERS + 1];  // one for each player's own remote bombs, and
 
 // The map as `now` sees it: made anew when what it is made of changed, else
 // moved on by the ticks gone by.
-const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
+const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key, int late = 0) {
   if (!k.valid || k.key != key) {
-    BOT_buildDanger(world, k.map, viewer, nullptr, 0);
+    BOT_buildDanger(world, k.map, viewer, nullptr, 0, -1, late);
     k.key = key;
     k.at = bottick;
     k.valid = true;
@@ -173,8 +180,15 @@ void newTick() {
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
   sharedkey = dangerKey(-1);
+  // The solid cells' bits, eight cells a word.
   uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < MAP_CELLS; ++i) h = (h ^ (world.cell[i] & BCELL_SOLID)) * 1099511628211ull;
+  constexpr uint64_t solid = 0x0101010101010101ull * BCELL_SOLID;
+  for (size_t i = 0; i + 8 <= sizeof world.cell; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, world.cell + i, 8);
+    h = (h ^ (word & solid)) * 1099511628211ull;
+    h ^= h >> 29;
+  }
   solidkey = h | 1;
 }
 
@@ -186,18 +200,39 @@ int viewerOf(int nr) {
   return -1;
 }
 
+// How late player `nr` sees other players' new bombs (its level's).
+int lateOf(int nr) {
+  const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  return b.active ? levels[b.level].late : 0;
+}
+
+// Bombs of others a late viewer does not see yet.
+uint64_t unseenKey(int nr, int late) {
+  uint64_t h = 0x51ED270B27A5C3D1ull;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    if (b.ownernr != nr && botBombAge(b) < late) h = (h ^ uint64_t(uint16_t(b.obj->nr))) * 1099511628211ull;
+  }
+  return h;
+}
+
 // What tells player `nr`'s danger map from another.
 uint32_t dangerKeyFor(int nr) {
   const int viewer = viewerOf(nr);
-  const uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  const int late = lateOf(nr);
+  uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) k ^= unseenKey(nr, late);
   return uint32_t(k ^ k >> 32);
 }
 
 // The danger map as player `nr` sees it now.
 const DANGERMAP& dangerFor(int nr) {
   const int viewer = viewerOf(nr);
-  if (viewer < 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
-  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, dangerKey(nr));
+  const int late = lateOf(nr);
+  if (viewer < 0 && late == 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  uint64_t key = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) key ^= unseenKey(nr, late);
+  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, key, late);
 }
 
 // How soon each player could stand on each cell, walking (ticks; BOT_NEVER
@@ -528,7 +563,41 @@ int layHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   if (obj->x != botCentreX(cell) || obj->y != botCentreY(cell)) return -1;
   if (world.cell[cell] & BCELL_BOMB) return -1;
   if (me.bombsout >= me.maxbombs) return -1;
-  return escapeAfterBomb(b, me, cell, 0, trial);
+  const int esc = escapeAfterBomb(b, me, cell, 0, trial);
+  // An easy bot now and then lays it all the same, with the nearest cell
+  // out of its arms as the way out it hopes for.
+  if (esc < 0 && levels[b.level].reckless && (stateRandom(b, obj, 5) & 255) < uint32_t(levels[b.level].reckless)) {
+    for (int i = 0; i < escape.nroforder; ++i)
+      if (escape.order[i] / BOT_WINDOWS != cell) return escape.order[i];
+  }
+  return esc;
+}
+
+// Could somebody with a bomb in hand shut me in on `cell`, where I stand
+// from tick `at`: a bomb of theirs laid where they stand now, and no way out?
+DANGERMAP shutdanger;
+bool exposed(const BOTSTATE& b, int cell, int at) {
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr || o.bombsout >= o.maxbombs) continue;
+    const int dist = std::abs(botRow(o.cell) - botRow(cell)) + std::abs(botColumn(o.cell) - botColumn(cell));
+    if (dist > o.range + 2) continue;
+    BOTVIRTUALBOMB v;
+    v.cell = o.cell;
+    v.range = o.range;
+    v.fuseat = BOMB_FUSE;
+    v.ownernr = o.nr;
+    v.remote = o.bombtype == BOMB_REMOTE;
+    BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
+    REACHRULES rules;
+    rules.margin = levels[b.level].margin;
+    rules.maxsafe = 1;
+    BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
+    bool wayout = false;
+    for (int k = 0; k < other.nroforder && !wayout; ++k) wayout = BOT_staysSafe(shutdanger, world, other.order[k], rules);
+    if (!wayout) return true;
+  }
+  return false;
 }
 
 // Would a bomb laid here now leave another player without a way out?
@@ -543,8 +612,21 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
   return false;
 }
 
-void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
+// An easy bot now and then misjudges the fuses: it thinks the flames come
+// later than they will.
+DANGERMAP misjudged;
+
+void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t hash, uint8_t& action) {
   ++BOT_decisions;
+  const LEVEL& lvl = levels[b.level];
+  const bool misjudges = lvl.misjudge && (stateRandom(b, obj, 4) & 255) < uint32_t(lvl.misjudge);
+  if (misjudges) {
+    misjudged = truth;
+    for (int c = 0; c < MAP_CELLS; ++c)
+      if (misjudged.from[c] > 0 && misjudged.from[c] < BOT_NEVER)
+        misjudged.from[c] = int16_t(std::min<int>(BOT_NEVER - 1, misjudged.from[c] + MISJUDGED_TICKS));
+  }
+  const DANGERMAP& d = misjudges ? misjudged : truth;
   const BOTPLAYER* mep = playerOf(b.nr);
   if (!mep) {
     clearPlan(b);
@@ -630,7 +712,8 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     const int liking = taste(b, c);
     if (world.itemtype[c] && s % BOT_WINDOWS == 0)
       offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
-    if (canlay && !(world.cell[c] & BCELL_BOMB)) {
+    // Bomb spots among the nearest (the further ones are worth little).
+    if (canlay && i < BOMBSPOTS && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
       const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
       offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
@@ -662,8 +745,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   }
 
   int checks = 0;  // ways out looked for, each a danger map and a search
+  int exposures = 0;
+  // A hard bot looks a move ahead: would a bomb of somebody near, laid where
+  // they stand now, shut it in where it goes?
+  auto shutIn = [&](int state) {
+    if (lv.traps < 2 || exposures >= 2) return false;
+    ++exposures;
+    return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
+  };
   for (int k = 0; k < ncands; ++k) {
     const CAND& cd = cands[k];
+    if (cd.kind != GOAL_BOMB && shutIn(cd.state)) continue;
     if (cd.kind == GOAL_BOMB) {
       const int c = cd.state / BOT_WINDOWS;
       if (++checks > 3) continue;
@@ -681,7 +773,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
     return;
   }
-  if (wanderstate >= 0) {
+  if (wanderstate >= 0 && !shutIn(wanderstate)) {
     setPlan(b, reach, wanderstate, GOAL_HUNT, hash);
     return;
   }
@@ -724,15 +816,26 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
   // Something to gain: somebody, a wall or a block in its reach, or (all my
-  // bombs out) the bomb itself back.
+  // bombs out, or it has lain long) the bomb itself back.
   const BOTBOMB& bb = world.bombs[idx];
   const BOMBVALUE v = valueOfBomb(kept[MAXPLAYERS].map, bb.cell, bb.range, b.nr);
-  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs) return false;
-  // Out of its arms at once? (The full look, chains and all, costs a map.)
+  // (A remote-control bomb left lying shuts the others out of its reach, and
+  // the bot out of its bombs: after a while it goes off for nothing.)
+  const bool old = bb.fuseat < REMOTEBOMB_FUSE - REMOTE_PATIENCE;
+  if (v.threats == 0 && v.walls == 0 && v.blocks == 0 && me.bombsout < me.maxbombs && !old) return false;
+  // Out of the arms of all my remote-control bombs at once, where I stand
+  // and where I go? (The full look, chains and all, costs a map.)
   int16_t cells[64];
-  const int n = BOT_flameCells(world, bb.cell, bb.range, cells);
-  for (int i = 0; i < n; ++i)
-    if (cells[i] == me.cell) return false;
+  for (int k = 0; k < world.nrofbombs; ++k) {
+    const BOTBOMB& mine = world.bombs[k];
+    if (!mine.remote || mine.ownernr != b.nr) continue;
+    const int n = BOT_flameCells(world, mine.cell, mine.range, cells);
+    for (int i = 0; i < n; ++i) {
+      if (cells[i] == me.cell) return false;
+      for (int j = b.plani; j < b.plann; ++j)
+        if (cells[i] == b.cells[j]) return false;
+    }
+  }
   BOT_buildDanger(world, trial, b.nr, nullptr, 0, idx);
   // I must be out of its reach where I stand and where the plan takes me.
   const int margin = levels[b.level].margin;
@@ -763,6 +866,7 @@ void BOT_reset() {
   for (BOTSTATE& b : bots) b = BOTSTATE{};
   for (KEPTDANGER& k : kept) k.valid = false;
   BOT_forgetMap();
+  world.stoppersig = 0;
   for (uint64_t& k : walkdistkey) k = 0;
   seenframes = 0xFFFFFFFF;
   nrofclosing = 0;
@@ -864,9 +968,16 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
   bits |= action;
 
   if (BOT_timing) {
-    BOT_thinkns += uint64_t(
+    // A call the host took the processor away from in the middle (far longer
+    // than any thinking) says nothing of the thinking: left out, counted.
+    const uint64_t ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    ++BOT_thinkcalls;
+    if (ns < BOT_PREEMPTEDNS) {
+      BOT_thinkns += ns;
+      ++BOT_thinkcalls;
+    } else {
+      ++BOT_thinkpreempted;
+    }
   }
   return bits;
 }

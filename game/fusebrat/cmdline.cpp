@@ -171,6 +171,12 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
       }
     return true;
   }
+  if (c.menu && !(c.given & (1u << findRow("players")))) {
+    // A new player's first match from the menu: one at the keys against three computers.
+    c.options.nrofslots = MATCH_MAXSLOTS;
+    c.options.slots[0] = MATCHSLOT{SLOT_KEYS1, BOT_NORMAL};
+    for (int16_t i = 1; i < MATCH_MAXSLOTS; ++i) c.options.slots[i] = MATCHSLOT{SLOT_BOT, BOT_NORMAL};
+  }
   if (c.net > 0 && !(c.given & (1u << findRow("players")))) {
     // A station of a network game plays with the first control set unless told otherwise.
     c.options.nrofslots = 1;

@@ -2,8 +2,10 @@
 // start, a match of rounds at once (no start prompt), up to four players at
 // one machine, recordings and replays, network matches with the master's
 // options.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/bots/bots.h"
@@ -65,10 +67,32 @@ void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   MATCH_takeNetworkPlayers(cmd.options);
 }
 
-// How long the computer players thought, for ./dev bots: nanoseconds and
-// calls of BOT_think, and the plans, searches and danger maps they made.
+// How long the computer players thought, for ./dev bots: a picture copy
+// timed now, nanoseconds and calls of BOT_think, and the plans, searches and
+// danger maps they made.
+// A picture copy (a 64000-byte memcpy) timed here and now, as the bots'
+// yardstick, on the machine as it is loaded.
+double pictureCopyNs() {
+  static unsigned char from[64000], to[64000];
+  double batches[101];
+  for (double& ns : batches) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+      from[i] = static_cast<unsigned char>(i);
+      std::memcpy(to, from, sizeof to);
+      asm volatile("" : : "r"(to) : "memory");
+    }
+    ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 20;
+  }
+  // The median batch: like the bots' average, not the luckiest moment.
+  std::nth_element(std::begin(batches), std::begin(batches) + 50, std::end(batches));
+  return batches[50];
+}
+
 void writeBotStats(const std::string& path) {
   if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fprintf(f, "copy_ns %.0f\n", pictureCopyNs());
+    std::fprintf(f, "bot_preempted %llu\n", static_cast<unsigned long long>(BOT_thinkpreempted));
     std::fprintf(f, "bot_ns %llu\nbot_calls %llu\nbot_decisions %llu\nbot_searches %llu\nbot_dangerbuilds %llu\n",
                  static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
                  static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),

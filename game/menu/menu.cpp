@@ -87,7 +87,12 @@ struct MENUSTATE {
   bool mouseshown = false;
   int16_t mousex = 0, mousey = 0;
   int16_t lastmousex = -1, lastmousey = -1;
+  // The frame the window last changed size (scale, scaling, full screen):
+  // the pointer then stands elsewhere on the picture without having moved.
+  uint64_t windowchanged = 0;
 };
+// How long after a change of the window the pointer's new place is only taken, not followed.
+constexpr uint64_t WINDOW_SETTLES = 35;  // frames
 MENUSTATE st;
 
 // Left and right presses from the driver's handler, with where they were.
@@ -208,6 +213,7 @@ constexpr const char* scalings[] = {"sharp", "nearest", "integer"};
 
 void changeSetting(ROW r, int dir) {
   auto step = [&](long v, long lo, long hi) { return std::clamp(v + dir, lo, hi); };
+  if (r == R_SCALE || r == R_SCALING || r == R_FULLSCREEN) st.windowchanged = pc::frames();
   switch (r) {
     case R_SCALE: saveNumber("scale", step(scaleNow(), 1, 8)); break;
     case R_SCALING: {
@@ -341,30 +347,35 @@ enum DIRECTION { D_UP, D_DOWN, D_LEFT, D_RIGHT };
 constexpr int REPEAT_DELAY = 20, REPEAT_EVERY = 5;  // frames
 
 // Every control set's direction keys (with the keypad and cursor keys
-// among them: sets 1 and 2), and the cursor keys themselves.
-bool directionHeld(DIRECTION d) {
+// among them: sets 1 and 2), and the cursor keys themselves: held now, and
+// pressed since the last frame (a key that went down and up between two
+// frames counts too).
+bool directionHeld(DIRECTION d, bool& pressed) {
   static constexpr uint8_t plain[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
-  if (KEY_isDown(plain[d])) return true;
+  bool down = KEY_isDown(plain[d]);
+  pressed = KEY_takePress(plain[d]);
   for (int16_t s = 0; s < MATCH_CONTROLSETS; ++s) {
     const KEYSET& k = controlsets[s];
     const int16_t key = d == D_UP ? k.upkey : d == D_DOWN ? k.downkey : d == D_LEFT ? k.leftkey : k.rightkey;
-    if (KEY_isDown(uint8_t(key))) return true;
+    down |= KEY_isDown(uint8_t(key)) != 0;
+    pressed |= KEY_takePress(uint8_t(key));
   }
-  return false;
+  return down;
 }
 
 // Pressed anew this frame, or held long enough to repeat.
 bool directionPressed(DIRECTION d) {
-  const bool down = directionHeld(d);
+  bool pressed;
+  const bool down = directionHeld(d, pressed);
   const uint64_t now = pc::frames();
+  if (pressed || (down && !st.held[d])) {
+    st.held[d] = down;
+    st.heldsince[d] = now;
+    return true;
+  }
   if (!down) {
     st.held[d] = false;
     return false;
-  }
-  if (!st.held[d]) {
-    st.held[d] = true;
-    st.heldsince[d] = now;
-    return true;
   }
   const uint64_t t = now - st.heldsince[d];
   return t >= REPEAT_DELAY && (t - REPEAT_DELAY) % REPEAT_EVERY == 0;
@@ -396,7 +407,8 @@ void readMouse() {
   r.eax = 3;
   pc::int386(0x33, r);
   const int16_t x = int16_t(int16_t(r.ecx) / 2), y = int16_t(r.edx);  // mode 13h: 640 x 200 driver columns
-  if (st.lastmousex >= 0 && (x != st.lastmousex || y != st.lastmousey)) st.mouseshown = true;
+  const bool settling = st.windowchanged && pc::frames() - st.windowchanged < WINDOW_SETTLES;
+  if (st.lastmousex >= 0 && (x != st.lastmousex || y != st.lastmousey) && !settling) st.mouseshown = true;
   st.lastmousex = x;
   st.lastmousey = y;
   st.mousex = x;
@@ -447,6 +459,7 @@ MENUEXIT handleMouse() {
 // The pointer over a row chooses it when it moves there.
 void hover(int16_t oldx, int16_t oldy) {
   if (!st.mouseshown || st.binding >= 0 || (st.mousex == oldx && st.mousey == oldy)) return;
+  if (st.windowchanged && pc::frames() - st.windowchanged < WINDOW_SETTLES) return;
   int part;
   const int16_t i = rowAt(st.mousex, st.mousey, part);
   if (i >= 0 && i != st.cursor[st.screen]) {

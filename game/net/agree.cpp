@@ -210,8 +210,8 @@ int16_t MULTI_agree() {
           if (echo != 0 && (p.lastecho == 0 || int16_t(echo - p.lastecho) > 0)) {
             const uint16_t raw = uint16_t(nowMs() - echo), held = p.record.hold[thisnode];
             const uint32_t trip = raw > held ? raw - held : 0;
-            // The second longest stands for the link: one hiccup of this
-            // machine does not make the whole game slower.
+            // The longest two: one hiccup of this machine must not make the
+            // whole game slower.
             if (trip > p.slowest) {
               p.next = p.slowest;
               p.slowest = trip;
@@ -279,7 +279,10 @@ int16_t MULTI_agree() {
       bool lossy = false;
       for (int16_t k = 0; k < nrofnodes; ++k) {
         if (k == thisnode) continue;
-        netroundtrip = std::max(netroundtrip, peers[k].next);
+        // The longest round trip, unless it stands more than a frame above
+        // all the others: a hiccup of this machine, not the link.
+        const PEER& p = peers[k];
+        netroundtrip = std::max(netroundtrip, p.slowest - p.next > TICKMS ? p.next : p.slowest);
         // One frame's packet in twenty or more lost (every station sends one a frame).
         const double frames = uint16_t(peers[k].theirsent - peers[k].firstsent) / TICKMS + 1;
         lossy = lossy || peers[k].received < frames * 0.95;

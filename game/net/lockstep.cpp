@@ -576,6 +576,9 @@ bool LOCKSTEP_exchange() {
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (!gone(k) && (slot(k, nexttick).command2 & CMD2_QUIT)) {
       netquit = 1;
+      // No tick is played after this one: a pause of the tick before must
+      // not hold main, which has to see the end.
+      netpaused = 0;
       sendOwn();
       return true;
     }

@@ -2,12 +2,18 @@
 // scancode set 1 bytes, the host mouse as the driver's mouse, and waits that
 // sleep until the next host event.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <deque>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/backend.h"
@@ -44,6 +50,10 @@ constexpr double RENDERER_BUDGET = 1.0e-3;
 // that both come between two looks, and a touchpad's tap or a quick hand
 // sends them so.
 constexpr uint64_t MIN_CLICK = TIMER_HZ / 25;
+
+// How often host events are read while the machine runs behind the host
+// and so never waits (timer clocks): a millisecond.
+constexpr uint64_t PUMP_CLOCKS = TIMER_HZ / 1000;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -82,6 +92,9 @@ class SdlBackend final : public Backend {
   void mouseButton(int button, bool down, InputSink& sink);
   void sendHeldButtons(InputSink& sink, bool all);
   void openRenderer();
+  void openInput();
+  static bool gpuPresent();
+  bool softwareRenderer();
   void useSurface();
   void toggleFullscreen();
   LetterBox box();
@@ -129,6 +142,7 @@ class SdlBackend final : public Backend {
   bool measuring = false;
 
   uint64_t start = 0, frequency = 1;
+  uint64_t pumpedat = 0;  // host clock when host events were last read
 
   bool held[SDL_NUM_SCANCODES] = {};  // keys whose make code was sent
   uint8_t sent[SDL_NUM_SCANCODES] = {};  // the PC key each held host key sent
@@ -153,6 +167,26 @@ class SdlBackend final : public Backend {
   Speaker speaker;
 };
 
+// SDL wakes its own wait for events by sending the window an event over a
+// second connection. One sent as the window goes (the program ends) comes
+// back as BadWindow when SDL closes that connection, and Xlib's default
+// handler would then end the process with exit code 1 after a clean end.
+// That error alone is let pass; every other goes to the handler that was
+// there (Xlib's).
+XErrorHandler earlierxhandler = nullptr;
+
+int xError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return earlierxhandler ? earlierxhandler(display, error) : 0;
+}
+
+void keepXErrorsOfGoneWindows() {
+  static bool set = false;
+  if (set) return;
+  set = true;
+  earlierxhandler = XSetErrorHandler(xError);
+}
+
 bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   settings = wanted;
   // Ctrl+C in the terminal should stop the program as it does headless.
@@ -168,6 +202,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     return v && *v;
   };
   const bool nodisplay = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+  // Before SDL's X11 driver starts: it puts back the handler it found when
+  // it ends, which is when that error comes.
+  keepXErrorsOfGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "cannot open a window: %s%s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetError(), nodisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
@@ -201,6 +238,15 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     if (SDL_GetDisplayBounds(0, &screen) == 0) w = screen.w, h = screen.h;
   }
   window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
+  // Without a GPU the renderer would be a software rasteriser: the surface
+  // from the start, without loading the graphics driver to find that out.
+  const bool straight = settings.presentation == Presentation::surface ||
+                        (settings.presentation == Presentation::automatic && !gpuPresent());
+  if (window && straight && surfaces.open(window)) {
+    measuring = false;
+    openInput();
+    return true;
+  }
   if (window) openRenderer();
   if (!renderer) {
     std::fprintf(stderr, "cannot open a window (video driver %s): %s; set FUSEBRAT_DISPLAY=headless to run without one\n",
@@ -208,21 +254,65 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     close();
     return false;
   }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (settings.presentation == Presentation::surface) useSurface();
+  measuring = settings.presentation == Presentation::automatic;
+  // A renderer that says it rasterises in software: the surface at once.
+  if (measuring && softwareRenderer()) {
+    measuring = false;
+    useSurface();
+  }
+  openInput();
+  return true;
+}
+
+// The rest of opening, whichever way the picture goes.
+void SdlBackend::openInput() {
+  int w, h;
+  SDL_GetWindowSize(window, &w, &h);
   SDL_SetWindowMinimumSize(window, std::min(MIN_WINDOW_W, w), std::min(MIN_WINDOW_H, h));
   // Keys are read as scancodes; no text input or on-screen keyboard.
   SDL_StopTextInput();
   start = SDL_GetPerformanceCounter();
   frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (settings.presentation == Presentation::surface) useSurface();
-  measuring = settings.presentation == Presentation::automatic;
   // Without pads the game plays on: they are a comfort, not a need.
   if (settings.gamepads) {
     gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   }
-  return true;
+}
+
+// Whether the machine has a GPU the window system could render with: a
+// DRM render node (Linux's /dev/dri/renderD128 on). A remote display
+// (DISPLAY with a host) may have one where this machine has none: there the
+// renderer is tried and measured.
+bool SdlBackend::gpuPresent() {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display && display[0] != ':') return true;
+  for (int node = 128; node < 136; ++node) {
+    const std::string path = "/dev/dri/renderD" + std::to_string(node);
+    if (access(path.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
+// SDL's own software renderer, or an OpenGL one whose driver names a
+// software rasteriser (Mesa's llvmpipe, softpipe, swrast).
+bool SdlBackend::softwareRenderer() {
+  SDL_RendererInfo info;
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned GL_RENDERER = 0x1F01;
+  const unsigned char* name = glGetString ? glGetString(GL_RENDERER) : nullptr;
+  if (!name) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (text.find(soft) != std::string::npos) return true;
+  return false;
 }
 
 // Vsync wherever the display's rate is known. A display that keeps up with
@@ -281,23 +371,38 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
     gamepads.close();
     gamepadsup = false;
   }
+  // The machine waits many times a frame, mostly for less than a
+  // millisecond (its timer, the retrace, the sound card). Reading the window
+  // system's events is a round of system calls: they are read at most every
+  // PUMP_CLOCKS, and a short wait right after a read sleeps to its time.
   SDL_Event event;
   for (;;) {
     sendHeldButtons(sink, false);
-    bool got = SDL_PollEvent(&event);
+    uint64_t now = hostClock();
+    const bool read = now - pumpedat >= PUMP_CLOCKS || pending;
+    bool got = false;
+    if (read) {
+      got = SDL_PollEvent(&event);
+      pumpedat = now;
+    }
     if (!got) {
       if (pending && pace()) presentNow();
-      uint64_t now = hostClock();
+      now = hostClock();
       if (now >= clock) return;
       // A picture waiting for its present wakes the wait at its time, and so
       // does a release held back.
       if (pending) clock = std::min(clock, presentTime(now, presentedat, refresh));
       if (!buttonqueue.empty()) clock = std::min(clock, std::max(now + 1, buttonqueue.front().due));
+      const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
+      if (left < 2 * PUMP_CLOCKS && !read) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left * 1000000000 / TIMER_HZ));
+        return;
+      }
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
-      const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
       const int ms = int((left * 1000 + TIMER_HZ - 1) / TIMER_HZ);
       got = SDL_WaitEventTimeout(&event, ms);
+      pumpedat = hostClock();
     }
     if (got) {
       do handle(event, sink);
@@ -767,10 +872,13 @@ void SdlBackend::close() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const char* title, const WindowSettings& settings) {
+// The module's one entry point (pc/window.cpp loads it): the backend, or
+// null with a message on standard error when no window can be opened.
+extern "C" __attribute__((visibility("default"))) Backend* fusebrat_openWindow(const char* title,
+                                                                              const WindowSettings* settings) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->open(title, settings)) return nullptr;
-  return backend;
+  if (!backend->open(title, *settings)) return nullptr;
+  return backend.release();
 }
 
 }  // namespace pc

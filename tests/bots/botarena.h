@@ -167,6 +167,9 @@ class BotArena : public playtest::Arena {
         // Gone for the round: no input, not seen by the bots, out of the way.
         playerstate[i].playerinput = 0;
         playerData(s.obj)->caught = 1;
+        // As the match has it: a caught player's remote-control bombs go off at once.
+        for (int guard = 0; playerData(s.obj)->remotefirst && guard < MAXOBJECTS; ++guard)
+          explodeBomb(playerData(s.obj)->remotefirst, s.obj);
         break;
       }
     }

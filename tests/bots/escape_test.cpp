@@ -134,3 +134,38 @@ TEST_F(BotArena, KeepsOutOfTheReachOfSomebodyElsesRemoteControlBomb) {
 
 }  // namespace
 }  // namespace bottest
+
+namespace bottest {
+namespace {
+TEST_F(BotArena, SetsOffARemoteBombOnlyOutOfTheWayOfItAndTheBombsItSetsOff) {
+  draw({"####################",
+        "#.....%.%.%...%....#",
+        "#.#.#.#.#.#.#.#.#.##",
+        "#...%....%.....%...#",
+        "#.#.#.#.#.#.#.#.#.##",
+        "#....%...%...%.....#",
+        "####################"});
+  for (int range = 1; range <= 3; ++range) {
+    SCOPED_TRACE(range);
+    TearDown();
+    SetUp();
+    draw({"####################",
+          "#.....%.%.%...%....#",
+          "#.#.#.#.#.#.#.#.#.##",
+          "#...%....%.....%...#",
+          "#.#.#.#.#.#.#.#.#.##",
+          "#....%...%...%.....#",
+          "####################"});
+    OBJECT* bot = addSlot(3, 2, BOT_NORMAL, range, 3);
+    playerData(bot)->bombtype = BOMB_REMOTE;
+    int ignited = 0;
+    for (int t = 0; t < 1500 && catches.empty(); ++t) {
+      matchTick();
+      ignited += (playerstate[0].playerinput & INPUT_IGNITE) != 0;
+    }
+    EXPECT_TRUE(catches.empty()) << picture();
+    EXPECT_GT(ignited, 0);
+  }
+}
+}  // namespace
+}  // namespace bottest

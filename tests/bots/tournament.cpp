@@ -38,6 +38,7 @@ struct ROUNDRESULT {
 struct MATCHRESULT {
   std::vector<ROUNDRESULT> rounds;
   uint64_t botns = 0, botcalls = 0;
+  double copyns = 0;  // a picture copy timed by the match itself at its end
   std::string error;
 };
 
@@ -164,6 +165,7 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
     uint64_t v = 0;
     in >> v;
     if (key == "bot_ns") m.botns = v;
+    if (key == "copy_ns") m.copyns = double(v);
     if (key == "bot_calls") m.botcalls = v;
   }
   std::remove(stats.c_str());
@@ -233,6 +235,7 @@ struct SUMMARY {
   std::map<std::string, int> wins, ownby, caught;
   int medianticks = 0;
   uint64_t botns = 0, botcalls = 0;
+  double botcopies = 0;  // the bots' time in the picture copies of their own match
 };
 
 SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::vector<std::string>& errors) {
@@ -242,6 +245,7 @@ SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::
     if (!m.error.empty()) errors.push_back(m.error);
     s.botns += m.botns;
     s.botcalls += m.botcalls;
+    if (m.copyns > 0) s.botcopies += double(m.botns) / m.copyns;
     for (const ROUNDRESULT& r : m.rounds) {
       if (s.rounds == t.rounds) break;
       ++s.rounds;
@@ -313,19 +317,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> verdicts;
   const auto started = std::chrono::steady_clock::now();
   uint64_t allns = 0, allcalls = 0;
+  double allcopies = 0;
   for (const TABLE& t : tables) {
     const std::vector<MATCHRESULT> results = playTable(t, workers, dir);
     const SUMMARY s = summarize(t, results, errors);
     allns += s.botns;
     allcalls += s.botcalls;
+    allcopies += s.botcopies;
     std::string wins;
     for (const auto& [level, n] : s.wins) wins += (wins.empty() ? "" : ", ") + level + " " + std::to_string(n);
     const int catches = s.own + s.other + s.wall;
     const double perbot = s.botcalls ? double(s.botns) / double(s.botcalls) : 0;
+    const double copies = s.botcalls ? s.botcopies / double(s.botcalls) : 0;
     std::printf("| %s | %d | %s | %d (%.0f %%) | %d / %d / %d (own %.1f %%) | %d ticks (%.1f s) | %d (%.0f %%) | %.0f ns (%.2f copies) |\n",
                 t.name.c_str(), s.rounds, wins.c_str(), s.draws, percent(s.draws, s.rounds), s.own, s.other, s.wall,
                 percent(s.own, catches), s.medianticks, s.medianticks / 70.0, s.allin, percent(s.allin, s.rounds),
-                perbot, perbot / copy);
+                perbot, copies);
     if (s.caught.size() > 1) {
       std::string by;
       for (const auto& [level, n] : s.caught)
@@ -359,9 +366,12 @@ int main(int argc, char** argv) {
     }
   }
   const double perbot = allcalls ? double(allns) / double(allcalls) : 0;
+  const double copies = allcalls ? allcopies / double(allcalls) : 0;
   char v[256];
-  std::snprintf(v, sizeof v, "bot time a tick at most about one picture copy (%.0f ns): %.0f ns, %.2f copies %s", copy,
-                perbot, perbot / copy, perbot <= copy * 1.1 ? "yes" : "NO");
+  std::snprintf(v, sizeof v,
+                "bot time a tick at most about one picture copy: %.0f ns, %.2f copies (each match's own copy, timed "
+                "at its end; %.0f ns here alone) %s",
+                perbot, copies, copy, copies <= 1.1 ? "yes" : "NO");
   verdicts.push_back(v);
   std::printf("\n");
   for (const std::string& line : verdicts) std::printf("%s\n", line.c_str());

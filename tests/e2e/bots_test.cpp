@@ -4,6 +4,8 @@
 // part beside a player at the keys.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -64,7 +66,7 @@ TEST(FusebratBots, AMatchOfBotsPlaysTheSameTwiceWithTheSameSeed) {
 }
 
 TEST(FusebratBots, ARecordedBotMatchReplaysTickForTick) {
-  const std::string file = testing::TempDir() + "/bots.rec";
+  const std::string file = testing::TempDir() + "/bots-" + std::to_string(getpid()) + ".rec";
   const e2e::Result played = e2e::run(botMatch({"--record", file}));
   ASSERT_EQ(played.exitcode, 0) << played.describe();
   e2e::Run replay = botMatch();

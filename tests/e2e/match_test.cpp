@@ -6,6 +6,8 @@
 // match whose stations print the same lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -178,6 +180,18 @@ TEST(FusebratMatch, TheMatchEndsAtItsWinsWithTheResults) {
   EXPECT_EQ(r.out.find("round 2"), std::string::npos);
 }
 
+// Escape pressed and let go within one frame (a quick tap in a window comes
+// as both events at once) stops the match, and a second one ends the results
+// (else they would stand until the frame bound, exit code 3).
+TEST(FusebratMatch, EscapeLetGoWithinTheFrameStopsTheMatch) {
+  const e2e::Result r =
+      e2e::run(fusebrat({"--seed", "5"}, "200 down Escape\n200 up Escape\n260 down Escape\n260 up Escape\n"));
+  EXPECT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<std::string> lines = matchLines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.describe();
+  EXPECT_EQ(lines[1], "match: stopped in round 1 (wins: 0 0)");
+}
+
 // ---- Four players ------------------------------------------------------------------
 
 TEST(FusebratPlayers, FourAtOneMachineInFourColoursWithFourPanels) {
@@ -279,7 +293,7 @@ std::string readAll(const std::string& path) {
 }
 
 TEST(FusebratRecording, AReplayPlaysTheSameMatchTickForTick) {
-  const std::string file = testing::TempDir() + "fusebrat-e2e-match.rec";
+  const std::string file = testing::TempDir() + "fusebrat-e2e-match-" + std::to_string(getpid()) + ".rec";
   // Walking, bombs, a catch, the weather, a pause, the walker: a round won
   // and a second begun, then Escape.
   const std::string keys = "20 down Right\n60 up Right\n62 tap Left Ctrl\n"
@@ -308,7 +322,7 @@ TEST(FusebratRecording, AReplayPlaysTheSameMatchTickForTick) {
 }
 
 TEST(FusebratRecording, ADamagedRecordingIsRefusedWithItsLine) {
-  const std::string file = testing::TempDir() + "fusebrat-e2e-damaged.rec";
+  const std::string file = testing::TempDir() + "fusebrat-e2e-damaged-" + std::to_string(getpid()) + ".rec";
   {
     std::ofstream out(file);
     out << "fusebrat record 1\noptions players=keys1,keys2 rules=match wins=3 time=150 start=standard dark=on seed=1\n"
@@ -335,13 +349,25 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
     run.maxframes = 100;  // frames in host time do not count
     return run;
   };
-  // Each station lays a bomb where its player stands, once the game runs
-  // (it starts after the connection's linger, about frame 100); the first to
-  // be caught loses. The stations' own seeds differ: the master's holds. The
-  // key 2 before each bomb changes nothing: bomb kinds are off in a match.
-  const auto results = e2e::runTogether(
-      {station({"--net", "2", "--seed", "9", "--wins", "1"}, "290 down 2\n296 up 2\n300 tap Left Ctrl\n900 tap Enter\n", 0),
-       station({"--net", "2", "--seed", "10", "--wins", "1"}, "490 down 2\n496 up 2\n500 tap Left Ctrl\n900 tap Enter\n", 0.3)});
+  // Each station lays a bomb where its player stands once the game runs (it
+  // starts after the connection's linger, about frame 100); the first to be
+  // caught loses. The stations' own seeds differ: the master's holds. The
+  // key 2 before each bomb changes nothing: bomb kinds are off in a match (a
+  // remote bomb would never catch its player). Frames are host time: on a
+  // busy machine the game may start or end later, and a bomb before the
+  // start or an Enter before the results is dropped, so both come again
+  // until they are taken (a player on its bomb lays no second one; a bomb
+  // key in the wins only skips them).
+  auto keys = [](uint32_t firstbomb) {
+    std::string script;
+    for (uint32_t f = firstbomb; f < 6000; f += 400)
+      script += std::to_string(f - 10) + " down 2\n" + std::to_string(f - 4) + " up 2\n" + std::to_string(f) +
+                " tap Left Ctrl\n";
+    for (uint32_t f = 900; f < 8000; f += 50) script += std::to_string(f) + " tap Enter\n";
+    return script;
+  };
+  const auto results = e2e::runTogether({station({"--net", "2", "--seed", "9", "--wins", "1"}, keys(300), 0),
+                                         station({"--net", "2", "--seed", "10", "--wins", "1"}, keys(500), 0.3)});
   std::set<std::string> outputs;
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 0) << r.describe();

@@ -44,6 +44,10 @@ struct SettingsDir {
   }
 };
 
+// The menu's first choices two players at the keyboard (without options:
+// one against three computers).
+const std::vector<std::string> twohumans = {"--menu", "--players", "keys1,keys2"};
+
 e2e::Run menuRun(const std::string& script, const SettingsDir& settings, std::vector<std::string> args = {}) {
   e2e::Run run;
   run.program = "fusebrat";
@@ -132,7 +136,7 @@ TEST(Menu, KeysPadAndMouseGoThroughPlayIntoAMatchAndBack) {
       start = 103;
     }
     script += matchAndBack(start);
-    e2e::Run run = menuRun(script, settings);
+    e2e::Run run = menuRun(script, settings, twohumans);
     run.shotframes = {30, uint64_t(start - 5), uint64_t(start + 60), uint64_t(start + 250), uint64_t(start + 690),
                       uint64_t(start + 740)};
     const e2e::Result r = e2e::run(run);
@@ -167,35 +171,47 @@ TEST(Menu, APadPressingAClaimsAFreeSlot) {
   for (int i = 0; i < 9; ++i) script += keyboard.down(90 + 6 * i);  // "start the match!"
   script += keyboard.ok(150) + at(200, "tap Escape") + at(230, "tap Enter");
   script += at(260, "tap Escape") + at(280, "tap Escape") + at(300, "tap Escape");
-  e2e::Run run = menuRun(script, settings);
+  e2e::Run run = menuRun(script, settings, twohumans);
   const e2e::Result r = e2e::run(run);
   ASSERT_EQ(r.exitcode, 0) << r.describe();
   EXPECT_NE(settings.read().find("last_players = keys1,pad2,off,off\n"), std::string::npos) << settings.read();
 }
 
-// One player at the keys and three computer players, chosen on the play
-// screen: the match has all four (Escape stops it at once here; the bots'
-// own matches are the bots' tests).
+// One player at the keys and three computer players: the first choices of
+// fusebrat started without options (Play, down to the start row, Enter), and
+// chosen on the play screen from two at the keys. The match has all four
+// (Escape stops it at once here; the bots' own matches are the bots' tests).
 TEST(Menu, OneHumanAndThreeComputerPlayers) {
-  SettingsDir settings("bots");
-  std::string script = keyboard.ok(40) + keyboard.down(50);
-  for (int i = 0; i < 3; ++i) script += keyboard.left(60 + 6 * i);  // player 2: keys 2 -> off -> hard -> normal
-  script += keyboard.down(90);
-  for (int i = 0; i < 2; ++i) script += keyboard.left(100 + 6 * i);  // player 3: off -> hard -> normal
-  script += keyboard.down(120);
-  for (int i = 0; i < 2; ++i) script += keyboard.left(130 + 6 * i);  // player 4
-  for (int i = 0; i < 7; ++i) script += keyboard.down(150 + 6 * i);  // "start the match!"
-  script += keyboard.ok(200) + at(400, "tap Escape") + at(430, "tap Enter");
-  script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
-  e2e::Run run = menuRun(script, settings);
-  run.shotframes = {195, 390};
-  const e2e::Result r = e2e::run(run);
-  ASSERT_EQ(r.exitcode, 0) << r.describe();
-  EXPECT_NE(settings.read().find("last_players = keys1,bot,bot,bot\n"), std::string::npos) << settings.read();
-  const std::vector<std::string> lines = matchLines(r.out);
-  ASSERT_FALSE(lines.empty()) << r.describe();
-  EXPECT_TRUE(lines.back().ends_with("(wins: 0 0 0 0)")) << r.describe();
-  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string choose;  // from the title to the start row
+  };
+  std::string chosen = keyboard.ok(40) + keyboard.down(50);
+  for (int i = 0; i < 3; ++i) chosen += keyboard.left(60 + 6 * i);  // player 2: keys 2 -> off -> hard -> normal
+  chosen += keyboard.down(90);
+  for (int i = 0; i < 2; ++i) chosen += keyboard.left(100 + 6 * i);  // player 3: off -> hard -> normal
+  chosen += keyboard.down(120);
+  for (int i = 0; i < 2; ++i) chosen += keyboard.left(130 + 6 * i);  // player 4
+  for (int i = 0; i < 7; ++i) chosen += keyboard.down(150 + 6 * i);  // "start the match!"
+  std::string first = keyboard.ok(40);
+  for (int i = 0; i < 10; ++i) first += keyboard.down(60 + 6 * i);
+  const Case cases[] = {{"without options", {}, first}, {"chosen", twohumans, chosen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDir settings("bots");
+    std::string script = c.choose + keyboard.ok(200) + at(400, "tap Escape") + at(430, "tap Enter");
+    script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
+    e2e::Run run = menuRun(script, settings, c.args);
+    run.shotframes = {195, 390};
+    const e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_NE(settings.read().find("last_players = keys1,bot,bot,bot\n"), std::string::npos) << settings.read();
+    const std::vector<std::string> lines = matchLines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.describe();
+    EXPECT_TRUE(lines.back().ends_with("(wins: 0 0 0 0)")) << r.describe();
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+  }
 }
 
 // The second match of a run, with the same seed and the same input, is the
@@ -210,7 +226,7 @@ TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
   };
   script += match(60) + match(360);
   script += at(660, "tap Escape") + at(680, "tap Escape") + at(700, "tap Escape");
-  e2e::Run run = menuRun(script, settings, {"--menu", "--seed", "9"});
+  e2e::Run run = menuRun(script, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
   for (int d = 2; d < 240; d += 6) run.shotframes.push_back(uint64_t(60 + d)), run.shotframes.push_back(uint64_t(360 + d));
   const e2e::Result r = e2e::run(run);
   ASSERT_EQ(r.exitcode, 0) << r.describe();
@@ -255,6 +271,28 @@ TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
   EXPECT_FALSE(samePicture(q.picture(60), none.picture(60))) << "Q laid no bomb";
   EXPECT_TRUE(samePicture(ctrl.picture(60), none.picture(60))) << "Left Ctrl still lays the bomb";
   EXPECT_TRUE(samePicture(q.picture(60), before.picture(60))) << "Q's bomb is not Left Ctrl's";
+}
+
+// A key pressed and let go within one frame (a quick tap in a window: SDL
+// hands over both at once, as xdotool's key does) moves the menu as a tap
+// held for a frame does.
+TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
+  auto quick = [](int f, const char* key) {
+    return at(f, std::string("down ") + key) + at(f, std::string("up ") + key);
+  };
+  std::string held = keyboard.ok(40), within = keyboard.ok(40);
+  for (int i = 0; i < 5; ++i) held += at(50 + 6 * i, "tap Down"), within += quick(50 + 6 * i, "Down");
+  held += at(90, "tap Left") + at(96, "tap Up");  // wins 3 -> 2, then up to the rules
+  within += quick(90, "Left") + quick(96, "Keypad 8");  // a control set's up key too
+  const std::string quit = at(120, "tap Escape") + at(130, "tap Escape") + at(140, "tap Escape");
+  SettingsDir a("quick-held"), b("quick-within");
+  e2e::Run runheld = menuRun(held + quit, a), runwithin = menuRun(within + quit, b);
+  runheld.shotframes = runwithin.shotframes = {30, 80, 110};
+  const e2e::Result rh = e2e::run(runheld), rw = e2e::run(runwithin);
+  ASSERT_EQ(rh.exitcode, 0) << rh.describe();
+  ASSERT_EQ(rw.exitcode, 0) << rw.describe();
+  EXPECT_FALSE(samePicture(rh.picture(30), rh.picture(110))) << "the taps changed nothing to see";
+  for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
 }
 
 // A settings folder nobody can write into (a read-only mount, which stops

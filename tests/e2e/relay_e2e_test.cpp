@@ -144,10 +144,15 @@ TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {
   RelayProcess relay;
   ASSERT_TRUE(relay.start(port)) << relay.output();
   const std::string at = "127.0.0.1:" + std::to_string(port);
+  // The second is told when it joins while the first is in the room: it
+  // starts once the first has joined, and the first stays for seconds more
+  // than a start takes on a busy machine.
   e2e::Run first = relayStation(at, 83, 300, 0, "one");
-  first.script = "200 tap Escape\n";
-  e2e::Run second = relayStation(at, 84, 300, 0.5, "another");
+  first.script = "600 tap Escape\n";
+  e2e::Run second = relayStation(at, 84, 300, 0, "another");
   second.script = "150 tap Escape\n";
+  second.startafter = 0;
+  second.startwhen = "MULTI_connect(): attempting";
   const auto results = e2e::runTogether({first, second});
   EXPECT_NE(results[1].err.find("1 station in this room of the relay uses another password (or none)"),
             std::string::npos)
@@ -458,7 +463,7 @@ struct Topology {
   }
 };
 
-void playAcross(bool nat) {
+void playAcross(bool nat, const std::string& program = "game") {
   Topology t(nat);
   if (!t.allowed) GTEST_SKIP() << t.why << ", so this test is skipped";
   if (!t.made && !t.why.empty() && nat && t.why.starts_with("nft")) GTEST_SKIP() << t.why << ", so this test is skipped";
@@ -470,6 +475,11 @@ void playAcross(bool nat) {
                                 relayStation(t.relayb + ":" + std::to_string(port), 92, 500, 0.4, "ns")};
   runs[0].wrapper = {"ip", "netns", "exec", t.a};
   runs[1].wrapper = {"ip", "netns", "exec", t.b};
+  if (program == "fusebrat")
+    for (e2e::Run& r : runs) {
+      r.program = program;
+      r.args = {"--net", "2", "--wins", "9"};
+    }
   // The stations' own broadcasts go to their own (loopback) network only.
   const auto results = e2e::runTogether(runs);
   expectInSync(results, 280);
@@ -484,5 +494,7 @@ void playAcross(bool nat) {
 TEST(Relay, StationsInNamespacesWithNoBroadcastBetweenThemPlayThroughARelayInAThird) { playAcross(false); }
 
 TEST(Relay, AStationBehindANatPlaysThroughTheRelay) { playAcross(true); }
+
+TEST(Relay, AFusebratMatchBetweenNamespacesPlaysThroughTheRelay) { playAcross(false, "fusebrat"); }
 
 }  // namespace

@@ -206,9 +206,20 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
   std::vector<Child> children(runs.size());
   std::vector<bool> started(runs.size(), false);
   const auto begin = clock::now();
+  // Run `i` waits for text from another one: until it is there, or the
+  // other has ended without it.
+  auto waitsForText = [&](size_t i) {
+    const Run& r = runs[i];
+    if (r.startwhen.empty() || r.startafter < 0 || size_t(r.startafter) >= runs.size() || size_t(r.startafter) == i)
+      return false;
+    const size_t j = size_t(r.startafter);
+    if (children[j].result.out.find(r.startwhen) != std::string::npos) return false;
+    return !started[j] || children[j].program.outFd() >= 0;
+  };
   auto startDue = [&] {
     for (size_t i = 0; i < runs.size(); ++i) {
-      if (started[i] || clock::now() < begin + std::chrono::milliseconds(int64_t(runs[i].startdelay * 1000)))
+      if (started[i] || clock::now() < begin + std::chrono::milliseconds(int64_t(runs[i].startdelay * 1000)) ||
+          waitsForText(i))
         continue;
       started[i] = true;
       spawn(runs[i], children[i]);

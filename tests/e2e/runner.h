@@ -39,6 +39,11 @@ struct Run {
   double timeoutseconds = 120;  // wall-clock guard; the child is killed after it
   // runTogether: seconds after the first start at which this one starts.
   double startdelay = 0;
+  // runTogether: with `startwhen`, it starts only once the standard output
+  // of the run at index `startafter` holds that text (or that run has ended
+  // without it), and not before its `startdelay`.
+  int startafter = -1;
+  std::string startwhen;
   // Words run before the program, which they start (e.g. ip netns exec NAME).
   std::vector<std::string> wrapper;
   // runTogether: seconds after its start at which it is killed (0: never).

@@ -2,6 +2,8 @@
 // FUSEBRAT_AUDIO_OUT, and the proof that sound changes nothing they do.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -70,8 +72,9 @@ TEST(Sound, TheClassicProgramsPlayTheSameWithAndWithoutIt) {
 }
 
 TEST(Sound, TheSameRunWritesTheSameWavAndTheExplosionFollowsItsFuse) {
-  const std::string dir = testing::TempDir();
-  const std::string a = dir + "/sound-a.wav", b = dir + "/sound-b.wav";
+  // The process's own names: the suites of two builds may run at once.
+  const std::string dir = testing::TempDir() + "/" + std::to_string(getpid());
+  const std::string a = dir + "-sound-a.wav", b = dir + "-sound-b.wav";
   const e2e::Result first = play("game", "1", a);
   const e2e::Result second = play("game", "1", b);
   ASSERT_EQ(first.exitcode, 0) << first.describe();
@@ -106,7 +109,7 @@ TEST(Sound, TheSameRunWritesTheSameWavAndTheExplosionFollowsItsFuse) {
 }
 
 TEST(Sound, NoCardNoSoundWrittenAsSilence) {
-  const std::string wav = testing::TempDir() + "/sound-none.wav";
+  const std::string wav = testing::TempDir() + "/" + std::to_string(getpid()) + "-sound-none.wav";
   const e2e::Result r = play("game", "0", wav);
   ASSERT_EQ(r.exitcode, 0) << r.describe();
   const std::vector<int16_t> s = samples(readFile(wav));
@@ -116,9 +119,9 @@ TEST(Sound, NoCardNoSoundWrittenAsSilence) {
 }
 
 TEST(Sound, FusebratPlaysTheMatchTuneTheSameEveryRun) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = testing::TempDir() + "/" + std::to_string(getpid());
   std::vector<std::vector<uint8_t>> wavs;
-  for (const char* name : {"/fusebrat-a.wav", "/fusebrat-b.wav"}) {
+  for (const char* name : {"-fusebrat-a.wav", "-fusebrat-b.wav"}) {
     e2e::Run run;
     run.program = "fusebrat";
     run.script = "300 tap Escape\n305 tap Escape\n";

@@ -32,6 +32,9 @@ trap 'rm -rf "$work"' EXIT
 for f in bin/fusebrat-game bin/fusebrat-game-nodark bin/fusebrat-game-standard bin/fusebrat-editor; do
   [ -x "$prefix/$f" ] || fail "$f is missing from the installed tree or not executable"
 done
+# The window backend the programs load when they open a window.
+compgen -G "$prefix/lib*/fusebrat/libfusebrat-window.so" >/dev/null ||
+  fail "the window module libfusebrat-window.so is not installed in lib/fusebrat/"
 for f in "$prefix"/bin/*; do
   case $(basename "$f") in
     fusebrat|fusebrat-*) ;;

@@ -24,11 +24,32 @@ Parsed parse(std::vector<std::string> args) {
   return p;
 }
 
-TEST(CommandLine, NoOptionsPlayTheDefaultMatch) {
+// Without options the menu opens, its first choices one player at the keys
+// against three computers (a new player's first match); a match started at
+// once without --players is two at the keyboard.
+TEST(CommandLine, NoOptionsOpenTheMenuWithOneHumanAndThreeComputers) {
+  struct Case {
+    std::vector<std::string> args;
+    bool menu;
+    const char* players;
+  } cases[] = {
+      {{}, true, "keys1,bot,bot,bot"},
+      {{"--menu"}, true, "keys1,bot,bot,bot"},
+      {{"--menu", "--players", "keys1,keys2"}, true, "keys1,keys2"},
+      {{"--wins", "3"}, false, "keys1,keys2"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_EQ(p.result, CMDLINE::play) << p.error;
+    EXPECT_EQ(p.c.menu, c.menu) << c.players;
+    EXPECT_EQ(MATCH_slotList(p.c.options), c.players);
+  }
+}
+
+TEST(CommandLine, NoOptionsTakeTheDefaultRules) {
   const Parsed p = parse({});
   ASSERT_EQ(p.result, CMDLINE::play) << p.error;
   const MATCHOPTIONS& o = p.c.options;
-  EXPECT_EQ(MATCH_slotList(o), "keys1,keys2");
   EXPECT_EQ(o.rules, RULES_MATCH);
   EXPECT_EQ(o.wins, 3);
   EXPECT_EQ(o.time, 150);

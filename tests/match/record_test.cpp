@@ -2,6 +2,8 @@
 // foreign file is refused with the line that is wrong.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,7 +13,8 @@
 
 namespace {
 
-std::string tempPath(const char* name) { return testing::TempDir() + name; }
+// The test process's own: suites of two builds may run at once.
+std::string tempPath(const char* name) { return testing::TempDir() + std::to_string(getpid()) + "-" + name; }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);

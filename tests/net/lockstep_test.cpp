@@ -93,8 +93,10 @@ class Lockstep : public testing::Test {
 
   // A state packet as the peer sends it: its input for `newest`, and
   // `history` for the ticks before.
+  // `command`, `command2`: its key commands for `newest`; `historycommand`:
+  // for the ticks before.
   void peerSends(uint16_t newest, uint8_t input, uint8_t history, uint16_t checktick = 0, uint32_t sum = 0,
-                 bool checksum = false) {
+                 bool checksum = false, uint8_t command = 0, uint8_t command2 = 0, uint8_t historycommand = 0) {
     Bytes payload(50, 0);
     const uint8_t magic[4] = {0xCD, 0x78, 0x12, 0x56};
     std::memcpy(payload.data(), magic, 4);
@@ -103,9 +105,14 @@ class Lockstep : public testing::Test {
     payload[6] = uint8_t(0x01 | (checksum ? 0x80 : 0));
     std::memcpy(&payload[7], &sum, 4);
     payload[11] = input;
+    payload[13] = command;
+    payload[14] = command2;
     payload[15] = uint8_t(checktick);
     payload[16] = uint8_t(checktick >> 8);
-    for (int j = 0; j < 8; ++j) payload[17 + 4 * j] = history;
+    for (int j = 0; j < 8; ++j) {
+      payload[17 + 4 * j] = history;
+      payload[19 + 4 * j] = historycommand;
+    }
     const Bytes p = udptest::stationPacket(peer->ownPort(), payload);
     ASSERT_TRUE(pc::ipx::receive(MULTI_SOCKET, p.data(), p.size(), 0x7F000001, peer->ownPort()));
   }
@@ -202,6 +209,23 @@ TEST_F(Lockstep, AQuitEndsTheGameBeforeTheTickItIsFor) {
   EXPECT_EQ(netticks, 4u) << "ticks 0 to 3 played";
   EXPECT_EQ(netchecksum, LOCKSTEP_checksum()) << "the state after tick 3";
   EXPECT_FALSE(LOCKSTEP_frame()) << "nothing more is played";
+}
+
+// A quit for the tick after a paused one (the other station held Space):
+// main, held in its pause loop while the last tick played was paused, must
+// be let go, or it never sees the game's end and waits for ever.
+TEST_F(Lockstep, AQuitRightAfterAPausedTickLetsMainLeaveItsPause) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick(0));
+  peerSends(4, 0, 0, 0, 0, false, 0, 0x01, 0x20);  // tick 3 paused, tick 4 the quit
+  ASSERT_TRUE(LOCKSTEP_frame());
+  EXPECT_TRUE(LOCKSTEP_exchange()) << "tick 3 is a paused tick";
+  LOCKSTEP_tickDone();
+  EXPECT_EQ(netpaused, 1);
+  ASSERT_TRUE(LOCKSTEP_frame());
+  LOCKSTEP_exchange();  // tick 4 carries the quit
+  EXPECT_EQ(netquit, 1);
+  EXPECT_EQ(netpaused, 0) << "main would stay in its pause loop";
+  EXPECT_EQ(netticks, 4u);
 }
 
 TEST_F(Lockstep, TheChecksumCoversTheSharedStateAndNotTheLocalViews) {

@@ -2,6 +2,8 @@
 // it is clipped at the view's edges, and that a second text is dropped.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "game/render/effects.h"
@@ -151,7 +153,7 @@ TEST_F(TextEffect, DrawnMaskedAndClippedAtTheEdges) {
 }
 
 TEST_F(TextEffect, FreeingAnEffectInNoSlotIsFatal) {
-  std::string out = testing::TempDir() + "effectfree.txt";
+  std::string out = testing::TempDir() + "effectfree-" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         captureStdout(out);
@@ -159,6 +161,7 @@ TEST_F(TextEffect, FreeingAnEffectInNoSlotIsFatal) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(readText(out), "EFFECT_free(): Effect not found in list.\n");
+  std::remove(out.c_str());
 }
 
 TEST_F(TextEffect, FreeAllEmptiesTheSlot) {

@@ -3,6 +3,8 @@
 // hooks of drawObject and the light animations.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -230,7 +232,7 @@ TEST_F(Lights, DeleteAfterEndPrintsItsDiagnosticAndGoesOn) {
   static const ANIM odd[2] = {{1, ANIMF_DELETEAFTEREND, &images[80], &odd[1], 0}, {1, 0, &images[81], &odd[0], 0}};
   OBJECT o{};
   o.lightanim = odd;
-  std::string out = testing::TempDir() + "lightdelete.txt";
+  std::string out = testing::TempDir() + "lightdelete-" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         captureStdout(out);
@@ -245,13 +247,14 @@ TEST_F(Lights, DeleteAfterEndPrintsItsDiagnosticAndGoesOn) {
                 "\nanim: 0x%s\nanim->flags: 0x0004\n",
                 printed(&o).c_str(), printed(&odd[0]).c_str());
   EXPECT_EQ(readText(out), expected);
+  std::remove(out.c_str());
   handleObjectLightAnimation(&o);
   EXPECT_EQ(o.lightanim, &odd[1]);
   EXPECT_EQ(o.lightimage, &images[81]);
 }
 
 TEST_F(Lights, NullImageAndFullBufferAreFatal) {
-  std::string out = testing::TempDir() + "lightfatal.txt";
+  std::string out = testing::TempDir() + "lightfatal-" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         captureStdout(out);
@@ -279,6 +282,7 @@ TEST_F(Lights, NullImageAndFullBufferAreFatal) {
                 "LIGHT_drawQuick(): Not enough space left in background-buffer.\nNeed: 256, got: 257\n"
                 "Image: 0x%s\nwidth: 16, height: 16\n", printed(img).c_str());
   EXPECT_EQ(readText(out), expected);
+  std::remove(out.c_str());
   bgptr = bgbuffer;
 }
 

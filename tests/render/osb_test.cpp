@@ -2,6 +2,8 @@
 // back, newest first, and the limits hold for the largest frame the game draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "game/render/osb.h"
@@ -83,7 +85,7 @@ TEST_F(Restore, TheLargestFrameFits) {
 
 TEST_F(Restore, OneRectangleMoreThanAnyFrameIsFatal) {
   for (int n = 0; n < MAXRESTOREINFO; ++n) drawObject(&snapshot(&images[160], 0, 0));
-  std::string out = testing::TempDir() + "restorenr.txt";
+  std::string out = testing::TempDir() + "restorenr-" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         captureStdout(out);
@@ -91,6 +93,7 @@ TEST_F(Restore, OneRectangleMoreThanAnyFrameIsFatal) {
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(readText(out), "drawObject(): restorenr out of range.\nrestorenr: 2000\n");
+  std::remove(out.c_str());
   handleRestoreInfoList();
 }
 
@@ -102,7 +105,7 @@ TEST_F(Restore, BlockThatJustFitsIsAcceptedOneByteLessIsFatal) {
   handleRestoreInfoList();
 
   bgptr = bgbuffer + bgbuffersize - (1 + 16 * 14);
-  std::string out = testing::TempDir() + "bgfull.txt";
+  std::string out = testing::TempDir() + "bgfull-" + std::to_string(getpid()) + ".txt";
   OBJECT* snap = &snapshot(img, 8, 8);
   EXPECT_EXIT(
       {
@@ -115,6 +118,7 @@ TEST_F(Restore, BlockThatJustFitsIsAcceptedOneByteLessIsFatal) {
                 "drawObject(): Not enough space left in background-buffer.\nNeed: 224, got: 225\n"
                 "Object: 0x%08X\nImage: width: 16, height: 14\n", pc::flatAddress(snap));
   EXPECT_EQ(readText(out), expected);
+  std::remove(out.c_str());
 }
 
 TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
@@ -122,7 +126,7 @@ TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
   drawObject(&snapshot(&images[1], 30, 8));
   uint8_t* p = restoreinfo[1].gfx;
   p[0] = 0x07;
-  std::string out = testing::TempDir() + "magic.txt";
+  std::string out = testing::TempDir() + "magic-" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         captureStdout(out);
@@ -135,6 +139,7 @@ TEST_F(Restore, BadMagicIsReportedWithTheBytesFound) {
                 "p[0]: 0x07\np[1]: 0x35\n",
                 pc::flatAddress(p));
   EXPECT_EQ(readText(out), expected);
+  std::remove(out.c_str());
   EXPECT_GE(pc::flatAddress(p), pc::FLAT_HEAP) << "the background buffer is in the extender's heap";
   p[0] = 0x21;
   handleRestoreInfoList();
