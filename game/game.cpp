@@ -158,7 +158,12 @@ void stopGame() {
   panelcount = 0;
   player1 = player2 = nullptr;
   curinput = 0;
-  for (int16_t i = 0; i < MAXPLAYERS; ++i) initPlayerState(i);
+  // Whole records: a network game's checksum sees every player's object and
+  // input, which the game before (the menu's) left behind.
+  for (int16_t i = 0; i < MAXPLAYERS; ++i) {
+    playerstate[i] = PLAYERSTATE{};
+    initPlayerState(i);
+  }
   firstlocal = 0;
   walkerinput = 0;
   watchtrigger = nullptr;
