@@ -298,6 +298,29 @@ TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
     EXPECT_TRUE(samePicture(r.picture(uint64_t(60 + d)), r.picture(uint64_t(360 + d)))) << "frame " << d << " of the match";
 }
 
+TEST(Menu, AMatchFromTheMenuStartsWithTheArenasItemsAsOneFromTheCommandLine) {
+  // The A key prints the objects: the starting items, the players, the
+  // blocks and the walker, as many in the menu's first round as in the
+  // command line's (and in every later round).
+  SettingsDir settings("items");
+  const std::string menu = at(30, "tap Enter") + at(40, "tap Up") + at(45, "tap Up") + at(60, "tap Enter") +
+                           at(63, "down A") + at(64, "up A") + at(80, "tap Escape") + at(100, "tap Enter") +
+                           at(130, "tap Escape") + at(150, "tap Escape") + at(170, "tap Escape");
+  e2e::Run run = menuRun(menu, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result m = e2e::run(run);
+  e2e::Run direct = menuRun(at(3, "down A") + at(4, "up A") + at(20, "tap Escape") + at(40, "tap Enter"), settings,
+                            {"--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result d = e2e::run(direct);
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  ASSERT_EQ(d.exitcode, 0) << d.describe();
+  auto count = [](const std::string& out) {
+    const size_t at = out.find("nrofobjects: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_NE(count(d.out), "") << d.describe();
+  EXPECT_EQ(count(m.out), count(d.out)) << m.describe();
+}
+
 // Settings -> keys -> set 1 -> bomb: Q. The file says so, Left Ctrl sends
 // nothing any more, and the next start lays player 1's bomb with Q.
 TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
