@@ -47,7 +47,7 @@ uint32_t seedFromClock() {
 void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
   int16_t here = 0;
   for (int16_t i = 0; i < cmd.options.nrofslots; ++i)
-    if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
+    if (MATCH_isStationKind(cmd.options.slots[i].kind)) ++here;
   numplayers = cmd.net;
   numlocal = here;
   netprogram = "fusebrat";
