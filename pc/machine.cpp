@@ -489,18 +489,32 @@ std::string settingsFileName() {
   return settingsPath(hostEnv, named);
 }
 
-bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+namespace {
+// `changes` into the running machine; false (nothing changed) when one is refused.
+bool takeSettings(std::span<const SettingChange> changes, std::string& error) {
   // Every change is taken on a copy first: a refused one changes nothing.
   Settings next = m.settings;
   for (const SettingChange& c : changes)
     if (!takeSettingChange(c, next, hostEnv, error)) return false;
   const bool window = !(next.window == m.settings.window);
   const bool volumes = next.effectsvolume != m.settings.effectsvolume || next.musicvolume != m.settings.musicvolume;
+  const bool network = std::any_of(changes.begin(), changes.end(),
+                                   [](const SettingChange& c) { return c.name.starts_with("net_"); });
   // What the devices took at boot stays so until the next start.
   next.sound = m.settings.sound;
   m.settings = std::move(next);
   if (window && m.backend) m.backend->changeWindow(m.settings.window);
   if (volumes) setSoundVolumes(m.settings.effectsvolume, m.settings.musicvolume);
+  // The IPX driver loads afresh on its next use, with the new network, unless a socket is open.
+  if (network && !ipx::active()) ipx::reset();
+  return true;
+}
+}  // namespace
+
+bool useSettings(std::span<const SettingChange> changes, std::string& error) { return takeSettings(changes, error); }
+
+bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+  if (!takeSettings(changes, error)) return false;
   const std::string path = settingsFileName();
   if (path.empty()) {
     error = "cannot save the settings: neither XDG_CONFIG_HOME nor HOME is set";

@@ -153,6 +153,10 @@ static_assert(sizeof(RMREGS) == 50);
 //      04h listen (AL 0 or FFh), 09h internetwork address (10 bytes), 0Ah
 //      relinquish control. Only broadcasts travel; see pc/ipx.cpp.
 void int386(uint8_t number, REGS& regs);
+// Why the IPX driver could not load or reach its relay, as it said on
+// standard error ("" when it said nothing since it last loaded): for a
+// program that shows it.
+const char* networkProblem();
 
 // DPMI, with host memory behind it.
 // 0100h: allocates `paragraphs` * 16 bytes of conventional memory. Returns

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/maps/map.h"
 #include "game/match/match.h"
+#include "game/match/netmatch.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
 #include "game/match/screens.h"
@@ -21,6 +22,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
 #include "game/render/storm.h"
@@ -45,22 +47,14 @@ uint32_t seedFromClock() {
 // A network game: this station's players take part, the master's options
 // hold for all.
 void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
-  int16_t here = 0;
-  for (int16_t i = 0; i < cmd.options.nrofslots; ++i)
-    if (MATCH_isStationKind(cmd.options.slots[i].kind)) ++here;
-  numplayers = cmd.net;
-  numlocal = here;
-  netprogram = "fusebrat";
-  netleave = MATCH_playerLeft;
-  MATCH_encodeOptions(matchoptions, multiagreement[0]);
-  multiagreementsize = MATCH_RECORDSIZE;
-  initAllPlayers();
-  if (!MATCH_decodeOptions(multiagreement[0], matchoptions)) {
+  // The map travels too: the first station that named one sends it.
+  netoffermap = !cmd.map.empty();
+  MATCH_prepareNetwork(cmd.net, matchoptions, cmd.options);
+  if (!MATCH_takeNetwork(cmd.options)) {
     pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
     shutDown();
     endProgram(1);
   }
-  MATCH_takeNetworkPlayers(cmd.options);
 }
 
 // How long the computer players thought, for ./dev bots: a picture copy
@@ -183,6 +177,74 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
   if (!remembered) MENU_tell(error);
 }
 
+// The network match the menu has connected: the agreement, the master's
+// match, its results; then the program ends, as after fusebrat --net (the
+// network keeps its state for one game a run). Back to the menu, with the
+// reason, when the stations do not agree.
+void playNetworkMatch() {
+  // The local players as the menu offered them to the others.
+  MATCHOPTIONS local = MATCH_defaultOptions();
+  local.nrofslots = numlocal;
+  for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+    local.slots[i] = MATCHSLOT{uint8_t(i == 0 ? SLOT_KEYS1 : i == 1 && numlocal == 2 ? SLOT_KEYS2 : SLOT_OFF), BOT_NORMAL};
+  if (const int16_t r = MULTI_agree()) {
+    MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
+                    : r == MULTI_SILENT ? "a station stopped answering"
+                                        : "the network game did not come about");
+    return;
+  }
+  // The play screen's arena is this station's offer: the first station
+  // that offers one sends it, else the master its built-in arena.
+  MAP_reset();
+  netoffermap = 0;
+  if (menuchoices.map > 0) {
+    MAPDATA map;
+    std::string why;
+    if (MAP_read(MENU_mapFile(int16_t(menuchoices.map - 1)), map, why)) {
+      MAP_apply(map);
+      netoffermap = 1;
+    } else {
+      std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
+    }
+  }
+  if (const int16_t r = MULTI_shareMap()) {
+    MENU_endNetwork(r == MULTI_REFUSED  ? "a station cannot take the map"
+                    : r == MULTI_SILENT ? "the map did not reach every station"
+                                        : "the network game did not come about");
+    return;
+  }
+  netplay = 1;
+  stormoverdarkrows = 1;
+  if (!MATCH_takeNetwork(local)) {
+    pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
+    shutDown();
+    endProgram(1);
+  }
+  darkmode = matchoptions.dark;
+  if (numlocal > 1) viewplayers = MATCH_viewBox;
+  pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
+  pc::flush();
+  RANDOM_seed(matchoptions.seed);
+  MATCH_begin();
+  resultsfoot = "enter or escape ends";
+  startGame();
+  SOUND_startMusic(TUNE_MATCH);
+  MATCH_go();
+  frameLoop();
+  SOUND_stopMusic();
+  LOCKSTEP_finish();
+  framesbefore += nrofframes;
+  overrunsbefore += nrofoverruns;
+  shutDown();
+  freeAllObjects();
+  setTextMode();
+  nrofframes = framesbefore;
+  nrofoverruns = overrunsbefore;
+  printStatistics();
+  pc::flush();
+  pc::exit(0);
+}
+
 // The help viewer in text mode, with the BIOS's keyboard, and back.
 void showHelp() {
   KEY_restoreHandler();
@@ -201,7 +263,7 @@ void showHelp() {
     switch (showMenu()) {
       case MENU_PLAY: playMenuMatch(cmd); break;
       case MENU_HELP: showHelp(); break;
-      case MENU_NETWORK: MENU_tell("network games: start fusebrat --net N on every station"); break;
+      case MENU_NETWORK: playNetworkMatch(); break;
       case MENU_QUIT:
       case MENU_STAY: {
         shutDown();

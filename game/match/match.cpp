@@ -525,6 +525,7 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
     slotplayer[i] = SLOTPLAYER{0, i, PLAYER_REMOTE, -1};
     matchoptions.slots[i] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
+    matchplayer[i] = nullptr;  // an earlier game of the run (the menu's) may have left its players here
   }
   for (int n = 0; n < MAXOBJECTS; ++n) {
     OBJECT& o = objects[n];
