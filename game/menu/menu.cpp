@@ -507,11 +507,11 @@ void takeBindingKey() {
       tell("kept as it was", false);
       return;
     }
-    if (code == 0x1C || code == 0x9C) {
-      tell("enter is the menu's: choose another key", true);
+    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
+    if (!b.refused.empty()) {
+      tell(b.refused, true);
       return;
     }
-    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
     if (b.changes.empty()) {
       tell("keys " + std::to_string(st.keyset + 1) + " " + bindactionnames[action] + " is " +
                BIND_keyName(uint8_t(code)) + " already",
