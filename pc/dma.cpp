@@ -114,6 +114,14 @@ bool fetch(int channel, uint8_t& byte) {
   return true;
 }
 
+bool skip(int channel, uint32_t n) {
+  Channel& c = channels[channel & 3];
+  if (c.masked || (c.mode & TRANSFER_MASK) != TRANSFER_READ || n > c.count) return false;
+  c.address = uint16_t(c.mode & MODE_DECREMENT ? c.address - n : c.address + n);
+  c.count = uint16_t(c.count - n);
+  return true;
+}
+
 uint32_t remaining(int channel) { return uint32_t(channels[channel & 3].count) + 1; }
 
 }  // namespace pc::dma

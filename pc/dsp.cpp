@@ -117,6 +117,21 @@ void event() { audio::catchUp(next()); }
 
 void advance(uint64_t microclock) {
   while (s.playing != Playing::no && !s.paused && s.nextbyte <= microclock) {
+    // Many bytes due at once (nothing made a sound of them meanwhile: no
+    // speaker, no file): those short of the last two, of the block's end and
+    // of the terminal count are passed over together; the last two are
+    // fetched as samples, as they would have been.
+    const uint64_t p = period();
+    const uint64_t due = (microclock - s.nextbyte) / p + 1;
+    if (due > 3 && s.blockleft > 1) {
+      const uint64_t n = std::min<uint64_t>({due - 2, s.blockleft - 1, dma::remaining(DMA_CHANNEL) - 1});
+      if (n > 0) {
+        // A masked channel makes the DSP wait: the time passes, no sample plays.
+        if (dma::skip(DMA_CHANNEL, uint32_t(n))) s.blockleft -= uint32_t(n);
+        s.nextbyte += n * p;
+        continue;
+      }
+    }
     uint8_t byte;
     const uint64_t at = s.nextbyte;
     s.nextbyte += period();

@@ -28,6 +28,10 @@ bool isPort(uint16_t port);
 // or false when the channel cannot give one now (masked, or not programmed
 // to read memory, or a single transfer that has reached its terminal count).
 bool fetch(int channel, uint8_t& byte);
+// Passes over n bytes as n fetches would, none of them reaching the terminal
+// count (n at most the current count); false, with nothing changed, when
+// the channel cannot give them.
+bool skip(int channel, uint32_t n);
 // Bytes left before the terminal count (the current count + 1).
 uint32_t remaining(int channel);
 }  // namespace dma

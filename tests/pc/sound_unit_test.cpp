@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -346,6 +347,70 @@ TEST(Fm, NothingPlayedNothingHeard) {
   EXPECT_FALSE(pc::fm::used());
   ASSERT_GT(heard.size(), 4000u);
   for (int16_t v : heard) ASSERT_EQ(v, 0);
+}
+
+// Without a speaker or a file nothing asks for the samples in between: the
+// DSP passes over the bytes due at once. Against the same playback taken a
+// sample at a time for a speaker: the same interrupts at the same clocks, the
+// same DMA registers and DSP output all along, for auto-init and single
+// blocks, a DMA transfer shorter than the block, a channel masked for a
+// while, and auto-init left.
+TEST(Dsp, BytesPassedOverTogetherPlayAsOneAtATime) {
+  struct Case {
+    uint8_t tc;
+    uint16_t dmalength, block;
+    bool autoinit;
+    uint64_t maskfrom, maskfor;  // clocks after the start; 0: never
+    uint64_t exitat;             // clocks after the start of 0xDA; 0: never
+  };
+  const Case cases[] = {
+      {211, 4096, 1024, true, 0, 0, 0},     {206, 2000, 500, true, 0, 0, 0},
+      {131, 300, 300, false, 0, 0, 0},       {233, 3000, 700, true, 20000, 9000, 0},
+      {211, 300, 1000, false, 0, 0, 0},      {166, 1500, 333, true, 0, 0, 30000},
+      {245, 64, 64, true, 5000, 100, 0},     {211, 5000, 1, true, 0, 0, 0},
+  };
+  struct Seen {
+    std::vector<uint64_t> irqs;
+    std::vector<uint32_t> state;  // DMA address and count, DSP output, at each look
+  };
+  auto play = [](const Case& c, bool speaker) {
+    freshMachine(true, speaker);
+    installIrq();
+    uint8_t* mem = pc::lowmem();
+    for (int i = 0; i < c.dmalength; ++i) mem[0x21000 + i] = uint8_t(i * 37 + 11);
+    programDma(0x21000, c.dmalength, c.autoinit);
+    dsp(0xD1), dsp(0x40), dsp(c.tc);
+    if (c.autoinit) {
+      dsp(0x48), dsp(uint8_t(c.block - 1)), dsp(uint8_t((c.block - 1) >> 8));
+      dsp(0x1C);
+    } else {
+      dsp(0x14), dsp(uint8_t(c.block - 1)), dsp(uint8_t((c.block - 1) >> 8));
+    }
+    const uint64_t start = now();
+    Seen seen;
+    for (uint64_t t = 0; t < 60000; t += 1500) {
+      runUntil(start + t);
+      if (c.maskfrom && t == c.maskfrom / 1500 * 1500) pc::outp(0x0A, 0x05);
+      if (c.maskfrom && t == (c.maskfrom + c.maskfor) / 1500 * 1500) pc::outp(0x0A, 0x01);
+      if (c.exitat && t == c.exitat / 1500 * 1500) dsp(0xDA);
+      seen.state.push_back(dmaAddress());
+      pc::outp(0x0C, 0);
+      const uint8_t low = pc::inp(0x03);
+      seen.state.push_back(uint32_t(low | pc::inp(0x03) << 8));
+      seen.state.push_back(uint32_t(pc::dsp::level(now() * 1000000)));
+    }
+    seen.irqs = irqs;
+    return seen;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("time constant " + std::to_string(c.tc) + ", block " + std::to_string(c.block));
+    const Seen each = play(c, true), together = play(c, false);
+    // A transfer shorter than its block ends before the block does: no interrupt.
+    EXPECT_EQ(each.irqs.empty(), !c.autoinit && c.dmalength < c.block);
+    EXPECT_EQ(together.irqs, each.irqs);
+    EXPECT_EQ(together.state, each.state);
+  }
+  pc::audio::setTap(nullptr);
 }
 
 }  // namespace
