@@ -82,7 +82,7 @@ class SdlBackend final : public Backend {
   bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
-  uint64_t audioTaken() override { return speaker.consumed(); }
+  double audioPlayed() override { return speaker.played(); }
   void changeWindow(const WindowSettings& wanted) override;
 
  private:

@@ -358,8 +358,9 @@ int typeText(std::string& script, int frame, const std::string& text) {
 // one room with one password; and on this network, both looking for the
 // others. Each shows the stations as they are found, both play the same
 // match in lockstep (the same lines, the same state at the end), the host's
-// Escape stops it on both, and each ends after its results.
-void hostAndJoin(bool internet) {
+// Escape stops it on both, and each ends after its results. The host's
+// arena (its last one, `hostarena`, else the built-in) is the game's on both.
+void hostAndJoin(bool internet, const std::string& hostarena = "") {
   {
     const struct {
       bool internet;
@@ -394,7 +395,8 @@ void hostAndJoin(bool internet) {
     // In real time once the stations look for each other (70 frames a second).
     hostscript += at(hostat + 300, "tap Escape") + at(hostat + 400, "tap Enter");
     joinscript += at(joinat + 400, "tap Enter");
-    SettingsDir hostsettings("nethost"), joinsettings("netjoin");
+    SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
+        joinsettings("netjoin");
     e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
     for (e2e::Run* r : {&hostrun, &joinrun}) {
       r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(c.internet ? udptest::freePort() : port)});
@@ -420,6 +422,16 @@ void hostAndJoin(bool internet) {
       states.insert(r.out.substr(at, r.out.find('\n', at) - at));
     }
     EXPECT_EQ(lines.size(), 1u) << "the stations printed different lines";
+    std::set<std::string> maplines;
+    for (const e2e::Result& r : results) {
+      const size_t at = r.out.find("Network game: map ");
+      ASSERT_NE(at, std::string::npos) << r.describe();
+      maplines.insert(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(maplines.size(), 1u) << "the stations played different maps";
+    EXPECT_TRUE(maplines.begin()->starts_with(hostarena.empty() ? "Network game: map \"The Classic\" of station 1,"
+                                                                : "Network game: map \"The Maze\" of station "))
+        << *maplines.begin();
     EXPECT_EQ(states.size(), 1u) << "the stations ended in different states";
     // The connecting screen (its heading not the network screen's) shows
     // this station alone, then the other in the row of station 2 as it is found.
@@ -441,7 +453,7 @@ void hostAndJoin(bool internet) {
 }
 
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
-TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenu) { hostAndJoin(false); }
+TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
 
 // Looking for the others, Escape gives up: the network screen again with
 // what happened at its foot, the network let go (a second try hosts on the

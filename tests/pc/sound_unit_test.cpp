@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -349,68 +348,108 @@ TEST(Fm, NothingPlayedNothingHeard) {
   for (int16_t v : heard) ASSERT_EQ(v, 0);
 }
 
-// Without a speaker or a file nothing asks for the samples in between: the
-// DSP passes over the bytes due at once. Against the same playback taken a
-// sample at a time for a speaker: the same interrupts at the same clocks, the
-// same DMA registers and DSP output all along, for auto-init and single
-// blocks, a DMA transfer shorter than the block, a channel masked for a
-// while, and auto-init left.
-TEST(Dsp, BytesPassedOverTogetherPlayAsOneAtATime) {
-  struct Case {
-    uint8_t tc;
-    uint16_t dmalength, block;
-    bool autoinit;
-    uint64_t maskfrom, maskfor;  // clocks after the start; 0: never
-    uint64_t exitat;             // clocks after the start of 0xDA; 0: never
-  };
-  const Case cases[] = {
-      {211, 4096, 1024, true, 0, 0, 0},     {206, 2000, 500, true, 0, 0, 0},
-      {131, 300, 300, false, 0, 0, 0},       {233, 3000, 700, true, 20000, 9000, 0},
-      {211, 300, 1000, false, 0, 0, 0},      {166, 1500, 333, true, 0, 0, 30000},
-      {245, 64, 64, true, 5000, 100, 0},     {211, 5000, 1, true, 0, 0, 0},
-  };
-  struct Seen {
-    std::vector<uint64_t> irqs;
-    std::vector<uint32_t> state;  // DMA address and count, DSP output, at each look
-  };
-  auto play = [](const Case& c, bool speaker) {
-    freshMachine(true, speaker);
-    installIrq();
-    uint8_t* mem = pc::lowmem();
-    for (int i = 0; i < c.dmalength; ++i) mem[0x21000 + i] = uint8_t(i * 37 + 11);
-    programDma(0x21000, c.dmalength, c.autoinit);
-    dsp(0xD1), dsp(0x40), dsp(c.tc);
-    if (c.autoinit) {
-      dsp(0x48), dsp(uint8_t(c.block - 1)), dsp(uint8_t((c.block - 1) >> 8));
-      dsp(0x1C);
-    } else {
-      dsp(0x14), dsp(uint8_t(c.block - 1)), dsp(uint8_t((c.block - 1) >> 8));
-    }
-    const uint64_t start = now();
-    Seen seen;
-    for (uint64_t t = 0; t < 60000; t += 1500) {
-      runUntil(start + t);
-      if (c.maskfrom && t == c.maskfrom / 1500 * 1500) pc::outp(0x0A, 0x05);
-      if (c.maskfrom && t == (c.maskfrom + c.maskfor) / 1500 * 1500) pc::outp(0x0A, 0x01);
-      if (c.exitat && t == c.exitat / 1500 * 1500) dsp(0xDA);
-      seen.state.push_back(dmaAddress());
-      pc::outp(0x0C, 0);
-      const uint8_t low = pc::inp(0x03);
-      seen.state.push_back(uint32_t(low | pc::inp(0x03) << 8));
-      seen.state.push_back(uint32_t(pc::dsp::level(now() * 1000000)));
-    }
-    seen.irqs = irqs;
-    return seen;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("time constant " + std::to_string(c.tc) + ", block " + std::to_string(c.block));
-    const Seen each = play(c, true), together = play(c, false);
-    // A transfer shorter than its block ends before the block does: no interrupt.
-    EXPECT_EQ(each.irqs.empty(), !c.autoinit && c.dmalength < c.block);
-    EXPECT_EQ(together.irqs, each.irqs);
-    EXPECT_EQ(together.state, each.state);
-  }
-  pc::audio::setTap(nullptr);
+}  // namespace
+
+// ---- The fast ways against the plain ones ------------------------------------------
+
+namespace fast {
+
+uint32_t noise = 1;
+uint32_t random(uint32_t below) {
+  noise = noise * 1664525u + 1013904223u;
+  return (noise >> 8) % below;
 }
 
-}  // namespace
+// A program that plays the DSP every way it can, its writes at odd clocks:
+// auto-init and single cycle, rates from 4 kHz to 90 kHz, a buffer over a
+// 64 KB page's end and one read downwards, pauses, the speaker off and on, a
+// masked channel, direct output, all with interrupts acknowledged.
+std::vector<int16_t> playTheDsp(bool plain) {
+  pc::audio::setPlainDsp(plain);
+  freshMachine(true, true);
+  installIrq();
+  noise = 7;
+  uint8_t* memory = pc::lowmem();
+  for (uint32_t i = 0; i < 0x800; ++i)  // runs of a level, runs of noise
+    memory[0x2FC00 + i] = uint8_t((i / 64) % 3 == 0 ? 0x80 + (i / 64) : random(256));
+  for (uint32_t i = 0; i < 0x100; ++i) memory[0x20000 + i] = uint8_t(random(256));
+  programDma(0x2FE80, 0x300, true);  // over the page's end: on at 0x20000
+  startAutoInit(211, 128);
+  uint64_t at = now();
+  for (int step = 0; step < 120; ++step) {
+    at += pc::TIMER_HZ / 200 + random(4000);
+    runUntil(at);
+    switch (random(10)) {
+      case 0: dsp(0x40), dsp(uint8_t(random(2) ? 6 + random(200) : 245)); break;  // rates of 4 to 90 kHz
+      case 1: dsp(random(2) ? 0xD3 : 0xD1); break;
+      case 2: dsp(0xD0); break;
+      case 3: dsp(0xD4); break;
+      case 4: pc::outp(0x0A, uint8_t(random(2) ? 0x05 : 0x01)); break;  // mask, unmask
+      case 5: dsp(0x10), dsp(uint8_t(random(256))); break;
+      case 6:  // single cycle, downwards
+        pc::outp(0x0A, 0x05), pc::outp(0x0C, 0), pc::outp(0x0B, 0x69);
+        pc::outp(0x02, 0xFF), pc::outp(0x02, 0xFD), pc::outp(0x83, 0x02);
+        pc::outp(0x03, 0xFF), pc::outp(0x03, 0x01), pc::outp(0x0A, 0x01);
+        dsp(0x14), dsp(uint8_t(random(256))), dsp(0x01);
+        break;
+      case 7: programDma(0x2FE80, 0x300, true), startAutoInit(uint8_t(150 + random(100)), uint16_t(16 + random(300))); break;
+      case 8: dsp(0xDA); break;
+      default: break;
+    }
+  }
+  runUntil(at + pc::TIMER_HZ / 20);
+  pc::audio::catchUp(now());
+  pc::audio::setPlainDsp(false);
+  return heard;
+}
+
+}  // namespace fast
+
+// The DSP's render, a stretch at a time, against its advance and level
+// sample by sample: the same samples.
+TEST(Audio, TheDspsRenderGivesItsSamplesOneByOne) {
+  const std::vector<int16_t> plain = fast::playTheDsp(true), rendered = fast::playTheDsp(false);
+  ASSERT_GT(plain.size(), 44100u / 2);
+  size_t sounding = 0;
+  for (int16_t v : plain) sounding += v != 0;
+  EXPECT_GT(sounding, plain.size() / 4);  // it played
+  ASSERT_EQ(plain.size(), rendered.size());
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(plain[i], rendered[i]) << "sample " << i;
+}
+
+// A silent chip is not run; what it plays when it sounds again is what a
+// chip run all along plays, vibrato and tremolo at their depths included.
+TEST(Fm, ASilentChipIsNotRunAndSoundsTheSameAfter) {
+  std::vector<int16_t> runs[2];
+  uint64_t skipped[2] = {};
+  for (const bool skip : {false, true}) {
+    pc::fm::setPlain(false, !skip);
+    freshMachine(true, true);
+    fm(0x01, 0x20);
+    fm(0xBD, 0xC0);                            // deep tremolo and vibrato
+    fm(0x20, 0xE1), fm(0x23, 0xE2);            // both on, sustained, multiples 1 and 2
+    fm(0x40, 0x10), fm(0x43, 0x00);
+    fm(0x60, 0xF4), fm(0x63, 0xF4);
+    fm(0x80, 0x0F), fm(0x83, 0x0F);            // the fastest release
+    fm(0xC0, 0x06);
+    fm(0xA0, 0x44), fm(0xB0, 0x32);            // a note on
+    runUntil(now() + pc::TIMER_HZ / 5);
+    fm(0xB0, 0x12);                            // off: soon nothing sounds
+    runUntil(now() + pc::TIMER_HZ * 3 / 4);
+    fm(0xA0, 0x81), fm(0xB0, 0x2E);            // another, the vibrato and tremolo where they went on to
+    runUntil(now() + pc::TIMER_HZ / 3);
+    pc::audio::catchUp(now());
+    runs[skip] = heard;
+    skipped[skip] = pc::fm::skipped();
+  }
+  pc::fm::setPlain(false, false);
+  EXPECT_EQ(skipped[0], 0u);
+  EXPECT_GT(skipped[1], uint64_t(pc::audio::RATE / 2 * 3 / 5 / 2));  // over half a second of the chip's samples
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  size_t sounding = 0;
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    ASSERT_EQ(runs[0][i], runs[1][i]) << "sample " << i;
+    sounding += runs[0][i] != 0;
+  }
+  EXPECT_GT(sounding, runs[0].size() / 3);
+}
