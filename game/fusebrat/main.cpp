@@ -31,6 +31,7 @@
 #include "game/settings.h"
 #include "game/sound/sound.h"
 #include "game/tick.h"
+#include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -158,6 +159,9 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
       error = why, std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
   }
   resetLevelMap();
+  // The map's starting items, then the players, as every later round and a
+  // match from the command line lay them (the menu's game took its own).
+  addStartingItems();
   darkmode = matchoptions.dark;
   stormoverdarkrows = 1;
   MATCH_createPlayers(false);

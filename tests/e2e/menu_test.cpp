@@ -251,6 +251,29 @@ TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
     EXPECT_TRUE(samePicture(r.picture(uint64_t(60 + d)), r.picture(uint64_t(360 + d)))) << "frame " << d << " of the match";
 }
 
+TEST(Menu, AMatchFromTheMenuStartsWithTheArenasItemsAsOneFromTheCommandLine) {
+  // The A key prints the objects: the starting items, the players, the
+  // blocks and the walker, as many in the menu's first round as in the
+  // command line's (and in every later round).
+  SettingsDir settings("items");
+  const std::string menu = at(30, "tap Enter") + at(40, "tap Up") + at(45, "tap Up") + at(60, "tap Enter") +
+                           at(63, "down A") + at(64, "up A") + at(80, "tap Escape") + at(100, "tap Enter") +
+                           at(130, "tap Escape") + at(150, "tap Escape") + at(170, "tap Escape");
+  e2e::Run run = menuRun(menu, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result m = e2e::run(run);
+  e2e::Run direct = menuRun(at(3, "down A") + at(4, "up A") + at(20, "tap Escape") + at(40, "tap Enter"), settings,
+                            {"--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result d = e2e::run(direct);
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  ASSERT_EQ(d.exitcode, 0) << d.describe();
+  auto count = [](const std::string& out) {
+    const size_t at = out.find("nrofobjects: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_NE(count(d.out), "") << d.describe();
+  EXPECT_EQ(count(m.out), count(d.out)) << m.describe();
+}
+
 // Settings -> keys -> set 1 -> bomb: Q. The file says so, Left Ctrl sends
 // nothing any more, and the next start lays player 1's bomb with Q.
 TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
@@ -304,6 +327,46 @@ TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
   ASSERT_EQ(rw.exitcode, 0) << rw.describe();
   EXPECT_FALSE(samePicture(rh.picture(30), rh.picture(110))) << "the taps changed nothing to see";
   for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
+}
+
+// The play screen with the player's own map a.map, named `name`, chosen as
+// the arena (the player's maps come right after the built-in one).
+e2e::Result arenaNamed(const std::string& tag, const std::string& name) {
+  SettingsDir settings("arena-" + tag);
+  const fs::path maps = settings.home / "data" / "fusebrat" / "maps";
+  fs::create_directories(maps);
+  std::ifstream in(fs::path(e2e::binDir()) / "maps" / "classic.map");
+  std::ofstream out(maps / "a.map");
+  for (std::string line; std::getline(in, line);) out << (line.starts_with("name: ") ? "name: " + name : line) << "\n";
+  out.close();
+  std::string script = keyboard.ok(40);
+  for (int i = 0; i < 9; ++i) script += keyboard.down(50 + 6 * i);  // the arena
+  script += at(110, "tap Right") + at(130, "tap Escape") + at(140, "tap Escape") + at(150, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.env.push_back({"XDG_DATA_HOME", (settings.home / "data").string()});
+  run.shotframes = {120};
+  return e2e::run(run);
+}
+
+// A map's name as the menu shows it: accented letters as their plain
+// letters, one blank for any other character the font lacks; a name too long
+// for the row is cut before the arrow, not written over it and the box.
+TEST(Menu, AnArenaNameIsShownInTheFontAndCutToItsRow) {
+  const e2e::Result accents = arenaNamed("accents", "\xc3\x9cn\xc3\xaf\x63\xc3\xb6\x64\xc3\xa9 \xc3\x84rena"),  // Ünïcödé Ärena
+      plain = arenaNamed("plain", "Unicode Arena"),
+      longname = arenaNamed("long", "A Very Long Arena Name That Goes On And On"), shortname = arenaNamed("short", "Short");
+  for (const e2e::Result* r : {&accents, &plain, &longname, &shortname}) ASSERT_EQ(r->exitcode, 0) << r->describe();
+  EXPECT_TRUE(samePicture(accents.picture(120), plain.picture(120)));
+  // The arena row (the tenth, from y 143) right of the value column's room:
+  // the arrow and the box's edge, as with a short name.
+  const e2e::Picture a = longname.picture(120), b = shortname.picture(120);
+  ASSERT_TRUE(a.valid() && b.valid());
+  EXPECT_FALSE(samePicture(a, b));
+  int differ = 0;
+  for (int y = 142; y < 154; ++y)
+    for (int x = 273; x < a.width; ++x)
+      for (int c = 0; c < 3; ++c) differ += a.rgb[size_t((y * a.width + x) * 3 + c)] != b.rgb[size_t((y * b.width + x) * 3 + c)];
+  EXPECT_EQ(differ, 0);
 }
 
 // A settings folder nobody can write into (a read-only mount, which stops
