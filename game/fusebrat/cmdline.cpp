@@ -183,11 +183,6 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
     c.options.slots[1] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
   }
   const int16_t players = MATCH_playerCount(c.options);
-  if (c.net > 0 && !c.map.empty()) {
-    // Until the map travels with the agreement, every station plays the built-in arena.
-    error = "--map cannot be used with --net yet: a network game plays the built-in arena";
-    return false;
-  }
   if (c.net > 0) {
     int16_t here = 0;
     for (int16_t i = 0; i < c.options.nrofslots; ++i)

@@ -22,6 +22,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
 #include "game/render/storm.h"
@@ -46,6 +47,8 @@ uint32_t seedFromClock() {
 // A network game: this station's players take part, the master's options
 // hold for all.
 void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
+  // The map travels too: the first station that named one sends it.
+  netoffermap = !cmd.map.empty();
   MATCH_prepareNetwork(cmd.net, matchoptions, cmd.options);
   if (!MATCH_takeNetwork(cmd.options)) {
     pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
@@ -190,9 +193,27 @@ void playNetworkMatch() {
                                         : "the network game did not come about");
     return;
   }
-  netplay = 1;
+  // The play screen's arena is this station's offer: the first station
+  // that offers one sends it, else the master its built-in arena.
   MAP_reset();
-  resetLevelMap();
+  netoffermap = 0;
+  if (menuchoices.map > 0) {
+    MAPDATA map;
+    std::string why;
+    if (MAP_read(MENU_mapFile(int16_t(menuchoices.map - 1)), map, why)) {
+      MAP_apply(map);
+      netoffermap = 1;
+    } else {
+      std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
+    }
+  }
+  if (const int16_t r = MULTI_shareMap()) {
+    MENU_endNetwork(r == MULTI_REFUSED  ? "a station cannot take the map"
+                    : r == MULTI_SILENT ? "the map did not reach every station"
+                                        : "the network game did not come about");
+    return;
+  }
+  netplay = 1;
   stormoverdarkrows = 1;
   if (!MATCH_takeNetwork(local)) {
     pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");

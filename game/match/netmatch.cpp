@@ -4,6 +4,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/settings.h"
 #include "game/world/player.h"
 
@@ -15,6 +16,7 @@ void MATCH_prepareNetwork(int16_t total, const MATCHOPTIONS& offered, const MATC
   numlocal = here;
   netprogram = "fusebrat";
   netleave = MATCH_playerLeft;
+  netsharemap = 1;  // the map of the first station that offers one (netoffermap) travels too
   MATCH_encodeOptions(offered, multiagreement[0]);
   multiagreementsize = MATCH_RECORDSIZE;
 }

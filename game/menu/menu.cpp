@@ -727,12 +727,25 @@ void readRemembered(const MATCHOPTIONS& fallback) {
     if (maps[i].file == last) menuchoices.map = int16_t(i + 1);
 }
 
-// "The Classic" as the small font writes it: lower case, the rest as blanks.
+// "The Classic" as the small font writes it: lower case, the accented
+// letters of U+00C0 to U+00FF as their plain letters, any other character
+// the font lacks as one blank (however many bytes of UTF-8 it takes).
 std::string fontText(std::string_view text) {
+  static constexpr char latin1[] = "aaaaaaaceeeeiiiidnooooo*ouuuuyts"
+                                   "aaaaaaaceeeeiiiidnooooo*ouuuuyty";
   std::string out;
-  for (char c : text) {
-    const char l = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = uint8_t(text[i]);
+    const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char l = ' ';
+    if (c < 0x80) {
+      l = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if (length == 2 && i + 1 < text.size()) {
+      const unsigned code = (c & 0x1Fu) << 6 | (uint8_t(text[i + 1]) & 0x3Fu);
+      if (code >= 0xC0 && code <= 0xFF) l = latin1[code - 0xC0];
+    }
     out += smallFontHas(l) ? l : ' ';
+    i += length;
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include "game/net/exchange.h"
 #include "game/net/ipx.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "pc/pc.h"
 
@@ -236,9 +237,9 @@ int16_t MULTI_agree() {
             refused = LINGER;
             result = MULTI_REFUSED;
           }
-        } else if (magic == MULTI_STATEMAGIC) {
+        } else if (magic == MULTI_STATEMAGIC || MULTI_isMapPacket(magic)) {
           p.lastheard = pc::frames();
-          p.started = 1;  // it plays: every station had agreed
+          p.started = 1;  // it plays or shares the map: every station had agreed
         }
       }
       if (!IPX_prepareReceive(&receivebuffers[i], multisocket)) {

@@ -306,6 +306,46 @@ TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
   for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
 }
 
+// The play screen with the player's own map a.map, named `name`, chosen as
+// the arena (the player's maps come right after the built-in one).
+e2e::Result arenaNamed(const std::string& tag, const std::string& name) {
+  SettingsDir settings("arena-" + tag);
+  const fs::path maps = settings.home / "data" / "fusebrat" / "maps";
+  fs::create_directories(maps);
+  std::ifstream in(fs::path(e2e::binDir()) / "maps" / "classic.map");
+  std::ofstream out(maps / "a.map");
+  for (std::string line; std::getline(in, line);) out << (line.starts_with("name: ") ? "name: " + name : line) << "\n";
+  out.close();
+  std::string script = keyboard.ok(40);
+  for (int i = 0; i < 9; ++i) script += keyboard.down(50 + 6 * i);  // the arena
+  script += at(110, "tap Right") + at(130, "tap Escape") + at(140, "tap Escape") + at(150, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.env.push_back({"XDG_DATA_HOME", (settings.home / "data").string()});
+  run.shotframes = {120};
+  return e2e::run(run);
+}
+
+// A map's name as the menu shows it: accented letters as their plain
+// letters, one blank for any other character the font lacks; a name too long
+// for the row is cut before the arrow, not written over it and the box.
+TEST(Menu, AnArenaNameIsShownInTheFontAndCutToItsRow) {
+  const e2e::Result accents = arenaNamed("accents", "\xc3\x9cn\xc3\xaf\x63\xc3\xb6\x64\xc3\xa9 \xc3\x84rena"),  // Ünïcödé Ärena
+      plain = arenaNamed("plain", "Unicode Arena"),
+      longname = arenaNamed("long", "A Very Long Arena Name That Goes On And On"), shortname = arenaNamed("short", "Short");
+  for (const e2e::Result* r : {&accents, &plain, &longname, &shortname}) ASSERT_EQ(r->exitcode, 0) << r->describe();
+  EXPECT_TRUE(samePicture(accents.picture(120), plain.picture(120)));
+  // The arena row (the tenth, from y 143) right of the value column's room:
+  // the arrow and the box's edge, as with a short name.
+  const e2e::Picture a = longname.picture(120), b = shortname.picture(120);
+  ASSERT_TRUE(a.valid() && b.valid());
+  EXPECT_FALSE(samePicture(a, b));
+  int differ = 0;
+  for (int y = 142; y < 154; ++y)
+    for (int x = 273; x < a.width; ++x)
+      for (int c = 0; c < 3; ++c) differ += a.rgb[size_t((y * a.width + x) * 3 + c)] != b.rgb[size_t((y * b.width + x) * 3 + c)];
+  EXPECT_EQ(differ, 0);
+}
+
 // A settings folder nobody can write into (a read-only mount, which stops
 // root too; without the rights to make one, a folder of mode 555 for a user
 // who is not root): the change is said on standard error and on the screen,
@@ -358,8 +398,9 @@ int typeText(std::string& script, int frame, const std::string& text) {
 // one room with one password; and on this network, both looking for the
 // others. Each shows the stations as they are found, both play the same
 // match in lockstep (the same lines, the same state at the end), the host's
-// Escape stops it on both, and each ends after its results.
-void hostAndJoin(bool internet) {
+// Escape stops it on both, and each ends after its results. The host's
+// arena (its last one, `hostarena`, else the built-in) is the game's on both.
+void hostAndJoin(bool internet, const std::string& hostarena = "") {
   {
     const struct {
       bool internet;
@@ -394,7 +435,8 @@ void hostAndJoin(bool internet) {
     // In real time once the stations look for each other (70 frames a second).
     hostscript += at(hostat + 300, "tap Escape") + at(hostat + 400, "tap Enter");
     joinscript += at(joinat + 400, "tap Enter");
-    SettingsDir hostsettings("nethost"), joinsettings("netjoin");
+    SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
+        joinsettings("netjoin");
     e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
     for (e2e::Run* r : {&hostrun, &joinrun}) {
       r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(c.internet ? udptest::freePort() : port)});
@@ -420,6 +462,16 @@ void hostAndJoin(bool internet) {
       states.insert(r.out.substr(at, r.out.find('\n', at) - at));
     }
     EXPECT_EQ(lines.size(), 1u) << "the stations printed different lines";
+    std::set<std::string> maplines;
+    for (const e2e::Result& r : results) {
+      const size_t at = r.out.find("Network game: map ");
+      ASSERT_NE(at, std::string::npos) << r.describe();
+      maplines.insert(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(maplines.size(), 1u) << "the stations played different maps";
+    EXPECT_TRUE(maplines.begin()->starts_with(hostarena.empty() ? "Network game: map \"The Classic\" of station 1,"
+                                                                : "Network game: map \"The Maze\" of station "))
+        << *maplines.begin();
     EXPECT_EQ(states.size(), 1u) << "the stations ended in different states";
     // The connecting screen (its heading not the network screen's) shows
     // this station alone, then the other in the row of station 2 as it is found.
@@ -441,7 +493,7 @@ void hostAndJoin(bool internet) {
 }
 
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
-TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenu) { hostAndJoin(false); }
+TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
 
 // Looking for the others, Escape gives up: the network screen again with
 // what happened at its foot, the network let go (a second try hosts on the
