@@ -27,8 +27,11 @@ namespace pc {
 bool boot(const char* title, int scale = 0);
 
 // Which pads a game controller plugged in becomes, first free first (0 to 3:
-// pad N sends the keys of control set N); `count` of them. Call before boot.
-// Without it, the first two pads play, as the game has two control sets.
+// pad N sends the keys of control set N); `count` of them. Without it, the
+// first two pads play, as the game has two control sets. Before boot, or
+// while the machine runs (fusebrat's menu, for its match's players): then
+// the controllers plugged in take their pads anew (pc/padseat.h), each
+// keeping the pad it has while that pad stays in the order.
 void setPadOrder(const int8_t* pads, int count);
 
 // Ends the program: flushes the console, closes the window, exits with `code`.

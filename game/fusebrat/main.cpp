@@ -31,6 +31,7 @@
 #include "game/settings.h"
 #include "game/sound/sound.h"
 #include "game/tick.h"
+#include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -93,6 +94,19 @@ void writeBotStats(const std::string& path) {
   }
 }
 
+// The pads of the players, in their order: a pad plugged in plays the first
+// of them that has none (without pad slots, the first two pads, as in the
+// game).
+void usePadsOf(const MATCHOPTIONS& o) {
+  int8_t pads[MATCH_MAXSLOTS] = {0, 1};
+  int npads = 0;
+  for (int16_t i = 0; i < o.nrofslots; ++i) {
+    const uint8_t kind = o.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  pc::setPadOrder(pads, npads > 0 ? npads : 2);
+}
+
 // ---- The title menu -------------------------------------------------------------------
 
 // Frames and overruns of every game of the run, for the statistics at the end.
@@ -129,6 +143,10 @@ MENUEXIT showMenu() {
   startGame();
   MATCH_go();
   SOUND_startMusic(TUNE_TITLE);
+  // Every pad steers the menu (and its A claims a slot); a controller keeps
+  // the pad it played with.
+  static constexpr int8_t allpads[] = {0, 1, 2, 3};
+  pc::setPadOrder(allpads, 4);
   MENU_open();
   frameshell = &menushell;
   frameLoop();
@@ -148,6 +166,7 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
     --matchoptions.nrofslots;
   matchoptions.active = 1;
   matchoptions.seed = cmd.seedgiven ? cmd.options.seed : seedFromClock();
+  usePadsOf(matchoptions);
   MAP_reset();
   if (menuchoices.map > 0) {
     MAPDATA map;
@@ -158,6 +177,9 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
       error = why, std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
   }
   resetLevelMap();
+  // The map's starting items, then the players, as every later round and a
+  // match from the command line lay them (the menu's game took its own).
+  addStartingItems();
   darkmode = matchoptions.dark;
   stormoverdarkrows = 1;
   MATCH_createPlayers(false);
@@ -187,6 +209,7 @@ void playNetworkMatch() {
   local.nrofslots = numlocal;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
     local.slots[i] = MATCHSLOT{uint8_t(i == 0 ? SLOT_KEYS1 : i == 1 && numlocal == 2 ? SLOT_KEYS2 : SLOT_OFF), BOT_NORMAL};
+  usePadsOf(local);
   if (const int16_t r = MULTI_agree()) {
     MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
                     : r == MULTI_SILENT ? "a station stopped answering"
@@ -323,16 +346,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The pads of the players, in their order: a pad plugged in plays the
-  // first of them that has none (without pad slots, the first two pads, as
-  // in the game).
-  int8_t pads[MATCH_MAXSLOTS];
-  int npads = 0;
-  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
-    const uint8_t kind = cmd.options.slots[i].kind;
-    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
-  }
-  if (npads > 0) pc::setPadOrder(pads, npads);
+  usePadsOf(cmd.options);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   if (cmd.menu) {

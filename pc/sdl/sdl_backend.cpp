@@ -117,6 +117,7 @@ class SdlBackend final : public Backend {
   Gamepads gamepads;
   bool gamepadsup = false;
   bool padsclosing = false;  // gamepads were turned off: their held keys go up first
+  bool padsreseat = false;   // the pad order changed: the controllers take their pads anew
 
   // Sharp scaling: the picture drawn here, then scaled to the window's box.
   std::vector<uint32_t> picture;
@@ -371,6 +372,10 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
     gamepads.close();
     gamepadsup = false;
   }
+  if (padsreseat) {
+    padsreseat = false;
+    if (gamepadsup) gamepads.reseat(sink);
+  }
   // The machine waits many times a frame, mostly for less than a
   // millisecond (its timer, the retrace, the sound card). Reading the window
   // system's events is a round of system calls: they are read at most every
@@ -591,12 +596,14 @@ void SdlBackend::changeWindow(const WindowSettings& wanted) {
   settings.gamepads = wanted.gamepads;
   settings.scale = wanted.scale;
   settings.fullscreen = wanted.fullscreen;
+  settings.padorder = wanted.padorder;
   if (!window) return;
   if (wanted.gamepads && !gamepadsup) {
-    gamepadsup = gamepads.open(settings.pads);
+    gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   } else if (wanted.gamepads && gamepadsup) {
-    gamepads.open(settings.pads);  // the new maps
+    gamepads.open(settings.pads, settings.padorder);  // the new maps and order
+    if (wanted.padorder != was.padorder) padsreseat = true;
   } else if (!wanted.gamepads && gamepadsup) {
     padsclosing = true;
   }

@@ -225,6 +225,53 @@ TEST(Menu, OneHumanAndThreeComputerPlayers) {
   }
 }
 
+// Pads chosen in the menu play their players: the game controllers plugged
+// in (the script's controllers, seated by the pad order as real ones) take
+// the players' pads when the match starts. Player 1 as pad 3 by the keys:
+// the one controller, on pad 1 in the menu, drives it. Player 2 claimed by
+// the third controller's A (every controller steers the menu): that one
+// keeps pad 3 in the match, and the first, left without a player's pad,
+// drives nothing. Each controller's A lays a bomb where its player stands.
+TEST(Menu, PadsChosenInTheMenuPlayTheirPlayers) {
+  struct Case {
+    const char* name;
+    std::string choose;  // on the play screen, from player 1
+    const char* press;   // the controller that lays the bomb
+    const char* caught;  // the line that follows, or nullptr
+    const char* players;
+  };
+  std::string pad3 = keyboard.ok(40);
+  // keys 1 -> pad 1 -> pad 3 (pad 2 drives keys 2's control set, which player 2 plays)
+  for (int i = 0; i < 2; ++i) pad3 += at(50 + 6 * i, "tap Right");
+  pad3 = at(10, "controller 1 plug") + pad3;  // on pad 1 in the menu
+  // Three controllers on pads 1 to 3 in the menu; the third claims player 2.
+  std::string claim = at(10, "controller 1 plug") + at(10, "controller 2 plug") + at(10, "controller 3 plug");
+  claim += keyboard.ok(40) + keyboard.down(50) + at(60, "tap Left") + at(70, "controller 3 tap a");
+  claim += keyboard.up(80);  // back on player 1, as the other case
+  const Case cases[] = {
+      {"player 1 as pad 3", pad3, "controller 1", "player 1 caught by player 1's flame", "pad3,keys2,off,off"},
+      {"player 2 claimed", claim, "controller 3", "player 2 caught by player 2's flame", "keys1,pad3,off,off"},
+      {"a controller without a player", claim, "controller 1", nullptr, "keys1,pad3,off,off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDir settings("pads");
+    std::string script = c.choose;
+    for (int i = 0; i < 10; ++i) script += keyboard.down(100 + 6 * i);  // "start the match!"
+    script += keyboard.ok(170) + at(190, std::string(c.press) + " tap a");
+    script += at(400, "tap Escape") + at(430, "tap Enter");
+    script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
+    const e2e::Result r = e2e::run(menuRun(script, settings, twohumans));
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_NE(settings.read().find(std::string("last_players = ") + c.players + "\n"), std::string::npos)
+        << settings.read();
+    if (c.caught)
+      EXPECT_NE(r.out.find(c.caught), std::string::npos) << r.describe();
+    else
+      EXPECT_EQ(r.out.find("caught"), std::string::npos) << r.describe();
+  }
+}
+
 // The second match of a run, with the same seed and the same input, is the
 // first again: every line and every picture.
 TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
@@ -249,6 +296,29 @@ TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
   for (size_t i = 0; i < half; ++i) EXPECT_EQ(lines[i], lines[half + i]) << i;
   for (int d = 2; d < 240; d += 6)
     EXPECT_TRUE(samePicture(r.picture(uint64_t(60 + d)), r.picture(uint64_t(360 + d)))) << "frame " << d << " of the match";
+}
+
+TEST(Menu, AMatchFromTheMenuStartsWithTheArenasItemsAsOneFromTheCommandLine) {
+  // The A key prints the objects: the starting items, the players, the
+  // blocks and the walker, as many in the menu's first round as in the
+  // command line's (and in every later round).
+  SettingsDir settings("items");
+  const std::string menu = at(30, "tap Enter") + at(40, "tap Up") + at(45, "tap Up") + at(60, "tap Enter") +
+                           at(63, "down A") + at(64, "up A") + at(80, "tap Escape") + at(100, "tap Enter") +
+                           at(130, "tap Escape") + at(150, "tap Escape") + at(170, "tap Escape");
+  e2e::Run run = menuRun(menu, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result m = e2e::run(run);
+  e2e::Run direct = menuRun(at(3, "down A") + at(4, "up A") + at(20, "tap Escape") + at(40, "tap Enter"), settings,
+                            {"--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result d = e2e::run(direct);
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  ASSERT_EQ(d.exitcode, 0) << d.describe();
+  auto count = [](const std::string& out) {
+    const size_t at = out.find("nrofobjects: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_NE(count(d.out), "") << d.describe();
+  EXPECT_EQ(count(m.out), count(d.out)) << m.describe();
 }
 
 // Settings -> keys -> set 1 -> bomb: Q. The file says so, Left Ctrl sends
