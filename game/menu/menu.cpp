@@ -17,6 +17,7 @@
 #include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
 #include "game/sound/sound.h"
+#include "game/world/happen.h"
 #include "pc/pc.h"
 #include "pc/settings.h"
 
@@ -143,7 +144,9 @@ void tell(const std::string& text, bool bad) {
   st.messagebad = bad;
 }
 
-void sound(int16_t effect) { SOUND_play(effect, SOUND_FULL / 2); }
+// A move or a choice is told as the world tells what happens: the sound
+// module, listening, plays its effect at the volume it gives it.
+void sound(int16_t effect) { HAPPEN_tell(effect == SFX_MENUCHOICE ? HAPPEN_MENUCHOICE : HAPPEN_MENUMOVE); }
 
 // ---- Player slots ---------------------------------------------------------------------
 
