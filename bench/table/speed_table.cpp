@@ -688,6 +688,11 @@ void soundRows(double copy) {
   }
   constexpr double FRAMECLOCKS = pc::TIMER_HZ / 70.086;
   constexpr int BLOCKS = 5;  // two frames' worth at 22222 Hz: 2.48 blocks a frame
+  // The DSP's buffer full of effects, as while a match plays: the card's
+  // interrupts are taken for a few blocks (its handler mixes them in); from
+  // then on the buffer plays them again and again.
+  for (int v = 0; v < MAXVOICES; ++v) SOUND_play(v % 2 ? SFX_THUNDER : SFX_BIGEXPLOSION, 48);
+  for (int i = 0; i < 8; ++i) pc::machine::pass(uint64_t(FRAMECLOCKS / 4));
   uint64_t clock = pc::machine::now();
   uint8_t block[SOUND_BLOCK];
   auto effects = [&] {
@@ -711,7 +716,7 @@ void soundRows(double copy) {
                              clobber();
                            }});
   costRow("sound: 8 effects mixed, a frame", quiet[0] / 2, "memcpy 64000", quiet[2], 1.0);
-  costRow("sound: DSP to the speaker, FM chip silent, a frame", quiet[1] / 2, "memcpy 64000", quiet[2], 1.0);
+  costRow("sound: DSP (effects) to the speaker, FM chip silent, a frame", quiet[1] / 2, "memcpy 64000", quiet[2], 1.0);
   SOUND_startMusic(TUNE_MATCH);
   for (int i = 0; i < 70; ++i) speaker();  // the tune's voices going
   const auto music = race({speaker, [] {
