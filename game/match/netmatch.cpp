@@ -9,9 +9,11 @@
 #include "game/world/player.h"
 
 void MATCH_prepareNetwork(int16_t total, const MATCHOPTIONS& offered, const MATCHOPTIONS& local) {
+  // This station's players: at its keys or pads, or computer players (which
+  // every station computes).
   int16_t here = 0;
   for (int16_t i = 0; i < local.nrofslots; ++i)
-    if (MATCH_isLocalKind(local.slots[i].kind)) ++here;
+    if (MATCH_isStationKind(local.slots[i].kind)) ++here;
   numplayers = total;
   numlocal = here;
   netprogram = "fusebrat";
