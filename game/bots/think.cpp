@@ -884,7 +884,12 @@ void BOT_reset() {
   nrofclosing = 0;
 }
 
-void BOT_setSeed(uint32_t seed) { botseed = seed; }
+void BOT_setSeed(uint32_t seed) {
+  botseed = seed;
+  // The ticks count from the match's start: a match after another of the
+  // same run (fusebrat's menu, its live match behind it) takes the same ways.
+  bottick = 0;
+}
 
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
   nrofclosing = std::clamp(count, 0, MAP_CELLS);
