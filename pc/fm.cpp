@@ -65,7 +65,7 @@ struct State {
   uint64_t made = 0;          // samples the chip has made
   uint64_t skipped = 0;       // of them, made without running it
   std::vector<int16_t> made_;  // the chip's last 2 * TAPS samples, then this render's
-  std::vector<int32_t> between;
+  std::vector<int32_t> between, doubled;
 };
 State s;
 bool fullrate = false, neverskip = false;  // the plain way, for tests
@@ -183,35 +183,38 @@ void render(int32_t* out, size_t count, int volume) {
   s.made_.resize(KEEP + fresh);
   make(s.made_.data() + KEEP, fresh);
   s.made += fresh;
-  if (volume > 0) {
-    // x(j) is the chip's sample j: in made_ at KEEP + j - (made - fresh).
-    const int64_t origin = int64_t(KEEP) - int64_t(s.made - fresh);
-    const int16_t* x = s.made_.data();
-    auto at = [&](int64_t j) { return j + origin >= 0 ? int32_t(x[j + origin]) : 0; };
-    // The samples between, for each i from first / 2 to last / 2: at x(i - TAPS) and x(i - TAPS + 1).
+  // All the filter would see is silence (a chip not run, mostly): nothing to add.
+  const bool quiet = std::all_of(s.made_.begin(), s.made_.end(), [](int16_t v) { return v == 0; });
+  if (volume > 0 && !quiet) {
+    // x[j] is the chip's sample j; made_ holds the 2 * TAPS before this
+    // render's (silence before the first), all the filter reaches back to.
+    const int16_t* x = s.made_.data() + KEEP - int64_t(s.made - fresh);
+    // The samples between, b[i] for i from first / 2 to last / 2: between x[i - TAPS] and x[i - TAPS + 1].
     const uint64_t i0 = first / 2, i1 = last / 2;
     const size_t n = size_t(i1 - i0 + 1);
-    s.between.assign(n, 0);
+    s.between.assign(n, 16384);  // rounding
     int32_t* b = s.between.data();
     for (int k = 0; k < TAPS; ++k) {
       const int32_t tap = TAP[size_t(k)];
-      const int64_t lo = int64_t(i0) - TAPS - k, hi = int64_t(i0) - TAPS + 1 + k;
-      if (lo + origin >= 0) {
-        const int16_t* a = x + (lo + origin);
-        const int16_t* c = x + (hi + origin);
-        size_t j = 0;
-        for (; j + 16 <= n; j += 16)
-          for (size_t l = 0; l < 16; ++l) b[j + l] += tap * (int32_t(a[j + l]) + int32_t(c[j + l]));
-        for (; j < n; ++j) b[j] += tap * (int32_t(a[j]) + int32_t(c[j]));
-      } else {
-        for (size_t j = 0; j < n; ++j) b[j] += tap * (at(lo + int64_t(j)) + at(hi + int64_t(j)));
-      }
+      const int16_t* lo = x + int64_t(i0) - TAPS - k;
+      const int16_t* hi = x + int64_t(i0) - TAPS + 1 + k;
+      size_t j = 0;
+      for (; j + 16 <= n; j += 16)
+        for (size_t l = 0; l < 16; ++l) b[j + l] += tap * (int32_t(lo[j + l]) + int32_t(hi[j + l]));
+      for (; j < n; ++j) b[j] += tap * (int32_t(lo[j]) + int32_t(hi[j]));
     }
+    // Interleaved: the chip's own samples, and those between.
+    s.doubled.resize(count);
+    int32_t* y = s.doubled.data();
+    const int16_t* own = x - TAPS;
     for (size_t i = 0; i < count; ++i) {
       const uint64_t m = first + i, j = m / 2;
-      const int32_t v = m % 2 == 0 ? at(int64_t(j) - TAPS) : (b[j - i0] + 16384) >> 15;
-      out[i] += v * volume / 10;
+      y[i] = m % 2 == 0 ? int32_t(own[j]) : b[j - i0] >> 15;
     }
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+      for (size_t l = 0; l < 16; ++l) out[i + l] += y[i + l] * volume / 10;
+    for (; i < count; ++i) out[i] += y[i] * volume / 10;
   }
   s.produced += count;
   // The last 2 * TAPS of the chip's samples stay for the next render.
