@@ -52,7 +52,7 @@ struct LEVEL {
 };
 constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
-    {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 60},
+    {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 90},
     {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
     {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
 };
@@ -299,14 +299,10 @@ int contestOf(int me, int cell) {
 }
 
 // Could another player lay a bomb on the way to `state` before I am past it?
-// Or shut me in where I end up: a cell with one way in, whose way in
-// somebody with a bomb can reach soon.
-bool pathContested(const REACH& r, int state, int me) {
-  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
-    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
-  const int goal = state / BOT_WINDOWS;
-  int ways = 0, way = -1;
-  const int row = botRow(goal), column = botColumn(goal);
+// How many of a cell's neighbours are open (not solid); `way` the last one.
+int waysIn(int cell, int* way = nullptr) {
+  int ways = 0;
+  const int row = botRow(cell), column = botColumn(cell);
   constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
   for (int dir = 0; dir < 4; ++dir) {
     const int nr = row + dr[dir], nc = column + dc[dir];
@@ -314,9 +310,19 @@ bool pathContested(const REACH& r, int state, int me) {
     const int n = botCell(nr, nc);
     if (!(world.cell[n] & BCELL_SOLID)) {
       ++ways;
-      way = n;
+      if (way) *way = n;
     }
   }
+  return ways;
+}
+
+// Or shut me in where I end up: a cell with one way in, whose way in
+// somebody with a bomb can reach soon.
+bool pathContested(const REACH& r, int state, int me) {
+  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
+    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
+  int way = -1;
+  const int ways = waysIn(state / BOT_WINDOWS, &way);
   return ways == 1 && contestOf(me, way) < r.arrive[state] + 100;
 }
 
@@ -690,14 +696,20 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
   };
 
-  // The nearest other player, for hunting.
-  int huntcell = -1, huntdist = 1 << 30;
+  // The one to hunt: the nearest other player; a hard bot weighs in how
+  // badly placed each is (on a cell a flame is coming to, in a cell with one
+  // way in): those are the ones a bomb catches.
+  int huntcell = -1, huntscore = 1 << 30;
   for (int i = 0; i < world.nrofplayers; ++i) {
     const BOTPLAYER& o = world.players[i];
     if (o.nr == b.nr) continue;
-    const int dist = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
-    if (dist < huntdist) {
-      huntdist = dist;
+    int score = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
+    if (lv.traps > 1) {
+      if (d.from[o.cell] < BOT_NEVER) score -= 6;
+      if (waysIn(o.cell) <= 1) score -= 4;
+    }
+    if (score < huntscore) {
+      huntscore = score;
       huntcell = o.cell;
     }
   }
@@ -872,7 +884,12 @@ void BOT_reset() {
   nrofclosing = 0;
 }
 
-void BOT_setSeed(uint32_t seed) { botseed = seed; }
+void BOT_setSeed(uint32_t seed) {
+  botseed = seed;
+  // The ticks count from the match's start: a match after another of the
+  // same run (fusebrat's menu, its live match behind it) takes the same ways.
+  bottick = 0;
+}
 
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
   nrofclosing = std::clamp(count, 0, MAP_CELLS);

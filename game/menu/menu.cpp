@@ -510,11 +510,11 @@ void takeBindingKey() {
       tell("kept as it was", false);
       return;
     }
-    if (code == 0x1C || code == 0x9C) {
-      tell("enter is the menu's: choose another key", true);
+    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
+    if (!b.refused.empty()) {
+      tell(b.refused, true);
       return;
     }
-    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
     if (b.changes.empty()) {
       tell("keys " + std::to_string(st.keyset + 1) + " " + bindactionnames[action] + " is " +
                BIND_keyName(uint8_t(code)) + " already",
@@ -664,7 +664,10 @@ MENUEXIT connectingFrame() {
     return MENU_NETWORK;
   }
   int16_t set;
-  const bool cancel = okPressed(set) | backPressed();
+  // Both are taken, the second even when the first was there.
+  const bool ok = okPressed(set);
+  const bool back = backPressed();
+  const bool cancel = ok || back;
   for (DIRECTION d : {D_UP, D_DOWN, D_LEFT, D_RIGHT}) directionPressed(d);
   if (cancel) {
     stopConnecting("given up", false);

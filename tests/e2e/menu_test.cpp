@@ -272,6 +272,41 @@ TEST(Menu, PadsChosenInTheMenuPlayTheirPlayers) {
   }
 }
 
+// Four computer players chosen in the menu (player 1 from the keys to a
+// computer), two wins: the match is decided, and it is the match the
+// command line plays with the same options and seed, line for line; the
+// next match of the run (Enter on the results, Enter on the start row) is
+// the same again, whatever the menu's own live match did in between.
+TEST(Menu, AMatchOfComputerPlayersIsDecidedAsOnTheCommandLine) {
+  std::string enter;
+  for (int f = 500; f < 30000; f += 300) enter += at(f, "tap Enter");
+  SettingsDir settings("botmatch");
+  std::string script = keyboard.ok(40);
+  for (int i = 0; i < 3; ++i) script += keyboard.left(50 + 6 * i);  // keys 1 -> off -> hard -> normal
+  for (int i = 0; i < 5; ++i) script += keyboard.down(70 + 6 * i);  // wins to take it
+  script += keyboard.left(110);                                      // 3 -> 2
+  for (int i = 0; i < 5; ++i) script += keyboard.down(120 + 6 * i);  // start the match!
+  script += keyboard.ok(160) + enter;
+  e2e::Run menu = menuRun(script, settings, {"--menu", "--seed", "1"});
+  menu.maxframes = 26000;
+  e2e::Run line = menuRun(enter, settings, {"--players", "bot,bot,bot,bot", "--wins", "2", "--seed", "1"});
+  line.maxframes = 26000;
+  const std::vector<e2e::Result> results = e2e::runTogether({menu, line});
+  const e2e::Result &m = results[0], &l = results[1];
+  EXPECT_EQ(m.exitcode, 3) << "the menu plays on until the frame bound\n" << m.describe();
+  ASSERT_EQ(l.exitcode, 0) << l.describe();
+  const std::vector<std::string> one = matchLines(l.out);
+  ASSERT_GE(one.size(), 3u) << l.describe();
+  EXPECT_EQ(one.front(), "match: seed 1");
+  ASSERT_TRUE(one.back().starts_with("match: player ")) << l.describe();
+  EXPECT_NE(one.back().find(" 2"), std::string::npos) << "a player with two wins: " << one.back();
+  // The menu's lines: that match, twice, then the start of a third.
+  const std::vector<std::string> all = matchLines(m.out);
+  ASSERT_GE(all.size(), 2 * one.size()) << m.describe();
+  for (size_t i = 0; i < 2 * one.size(); ++i) EXPECT_EQ(all[i], one[i % one.size()]) << "line " << i;
+  EXPECT_NE(settings.read().find("last_players = bot,bot,bot,bot\n"), std::string::npos) << settings.read();
+}
+
 // The second match of a run, with the same seed and the same input, is the
 // first again: every line and every picture.
 TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
