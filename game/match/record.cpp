@@ -110,6 +110,11 @@ bool parseOptions(const std::vector<std::string_view>& w, MATCHOPTIONS& o, std::
       return false;
     }
     const std::string_view name = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+    for (size_t j = 1; j < i; ++j)
+      if (w[j].substr(0, w[j].find('=')) == name) {
+        why = std::string(name) + "= twice";
+        return false;
+      }
     uint32_t n = 0;
     int k = -1;
     if (name == "players") {
@@ -139,6 +144,13 @@ bool parseOptions(const std::vector<std::string_view>& w, MATCHOPTIONS& o, std::
   }
   if (!players || !seed) {
     why = std::string("the options line lacks ") + (players ? "seed=" : "players=");
+    return false;
+  }
+  // As the command line: a match is played by two or more.
+  int16_t playing = 0;
+  for (int16_t i = 0; i < o.nrofslots; ++i) playing += o.slots[i].kind != SLOT_OFF;
+  if (o.rules == RULES_MATCH && playing < 2) {
+    why = "players: a match needs at least two players";
     return false;
   }
   return true;
