@@ -21,6 +21,7 @@
 #include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
 #include "pc/sdl/speaker.h"
+#include "pc/sdl/xerrors.h"
 #include "pc/picture.h"
 #include "pc/script.h"
 #include "pc/vgafont.h"
@@ -173,6 +174,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     return v && *v;
   };
   const bool nodisplay = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+  // Before the video starts: SDL's x11 driver chains to the handler it finds
+  // and puts it back before it closes its connections.
+  XERRORS_dropStaleWakeups();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "cannot open a window: %s%s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetError(), nodisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
