@@ -158,7 +158,12 @@ void stopGame() {
   panelcount = 0;
   player1 = player2 = nullptr;
   curinput = 0;
-  for (int16_t i = 0; i < MAXPLAYERS; ++i) initPlayerState(i);
+  // Whole records: a network game's checksum sees every player's object and
+  // input, which the game before (the menu's) left behind.
+  for (int16_t i = 0; i < MAXPLAYERS; ++i) {
+    playerstate[i] = PLAYERSTATE{};
+    initPlayerState(i);
+  }
   firstlocal = 0;
   walkerinput = 0;
   watchtrigger = nullptr;
@@ -200,7 +205,8 @@ void handleKeyCommands() {
 bool matchPlaying() {
   if (netplay && netquit && matchphase != PHASE_OVER) MATCH_escape();
   if (matchphase == PHASE_OVER) return !MATCH_resultsDone();
-  if (KEY_isDown(KEY_ESCAPE)) {
+  // Held, or pressed and let go within the frame (a quick tap in a window).
+  if (KEY_isDown(KEY_ESCAPE) || KEY_takePress(KEY_ESCAPE)) {
     if (netplay)
       LOCKSTEP_requestQuit();
     else
@@ -238,7 +244,7 @@ void frameLoop() {
 
     // 4. Space pauses the tick's game work while it is held; in a network
     // game the pause is the tick's, from any station, and holds main alike.
-    while (!frameshell && (netplay ? netpaused : KEY_isDown(KEY_SPACE))) {
+    while (!frameshell && (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE))) {
       paused = 1;
       pc::idle();
     }

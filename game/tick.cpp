@@ -386,7 +386,8 @@ void netplayTick() {
   }
   if (matchoptions.active) {
     if (getWeather() == WEATHER_NORMAL) netlights = 0;  // normal weather after a storm: the lights are out
-    MATCH_formSharedInput();
+    // Computer players think only in ticks that play (a paused one plays none).
+    if (!pausedtick) MATCH_formSharedInput();
     recordTick(netCommand(weatherbefore, pausedtick));
   }
   if (!pausedtick) {

@@ -31,6 +31,7 @@ struct State {
   std::vector<int16_t> out;
 };
 State s;
+bool plaindsp = false;  // the DSP sample by sample, for tests
 
 uint64_t sampleTime(uint64_t n) {  // the micro-clock of sample n
   return uint64_t((unsigned __int128)n * TIMER_HZ * MICRO / RATE);
@@ -59,6 +60,15 @@ void writeHeader() {
   std::fseek(s.wav, 0, SEEK_SET);
   std::fwrite(h, 1, sizeof h, s.wav);
   std::fseek(s.wav, 0, SEEK_END);
+}
+
+// Saturating, in runs of 16 the compiler turns into vector code.
+void saturate(const int32_t* __restrict mix, int16_t* __restrict out, size_t count) {
+  auto one = [](int32_t v) { return int16_t(std::min(std::max(v, -32768), 32767)); };
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (size_t j = 0; j < 16; ++j) out[i + j] = one(mix[i + j]);
+  for (; i < count; ++i) out[i] = one(mix[i]);
 }
 
 void emit(const int16_t* samples, size_t count) {
@@ -123,24 +133,23 @@ void catchUp(uint64_t clock) {
     } else {
       while (s.rendered < end) {
         const size_t count = size_t(std::min<uint64_t>(end - s.rendered, CHUNK));
-        s.mix.assign(count, 0);
+        s.mix.resize(count);
         if (s.card) {
-          // Sample n's micro-clock is n * TIMER_HZ * 10^6 / RATE, rounded
-          // down: stepped here by its quotient and remainder.
-          constexpr uint64_t K = uint64_t(TIMER_HZ) * MICRO, STEP = K / RATE, REST = K % RATE;
-          uint64_t t = sampleTime(s.rendered);
-          uint64_t rest = uint64_t((unsigned __int128)s.rendered * K % RATE);
-          for (size_t i = 0; i < count; ++i) {
-            dsp::advance(t);
-            s.mix[i] = dsp::level(t) * s.dspvolume / 10;
-            t += STEP;
-            rest += REST;
-            if (rest >= RATE) rest -= RATE, ++t;
+          SampleClock at = SampleClock::of(s.rendered);
+          if (plaindsp) {
+            for (size_t i = 0; i < count; ++i, at.step()) {
+              dsp::advance(at.micro);
+              s.mix[i] = dsp::level(at.micro) * s.dspvolume / 10;
+            }
+          } else {
+            dsp::render(s.mix.data(), count, at, s.dspvolume);
           }
           fm::render(s.mix.data(), count, s.fmvolume);
+        } else {
+          std::fill(s.mix.begin(), s.mix.end(), 0);
         }
         s.out.resize(count);
-        for (size_t i = 0; i < count; ++i) s.out[i] = int16_t(std::clamp(s.mix[i], -32768, 32767));
+        saturate(s.mix.data(), s.out.data(), count);
         emit(s.out.data(), count);
         s.rendered += count;
       }
@@ -160,12 +169,13 @@ void finish() {
     // The speaker's account, beside the program's own statistics.
     std::fprintf(stderr, "fusebrat: sound: %llu underruns in %.0f seconds played (the speaker took %.0f)\n",
                  static_cast<unsigned long long>(machine::backend()->audioUnderruns()), double(s.rendered) / RATE,
-                 double(machine::backend()->audioTaken()) / RATE);
+                 machine::backend()->audioPlayed());
   }
   s.speaker = false;
 }
 
 uint64_t rendered() { return s.rendered; }
+void setPlainDsp(bool plain) { plaindsp = plain; }
 void setTap(Tap tap) { s.tap = tap; }
 
 void setVolumes(int dsp, int fm) {

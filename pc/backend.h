@@ -157,8 +157,8 @@ class Backend {
   virtual void audioPlay(const int16_t* samples, size_t count) { (void)samples, (void)count; }
   // Times the speaker wanted sound that was not there yet.
   virtual uint64_t audioUnderruns() { return 0; }
-  // Samples the speaker has taken.
-  virtual uint64_t audioTaken() { return 0; }
+  // Seconds the speaker has played.
+  virtual double audioPlayed() { return 0; }
 
   // The window's settings changed while the machine runs (the program saved
   // new ones): size, full screen, scaling, the key map, the pads.

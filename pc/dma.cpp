@@ -3,6 +3,9 @@
 // memory at page << 16 | address; the address wraps inside its 64 KB page, as
 // the chip's 16-bit counter does. At the terminal count an auto-init channel
 // starts again from its base registers, another masks itself.
+#include <algorithm>
+#include <cstring>
+
 #include "pc/machine.h"
 #include "pc/soundcard.h"
 
@@ -112,6 +115,41 @@ bool fetch(int channel, uint8_t& byte) {
     }
   }
   return true;
+}
+
+uint32_t fetchRun(int channel, uint8_t* out, uint32_t count) {
+  Channel& c = channels[channel & 3];
+  const uint8_t* memory = lowmem();
+  uint32_t done = 0;
+  while (done < count) {
+    if (c.masked || (c.mode & TRANSFER_MASK) != TRANSFER_READ) break;
+    // A stretch without the terminal count and without the address's wrap.
+    const bool down = (c.mode & MODE_DECREMENT) != 0;
+    const uint32_t toterminal = uint32_t(c.count) + 1, towrap = down ? uint32_t(c.address) + 1 : 0x10000u - c.address;
+    const uint32_t n = std::min({count - done, toterminal, towrap});
+    const uint32_t base = uint32_t(c.page) << 16;
+    if (!down && base + c.address + n <= MEMORY_SIZE) {
+      std::memcpy(out + done, memory + base + c.address, n);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t physical = base | uint16_t(down ? c.address - i : c.address + i);
+        out[done + i] = physical < MEMORY_SIZE ? memory[physical] : 0xFF;
+      }
+    }
+    c.address = uint16_t(down ? c.address - n : c.address + n);
+    c.count = uint16_t(c.count - n);
+    done += n;
+    if (n == toterminal) {  // that was the last byte: the terminal count
+      status |= uint8_t(1u << (channel & 3));
+      if (c.mode & MODE_AUTOINIT) {
+        c.address = c.baseaddress;
+        c.count = c.basecount;
+      } else {
+        c.masked = true;
+      }
+    }
+  }
+  return done;
 }
 
 uint32_t remaining(int channel) { return uint32_t(channels[channel & 3].count) + 1; }

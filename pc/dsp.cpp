@@ -7,6 +7,7 @@
 // block. Samples are fetched at the machine time they play, one period apart.
 #include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "pc/machine.h"
 #include "pc/soundcard.h"
@@ -142,6 +143,91 @@ int32_t level(uint64_t microclock) {
   const uint64_t p = period();
   const uint64_t since = std::min<uint64_t>(microclock >= s.currenttime ? microclock - s.currenttime : 0, p);
   return int32_t(s.previous * 256 + int64_t(s.current - s.previous) * 256 * int64_t(since) / int64_t(p));
+}
+
+namespace {
+std::vector<uint8_t> fetched;  // render's samples of a stretch, the DMA's bytes
+
+// What advance(until) does, in runs of bytes: returns the samples fetched,
+// in `fetched`, the first at `first` and each a period after the other.
+size_t fetchUntil(uint64_t until, uint64_t& first) {
+  first = s.nextbyte;
+  if (s.playing == Playing::no || s.paused || s.nextbyte > until) return 0;
+  const uint64_t p = period();
+  uint64_t due = (until - s.nextbyte) / p + 1;
+  if (fetched.size() < due) fetched.resize(size_t(due));
+  size_t got = 0;
+  while (due > 0 && s.playing != Playing::no) {
+    const uint32_t want = uint32_t(std::min<uint64_t>(due, s.blockleft));
+    const uint32_t n = dma::fetchRun(DMA_CHANNEL, fetched.data() + got, want);
+    got += n;
+    if (n < want) {
+      // A masked channel makes the DSP wait: the time passes, no sample
+      // plays, until a port is written (which ends the stretch).
+      s.nextbyte += due * p;
+      break;
+    }
+    s.nextbyte += uint64_t(n) * p;
+    due -= n;
+    s.blockleft -= n;
+    if (s.blockleft > 0) continue;
+    raiseIrq();
+    if (s.playing == Playing::autoinit && !s.exitautoinit) s.blockleft = uint32_t(s.blocksize) + 1;
+    else s.playing = Playing::no;
+  }
+  if (got > 0) {
+    s.previous = got >= 2 ? int32_t(fetched[got - 2]) - 128 : s.current;
+    s.current = int32_t(fetched[got - 1]) - 128;
+    s.currenttime = first + uint64_t(got - 1) * p;
+  }
+  return got;
+}
+}  // namespace
+
+void render(int32_t* out, size_t count, audio::SampleClock& clock, int volume) {
+  if (count == 0) return;
+  // The line runs from one sample to the next, one period behind: the two
+  // samples before each speaker sample, as the fetches left them.
+  int32_t previous = s.previous, current = s.current;
+  uint64_t from = s.currenttime;
+  uint64_t first = 0;
+  const size_t got = fetchUntil(audio::SampleClock::of(clock.n + count - 1).micro, first);
+  if (!s.speaker) {
+    std::fill(out, out + count, 0);
+    clock = audio::SampleClock::of(clock.n + count);
+    return;
+  }
+  const uint64_t p = period();
+  // since / p by a multiplication: |d| * since is below 2^45, so exact as a
+  // double; one rounding of 1 / p and one of the product stay within 2^-36
+  // of the quotient, and a quotient that is no whole number lies at least
+  // 1 / p (over 2^-29) from one: with 2^-32 added the floor is exact.
+  const double invp = 1.0 / double(p);
+  size_t k = 0, i = 0;
+  uint64_t next = first;  // the time of fetched[k]
+  while (i < count) {
+    for (; k < got && next <= clock.micro; ++k, next += p) {
+      previous = current;
+      current = int32_t(fetched[k]) - 128;
+      from = next;
+    }
+    // The samples up to the next fetch, on one line.
+    const uint64_t until = k < got ? next : UINT64_MAX;
+    const int64_t d = int64_t(current - previous) * 256, sign = d < 0 ? -1 : 1;
+    const int32_t base = previous * 256;
+    if (d == 0) {
+      const int32_t level = base * volume / 10;
+      for (; i < count && clock.micro < until; ++i, clock.step()) out[i] = level;
+      continue;
+    }
+    const double slope = double(d * sign);
+    for (; i < count && clock.micro < until; ++i, clock.step()) {
+      const uint64_t t = clock.micro;
+      const uint64_t since = t >= from ? std::min(t - from, p) : 0;
+      const int64_t q = int64_t(slope * double(since) * invp + 0x1p-32);
+      out[i] = int32_t(base + sign * q) * volume / 10;
+    }
+  }
 }
 
 uint8_t read(uint16_t port) {

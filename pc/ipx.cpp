@@ -173,7 +173,12 @@ std::string dotted(uint32_t ip) {
   return text;
 }
 
-void complain(const std::string& why) { std::fprintf(stderr, "fusebrat: IPX over UDP: %s\n", why.c_str()); }
+std::string lastcomplaint;  // for a program that shows it (networkProblem)
+
+void complain(const std::string& why) {
+  std::fprintf(stderr, "fusebrat: IPX over UDP: %s\n", why.c_str());
+  lastcomplaint = why;
+}
 
 // The host address and netmask that reach the broadcast address: the loopback
 // network for 127.255.255.255, else the interface whose broadcast address it
@@ -725,6 +730,7 @@ void reset() {
   if (d.relay.fd >= 0) close(d.relay.fd);
   if (d.relay.hosting) RELAY_close();
   d = Driver{};
+  lastcomplaint.clear();
 }
 
 bool active() {
@@ -829,4 +835,7 @@ uint32_t address() { return d.ip; }
 uint16_t sendPort() { return d.sendport; }
 
 }  // namespace ipx
+
+const char* networkProblem() { return lastcomplaint.c_str(); }
+
 }  // namespace pc

@@ -2,6 +2,7 @@
 // software interrupts, and the link to the backend (host time, the window or
 // the pictures, scripted input).
 #include "pc/machine.h"
+#include "pc/padseat.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +55,8 @@ struct State {
   // The script's virtual pads: how many of their buttons hold each PC key
   // down (two buttons may send one key), as a window's pads count them.
   uint8_t padholders[256] = {};
+  // The script's game controllers: the pad each drives, or SEAT_WAITING, SEAT_UNPLUGGED.
+  std::array<int8_t, MAX_PADS> controllerseats{};
 };
 // Never destroyed. A process can end from anywhere: exit() from inside a
 // library (Xlib's default error handler, when the window is destroyed under
@@ -113,16 +116,63 @@ bool fmPort(uint16_t port) { return port >= 0x388 && port <= 0x389; }
 // A virtual pad's button: the key its padN row maps it to goes down with the
 // first button that holds it and up with the last, without the keyboard's
 // repeat (a pad has none); nothing while gamepads are off.
-void padButton(const ScriptEvent& e) {
-  if (!m.settings.window.gamepads) return;
-  const uint8_t code = m.settings.window.pads[size_t(e.pad)][size_t(e.button)];
+void padKey(int pad, int button, bool down) {
+  const uint8_t code = m.settings.window.pads[size_t(pad)][size_t(button)];
   if (code == 0) return;
   uint8_t& n = m.padholders[code];
-  const bool down = e.action == ScriptEvent::Action::paddown;
   if (down ? n++ != 0 : (n == 0 || --n != 0)) return;
   uint8_t bytes[2];
   const int count = scancodeBytes(code, down, bytes);
   for (int i = 0; i < count; i++) keyboard::hostByte(bytes[i]);
+}
+
+// A controller's buttons held down, for its unplugging and its move to another pad.
+std::array<std::array<bool, PAD_BUTTONS>, MAX_PADS> controllerheld{};
+
+// The controllers take their pads anew; one that moves lets go of its buttons first.
+void seatAnew() {
+  std::array<int8_t, MAX_PADS> seats = m.controllerseats;
+  seatControllers(m.settings.window.padorder, seats);
+  for (size_t c = 0; c < MAX_PADS; ++c) {
+    if (seats[c] == m.controllerseats[c]) continue;
+    for (int b = 0; b < PAD_BUTTONS; ++b)
+      if (controllerheld[c][size_t(b)]) {
+        controllerheld[c][size_t(b)] = false;
+        if (m.controllerseats[c] >= 0) padKey(m.controllerseats[c], b, false);
+      }
+  }
+  m.controllerseats = seats;
+}
+
+// Plugged in, a controller takes the first free pad of the order; out, it
+// lets go of its buttons, and a waiting one may take its pad.
+void plugController(int c, bool in) {
+  int8_t& seat = m.controllerseats[size_t(c)];
+  if (in == (seat != SEAT_UNPLUGGED)) return;
+  if (!in) {
+    for (int b = 0; b < PAD_BUTTONS; ++b)
+      if (controllerheld[size_t(c)][size_t(b)]) {
+        controllerheld[size_t(c)][size_t(b)] = false;
+        if (seat >= 0) padKey(seat, b, false);
+      }
+  }
+  seat = in ? SEAT_WAITING : SEAT_UNPLUGGED;
+  seatAnew();
+}
+
+// A virtual pad's button (or a controller's, on the pad it is seated at).
+void padButton(const ScriptEvent& e) {
+  if (!m.settings.window.gamepads) return;
+  const bool down = e.action == ScriptEvent::Action::paddown;
+  int pad = e.pad;
+  if (e.controller) {
+    plugController(e.pad, true);
+    if (controllerheld[size_t(e.pad)][size_t(e.button)] == down) return;
+    controllerheld[size_t(e.pad)][size_t(e.button)] = down;
+    pad = m.controllerseats[size_t(e.pad)];
+    if (pad < 0) return;  // waiting for a pad of the order
+  }
+  padKey(pad, e.button, down);
 }
 
 void applyScript() {
@@ -142,6 +192,8 @@ void applyScript() {
       case ScriptEvent::Action::wheel: mouse::wheel(e.y); break;
       case ScriptEvent::Action::paddown:
       case ScriptEvent::Action::padup: padButton(e); break;
+      case ScriptEvent::Action::plug:
+      case ScriptEvent::Action::unplug: plugController(e.pad, e.action == ScriptEvent::Action::plug); break;
     }
   }
 }
@@ -186,6 +238,8 @@ void start(const Settings& settings, std::unique_ptr<Backend> backend, std::vect
   m.settings = settings;
   m.backend = std::move(backend);
   m.script = std::move(script);
+  m.controllerseats.fill(SEAT_UNPLUGGED);
+  for (auto& held : controllerheld) held.fill(false);
   resetDevices();
   audio::reset();
   vga::int10mode(3);
@@ -294,6 +348,11 @@ void setPadOrder(const int8_t* pads, int count) {
   padorder.fill(-1);
   for (int i = 0, n = 0; i < count && n < MAX_PADS; ++i)
     if (pads[i] >= 0 && pads[i] < MAX_PADS) padorder[size_t(n++)] = pads[i];
+  if (!m.backend || m.settings.window.padorder == padorder) return;
+  // The machine runs: the controllers plugged in take their pads anew.
+  m.settings.window.padorder = padorder;
+  seatAnew();
+  m.backend->changeWindow(m.settings.window);
 }
 
 bool boot(const char* title, int scale) {
@@ -489,18 +548,32 @@ std::string settingsFileName() {
   return settingsPath(hostEnv, named);
 }
 
-bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+namespace {
+// `changes` into the running machine; false (nothing changed) when one is refused.
+bool takeSettings(std::span<const SettingChange> changes, std::string& error) {
   // Every change is taken on a copy first: a refused one changes nothing.
   Settings next = m.settings;
   for (const SettingChange& c : changes)
     if (!takeSettingChange(c, next, hostEnv, error)) return false;
   const bool window = !(next.window == m.settings.window);
   const bool volumes = next.effectsvolume != m.settings.effectsvolume || next.musicvolume != m.settings.musicvolume;
+  const bool network = std::any_of(changes.begin(), changes.end(),
+                                   [](const SettingChange& c) { return c.name.starts_with("net_"); });
   // What the devices took at boot stays so until the next start.
   next.sound = m.settings.sound;
   m.settings = std::move(next);
   if (window && m.backend) m.backend->changeWindow(m.settings.window);
   if (volumes) setSoundVolumes(m.settings.effectsvolume, m.settings.musicvolume);
+  // The IPX driver loads afresh on its next use, with the new network, unless a socket is open.
+  if (network && !ipx::active()) ipx::reset();
+  return true;
+}
+}  // namespace
+
+bool useSettings(std::span<const SettingChange> changes, std::string& error) { return takeSettings(changes, error); }
+
+bool saveSettings(std::span<const SettingChange> changes, std::string& error) {
+  if (!takeSettings(changes, error)) return false;
   const std::string path = settingsFileName();
   if (path.empty()) {
     error = "cannot save the settings: neither XDG_CONFIG_HOME nor HOME is set";

@@ -27,8 +27,11 @@ namespace pc {
 bool boot(const char* title, int scale = 0);
 
 // Which pads a game controller plugged in becomes, first free first (0 to 3:
-// pad N sends the keys of control set N); `count` of them. Call before boot.
-// Without it, the first two pads play, as the game has two control sets.
+// pad N sends the keys of control set N); `count` of them. Without it, the
+// first two pads play, as the game has two control sets. Before boot, or
+// while the machine runs (fusebrat's menu, for its match's players): then
+// the controllers plugged in take their pads anew (pc/padseat.h), each
+// keeping the pad it has while that pad stays in the order.
 void setPadOrder(const int8_t* pads, int count);
 
 // Ends the program: flushes the console, closes the window, exits with `code`.
@@ -153,6 +156,10 @@ static_assert(sizeof(RMREGS) == 50);
 //      04h listen (AL 0 or FFh), 09h internetwork address (10 bytes), 0Ah
 //      relinquish control. Only broadcasts travel; see pc/ipx.cpp.
 void int386(uint8_t number, REGS& regs);
+// Why the IPX driver could not load or reach its relay, as it said on
+// standard error ("" when it said nothing since it last loaded): for a
+// program that shows it.
+const char* networkProblem();
 
 // DPMI, with host memory behind it.
 // 0100h: allocates `paragraphs` * 16 bytes of conventional memory. Returns

@@ -158,7 +158,8 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         return fail("the frame number " + quoted(frametext) + " is too large (at most " + std::to_string(MAX_FRAME) +
                     ")");
     }
-    if (action.empty()) return fail("an action (down, up, tap, move, press, release, wheel, pad) is missing");
+    if (action.empty())
+      return fail("an action (down, up, tap, move, press, release, wheel, pad, controller) is missing");
 
     if (same(action, "down") || same(action, "up") || same(action, "tap")) {
       if (line.empty()) return fail("the key is missing");
@@ -206,14 +207,24 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
       else return fail("wheel needs up or down, not " + quoted(way));
       ev.action = ScriptEvent::Action::wheel;
       events.push_back(ev);
-    } else if (same(action, "pad")) {
+    } else if (same(action, "pad") || same(action, "controller")) {
       const std::string_view number = word(line), how = word(line);
       const std::string_view button = lines::trim(line);
+      const std::string what = same(action, "pad") ? "pad" : "controller";
+      ev.controller = what == "controller";
       int n = 0;
       if (parseInt(number, n) != lines::Number::ok || n < 1 || n > MAX_PADS)
-        return fail("pad needs the pad's number, 1 to " + std::to_string(MAX_PADS) + ", not " + quoted(number));
+        return fail(what + " needs the " + what + "'s number, 1 to " + std::to_string(MAX_PADS) + ", not " +
+                    quoted(number));
+      if (ev.controller && (same(how, "plug") || same(how, "unplug")) && button.empty()) {
+        ev.pad = n - 1;
+        ev.action = same(how, "plug") ? ScriptEvent::Action::plug : ScriptEvent::Action::unplug;
+        events.push_back(ev);
+        return true;
+      }
       if (!same(how, "down") && !same(how, "up") && !same(how, "tap"))
-        return fail("pad " + std::to_string(n) + " needs down, up or tap, not " + quoted(how));
+        return fail(what + " " + std::to_string(n) + " needs " + (ev.controller ? "plug, unplug, " : "") +
+                    "down, up or tap, not " + quoted(how));
       ev.button = padButtonByName(button);
       if (ev.button < 0) return fail("unknown pad button " + quoted(button));
       ev.pad = n - 1;
@@ -225,7 +236,8 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         events.push_back(ev);
       }
     } else {
-      return fail("unknown action " + quoted(action) + " (down, up, tap, move, press, release, wheel, pad)");
+      return fail("unknown action " + quoted(action) +
+                  " (down, up, tap, move, press, release, wheel, pad, controller)");
     }
     return true;
   });

@@ -6,6 +6,12 @@
 //   FRAME wheel up|down [N]                (N notches, 1 when not given)
 //   FRAME pad N down|up|tap BUTTON         (a virtual gamepad: pad N's button
 //                                           sends what the padN rows map it to)
+//   FRAME controller N plug|unplug         (game controller N, 1 to 4, plugged in
+//                                           or out: it takes the first free pad of
+//                                           the pad order, as a real one does)
+//   FRAME controller N down|up|tap BUTTON  (its button: it drives the pad it was
+//                                           seated at; a controller not plugged in
+//                                           is plugged in by its first button)
 // KEY is a key name (keyByName) or an extended scancode in hex: 0x1D, or 0xCB
 // for the key the keyboard sends as E0 4B.
 #pragma once
@@ -20,13 +26,14 @@
 namespace pc {
 
 struct ScriptEvent {
-  enum class Action : uint8_t { down, up, move, press, release, wheel, paddown, padup };
+  enum class Action : uint8_t { down, up, move, press, release, wheel, paddown, padup, plug, unplug };
   uint64_t frame = 0;
   Action action = Action::down;
   uint8_t key = 0;  // down, up: extended scancode
   int x = 0, y = 0;  // move; wheel: y notches, + down
   int button = 0;    // press, release: 0 left, 1 right; paddown, padup: the PadButton
-  int pad = 0;       // paddown, padup: the pad, from 0
+  int pad = 0;       // paddown, padup: the pad, from 0; plug, unplug: the controller
+  bool controller = false;  // paddown, padup: `pad` is a controller, seated by the pad order
   int line = 0;      // line of the script
 };
 

@@ -151,6 +151,11 @@ bool takeSettingChange(const SettingChange& change, Settings& settings, GetEnv g
 // file cannot be written (then the machine has taken the changes for this
 // run, and the file is as it was).
 bool saveSettings(std::span<const SettingChange> changes, std::string& error);
+// The same for this run only: `changes` into the running machine, the
+// settings file as it is (a network game's relay, room and password chosen
+// in a menu). The network's settings (net_...) take effect when no IPX
+// socket is open: the driver then loads afresh with them on its next use.
+bool useSettings(std::span<const SettingChange> changes, std::string& error);
 // The settings file saveSettings writes ("" when HOME is not set either).
 std::string settingsFileName();
 // The key map for now, not saved (a program asking which host key is

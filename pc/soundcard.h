@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/pc.h"
+
 namespace pc {
 
 // The 8237 DMA controller's channels 0 to 3 (8-bit) and their page registers.
@@ -28,6 +30,10 @@ bool isPort(uint16_t port);
 // or false when the channel cannot give one now (masked, or not programmed
 // to read memory, or a single transfer that has reached its terminal count).
 bool fetch(int channel, uint8_t& byte);
+// Up to `count` bytes at once into `out`, as that many fetch() calls would
+// give them: fewer when the channel cannot give more (then it can give none
+// until a port is written).
+uint32_t fetchRun(int channel, uint8_t* out, uint32_t count);
 // Bytes left before the terminal count (the current count + 1).
 uint32_t remaining(int channel);
 }  // namespace dma
@@ -56,17 +62,40 @@ uint8_t read(uint16_t port);
 void write(uint16_t port, uint8_t value);
 // Adds `count` samples of the chip's sound, scaled by `volume` / 10, to `out`.
 void render(int32_t* out, size_t count, int volume);
-// Has a note been started since reset? Until then the chip is silent and
-// costs nothing.
+// Has a note been started since reset?
 bool used();
+// The chip's samples made without running it, silent (tests).
+uint64_t skipped();
+// For tests, the plain way: the chip at the output's rate (`full`), and run
+// while it is silent too (`noskip`); from the next reset on.
+void setPlain(bool full, bool noskip);
 }  // namespace fm
 
 // What the machine plays: the DSP and the FM chip mixed at RATE, sent to the
 // backend (a window's speaker) and to the WAV file FUSEBRAT_AUDIO_OUT names.
 namespace audio {
 constexpr int RATE = 44100;
-// Clocks between the pushes to the speaker in a window (256 samples).
-constexpr uint64_t PUSH_SAMPLES = 256;
+// The times of the speaker's samples: sample n plays at the micro-clock
+// n * TIMER_HZ * 10^6 / RATE, rounded down, stepped by its quotient and remainder.
+struct SampleClock {
+  static constexpr uint64_t K = uint64_t(TIMER_HZ) * 1000000, STEP = K / RATE, REST = K % RATE;
+  uint64_t n = 0;      // the next sample
+  uint64_t micro = 0;  // its time
+  uint64_t rest = 0;   // the remainder of its product, < RATE
+  static SampleClock of(uint64_t n) {
+    return {n, uint64_t((unsigned __int128)n * K / RATE), uint64_t((unsigned __int128)n * K % RATE)};
+  }
+  void step() {  // without a branch: the carry comes at no steady beat
+    ++n;
+    rest += REST;
+    const uint64_t carry = rest >= RATE;
+    micro += STEP + carry;
+    rest -= carry * RATE;
+  }
+};
+// Samples between the pushes to the speaker in a window (2.9 ms): the less
+// the speaker's ring waits for them, the more of it is margin.
+constexpr uint64_t PUSH_SAMPLES = 128;
 void reset();  // machine start: the card afresh, a window's speaker opened
 // Writes what the machine plays from now on into the WAV file at `path`.
 bool openWav(const std::string& path, std::string& error);
@@ -78,6 +107,9 @@ void catchUp(uint64_t clock);
 void finish();
 // Samples rendered since start (tests).
 uint64_t rendered();
+// For tests, the plain way: the DSP's advance and level sample by sample
+// instead of its render.
+void setPlainDsp(bool plain);
 // A hook for tests: the rendered samples go here too (null: nowhere).
 using Tap = void (*)(const int16_t* samples, size_t count);
 void setTap(Tap tap);
@@ -85,6 +117,13 @@ void setVolumes(int dsp, int fm);
 int dspVolume();
 int fmVolume();
 }  // namespace audio
+
+namespace dsp {
+// The DSP's output for `count` speaker samples from `clock` on, each scaled
+// by `volume` / 10, into `out` (which it sets); `clock` is left at the next
+// sample. The same as advance(t) and level(t) sample by sample, in one pass.
+void render(int32_t* out, size_t count, audio::SampleClock& clock, int volume);
+}  // namespace dsp
 
 // Is the card there (the `sound` setting)?
 bool soundCardPresent();

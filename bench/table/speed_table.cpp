@@ -326,7 +326,7 @@ void frameRows(double copy) {
     r.figure = formatNs(t);
     r.reference = "picture copy " + formatNs(copy);
     r.ratio = format("%.1f copies", t / copy);
-    r.goal = format("at most %.0f copies", most);
+    r.goal = format("at most %g copies", most);
     r.met = t / copy <= most ? 1 : 0;
     rows.push_back(r);
   }
@@ -426,7 +426,7 @@ void copiesRow(const std::string& what, double ns, double copy, double most) {
   r.reference = "picture copy " + formatNs(copy);
   r.ratio = format("%.1f copies", ns / copy);
   if (most > 0) {
-    r.goal = format("at most %.0f copies", most);
+    r.goal = format("at most %g copies", most);
     r.met = ns / copy <= most ? 1 : 0;
   }
   rows.push_back(r);
@@ -450,6 +450,55 @@ void playRows(double copy) {
     else
       copiesRow(run.what, ns, copy, run.goal);
   }
+}
+
+// ---- Computer players ----------------------------------------------------------------------------
+
+// A bot's thinking a tick (BOT_think), as fusebrat counts it with
+// FUSEBRAT_BOT_STATS: whole matches of four bots, and of two, headless; the
+// best of three seeds (a seed's match takes its own ways). The goal: about
+// one picture copy a bot a tick.
+void botRows(double copy) {
+  struct BOTRUN {
+    const char* what;
+    const char* players;
+  };
+  const BOTRUN runs[] = {{"bots: one bot's thinking a tick, four bots", "bot,bot,bot,bot"},
+                         {"bots: the same, bot:hard and bot:easy, two each", "bot:hard,bot:easy,bot:hard,bot:easy"},
+                         {"bots: the same, two bots", "bot,bot"}};
+  const std::string stats = benchprogram::tempPath("botstats");
+  std::string enter;
+  for (int f = 300; f < 200000; f += 300) enter += std::to_string(f) + " tap Enter\n";
+  const std::string script = benchprogram::tempPath("keys");
+  std::ofstream(script) << enter;
+  for (const BOTRUN& run : runs) {
+    double best = -1;
+    std::string error;
+    for (int seed = 1; seed <= 3 && error.empty(); ++seed) {
+      benchprogram::Game game;
+      if (!game.start({"--players", run.players, "--seed", std::to_string(seed), "--wins", "3"},
+                      {"FUSEBRAT_DISPLAY=headless", "FUSEBRAT_KEYS=" + script, "FUSEBRAT_MAX_FRAMES=200000",
+                       "FUSEBRAT_BOT_STATS=" + stats},
+                      error, "fusebrat"))
+        break;
+      if (!game.wait(300, error)) break;
+      double ns = 0, calls = 0;
+      std::ifstream in(stats);
+      for (std::string key; in >> key;) {
+        double v = 0;
+        in >> v;
+        if (key == "bot_ns") ns = v;
+        if (key == "bot_calls") calls = v;
+      }
+      if (calls > 0 && (best < 0 || ns / calls < best)) best = ns / calls;
+    }
+    std::remove(stats.c_str());
+    if (best < 0)
+      textRow(run.what, "failed: " + (error.empty() ? std::string("no times written") : error), "", "");
+    else
+      copiesRow(run.what, best, copy, 1.1);
+  }
+  std::remove(script.c_str());
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------
@@ -639,6 +688,11 @@ void soundRows(double copy) {
   }
   constexpr double FRAMECLOCKS = pc::TIMER_HZ / 70.086;
   constexpr int BLOCKS = 5;  // two frames' worth at 22222 Hz: 2.48 blocks a frame
+  // The DSP's buffer full of effects, as while a match plays: the card's
+  // interrupts are taken for a few blocks (its handler mixes them in); from
+  // then on the buffer plays them again and again.
+  for (int v = 0; v < MAXVOICES; ++v) SOUND_play(v % 2 ? SFX_THUNDER : SFX_BIGEXPLOSION, 48);
+  for (int i = 0; i < 8; ++i) pc::machine::pass(uint64_t(FRAMECLOCKS / 4));
   uint64_t clock = pc::machine::now();
   uint8_t block[SOUND_BLOCK];
   auto effects = [&] {
@@ -662,7 +716,7 @@ void soundRows(double copy) {
                              clobber();
                            }});
   costRow("sound: 8 effects mixed, a frame", quiet[0] / 2, "memcpy 64000", quiet[2], 1.0);
-  costRow("sound: DSP to the speaker, FM chip silent, a frame", quiet[1] / 2, "memcpy 64000", quiet[2], 1.0);
+  costRow("sound: DSP (effects) to the speaker, FM chip silent, a frame", quiet[1] / 2, "memcpy 64000", quiet[2], 1.0);
   SOUND_startMusic(TUNE_MATCH);
   for (int i = 0; i < 70; ++i) speaker();  // the tune's voices going
   const auto music = race({speaker, [] {
@@ -677,7 +731,7 @@ void soundRows(double copy) {
 
 int main(int argc, char** argv) {
   // Sections to run (sort, selective, view, frame, program, play, start, sound,
-  // window); all
+  // bots, window); all
   // when none is named.
   auto wanted = [&](const char* section) {
     if (argc < 2) return true;
@@ -699,6 +753,7 @@ int main(int argc, char** argv) {
   if (wanted("play")) playRows(copy);
   if (wanted("start")) startRows();
   if (wanted("sound")) soundRows(copy);
+  if (wanted("bots")) botRows(copy);
 #ifdef FUSEBRAT_XSESSION
   if (wanted("window")) windowRows();
 #else

@@ -22,7 +22,8 @@ enum BOTLEVEL : uint8_t {
 void BOT_reset();
 
 // The match's seed: bots take other ways in matches of other seeds (as
-// everything else, the same on every station and in a replay).
+// everything else, the same on every station and in a replay), and the
+// same in every match of one seed, whatever was played before.
 void BOT_setSeed(uint32_t seed);
 
 // The input bits of `player` for this tick, at `level`. Call it once a tick

@@ -143,9 +143,17 @@ constexpr int BOT_FUSESONLY = -2;
 // bombs go off only when it says so; -1: nobody's; BOT_FUSESONLY: nobody's
 // bomb goes off before its time). `extra`, when given,
 // are bombs added as if laid now; `ignite`, when not -1, is a bomb index that
-// goes off in this tick (the viewer's ignite key).
+// goes off in this tick (the viewer's ignite key). A viewer `late` ticks
+// late does not see another player's bomb yet that was laid less than that
+// long ago.
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite = -1);
+                     int nrofextra, int ignite = -1, int late = 0);
+
+// How long ago a bomb was laid, by its fuse (a remote-control bomb's long one).
+inline int botBombAge(const BOTBOMB& b) {
+  if (b.fuseat >= BOT_NEVER) return BOT_NEVER;
+  return (b.remote ? 3000 : 100) - 1 - b.fuseat;
+}
 
 // Cells a bomb on `cell` with `range` would put flames on at once (its own
 // cell included, chains not followed), as the arms run now. Returns how many

@@ -436,7 +436,7 @@ int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, in
 
 uint64_t BOT_dangerbuilds = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite) {
+                     int nrofextra, int ignite, int late) {
   ++BOT_dangerbuilds;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
@@ -470,6 +470,11 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.soft[i] = anytime;
       sim.early[i] = anytime || i == ignite ? 0 : b.fuseat;
       if (i == ignite) sim.late[i] = 0;
+      // Not seen yet: it goes off only if a flame seen sets it off.
+      if (late > 0 && b.ownernr != viewer && botBombAge(b) < late) {
+        sim.early[i] = BOT_NEVER;
+        sim.soft[i] = 0;
+      }
     }
     for (int e = 0; e < nrofextra; ++e) {
       const int i = nb + e;

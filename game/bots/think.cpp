@@ -46,11 +46,15 @@ struct LEVEL {
   int16_t errorchance;  // in 256: a goal chosen at random
   uint8_t traps;        // looks at the others' ways out before laying
   uint8_t aggression;   // weight of hunting, in 16ths
+  int16_t misjudge;     // in 256: a plan made with the fuses taken as longer than they are
+  int16_t reckless;     // in 256: a bomb laid with no way out found
+  int16_t late;         // ticks before another player's new bomb is seen
 };
+constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
-    {1, 40, 3, 24, 40, 64, 0, 8},
-    {4, 160, 3, 0, 0, 0, 1, 16},
-    {4, 320, 2, 0, 0, 0, 2, 24},
+    {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 90},
+    {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
+    {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
 };
 
 struct BOTSTATE {
@@ -145,9 +149,9 @@ KEPTDANGER kept[MAXPLAYERS + 1];  // one for each player's own remote bombs, and
 
 // The map as `now` sees it: made anew when what it is made of changed, else
 // moved on by the ticks gone by.
-const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key) {
+const DANGERMAP& keptDanger(KEPTDANGER& k, int viewer, uint64_t key, int late = 0) {
   if (!k.valid || k.key != key) {
-    BOT_buildDanger(world, k.map, viewer, nullptr, 0);
+    BOT_buildDanger(world, k.map, viewer, nullptr, 0, -1, late);
     k.key = key;
     k.at = bottick;
     k.valid = true;
@@ -196,18 +200,39 @@ int viewerOf(int nr) {
   return -1;
 }
 
+// How late player `nr` sees other players' new bombs (its level's).
+int lateOf(int nr) {
+  const BOTSTATE& b = bots[nr & (MAXPLAYERS - 1)];
+  return b.active ? levels[b.level].late : 0;
+}
+
+// Bombs of others a late viewer does not see yet.
+uint64_t unseenKey(int nr, int late) {
+  uint64_t h = 0x51ED270B27A5C3D1ull;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& b = world.bombs[i];
+    if (b.ownernr != nr && botBombAge(b) < late) h = (h ^ uint64_t(uint16_t(b.obj->nr))) * 1099511628211ull;
+  }
+  return h;
+}
+
 // What tells player `nr`'s danger map from another.
 uint32_t dangerKeyFor(int nr) {
   const int viewer = viewerOf(nr);
-  const uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  const int late = lateOf(nr);
+  uint64_t k = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) k ^= unseenKey(nr, late);
   return uint32_t(k ^ k >> 32);
 }
 
 // The danger map as player `nr` sees it now.
 const DANGERMAP& dangerFor(int nr) {
   const int viewer = viewerOf(nr);
-  if (viewer < 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
-  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, dangerKey(nr));
+  const int late = lateOf(nr);
+  if (viewer < 0 && late == 0) return keptDanger(kept[MAXPLAYERS], -1, sharedkey);
+  uint64_t key = viewer < 0 ? sharedkey : dangerKey(viewer);
+  if (late > 0) key ^= unseenKey(nr, late);
+  return keptDanger(kept[nr & (MAXPLAYERS - 1)], nr, key, late);
 }
 
 // How soon each player could stand on each cell, walking (ticks; BOT_NEVER
@@ -274,14 +299,10 @@ int contestOf(int me, int cell) {
 }
 
 // Could another player lay a bomb on the way to `state` before I am past it?
-// Or shut me in where I end up: a cell with one way in, whose way in
-// somebody with a bomb can reach soon.
-bool pathContested(const REACH& r, int state, int me) {
-  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
-    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
-  const int goal = state / BOT_WINDOWS;
-  int ways = 0, way = -1;
-  const int row = botRow(goal), column = botColumn(goal);
+// How many of a cell's neighbours are open (not solid); `way` the last one.
+int waysIn(int cell, int* way = nullptr) {
+  int ways = 0;
+  const int row = botRow(cell), column = botColumn(cell);
   constexpr int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
   for (int dir = 0; dir < 4; ++dir) {
     const int nr = row + dr[dir], nc = column + dc[dir];
@@ -289,9 +310,19 @@ bool pathContested(const REACH& r, int state, int me) {
     const int n = botCell(nr, nc);
     if (!(world.cell[n] & BCELL_SOLID)) {
       ++ways;
-      way = n;
+      if (way) *way = n;
     }
   }
+  return ways;
+}
+
+// Or shut me in where I end up: a cell with one way in, whose way in
+// somebody with a bomb can reach soon.
+bool pathContested(const REACH& r, int state, int me) {
+  for (int s = state; s >= 0 && r.parent[s] >= 0; s = r.parent[s])
+    if (contestOf(me, s / BOT_WINDOWS) + 2 < r.arrive[s]) return true;
+  int way = -1;
+  const int ways = waysIn(state / BOT_WINDOWS, &way);
   return ways == 1 && contestOf(me, way) < r.arrive[state] + 100;
 }
 
@@ -538,7 +569,41 @@ int layHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   if (obj->x != botCentreX(cell) || obj->y != botCentreY(cell)) return -1;
   if (world.cell[cell] & BCELL_BOMB) return -1;
   if (me.bombsout >= me.maxbombs) return -1;
-  return escapeAfterBomb(b, me, cell, 0, trial);
+  const int esc = escapeAfterBomb(b, me, cell, 0, trial);
+  // An easy bot now and then lays it all the same, with the nearest cell
+  // out of its arms as the way out it hopes for.
+  if (esc < 0 && levels[b.level].reckless && (stateRandom(b, obj, 5) & 255) < uint32_t(levels[b.level].reckless)) {
+    for (int i = 0; i < escape.nroforder; ++i)
+      if (escape.order[i] / BOT_WINDOWS != cell) return escape.order[i];
+  }
+  return esc;
+}
+
+// Could somebody with a bomb in hand shut me in on `cell`, where I stand
+// from tick `at`: a bomb of theirs laid where they stand now, and no way out?
+DANGERMAP shutdanger;
+bool exposed(const BOTSTATE& b, int cell, int at) {
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr || o.bombsout >= o.maxbombs) continue;
+    const int dist = std::abs(botRow(o.cell) - botRow(cell)) + std::abs(botColumn(o.cell) - botColumn(cell));
+    if (dist > o.range + 2) continue;
+    BOTVIRTUALBOMB v;
+    v.cell = o.cell;
+    v.range = o.range;
+    v.fuseat = BOMB_FUSE;
+    v.ownernr = o.nr;
+    v.remote = o.bombtype == BOMB_REMOTE;
+    BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
+    REACHRULES rules;
+    rules.margin = levels[b.level].margin;
+    rules.maxsafe = 1;
+    BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
+    bool wayout = false;
+    for (int k = 0; k < other.nroforder && !wayout; ++k) wayout = BOT_staysSafe(shutdanger, world, other.order[k], rules);
+    if (!wayout) return true;
+  }
+  return false;
 }
 
 // Would a bomb laid here now leave another player without a way out?
@@ -553,8 +618,21 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
   return false;
 }
 
-void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, uint8_t& action) {
+// An easy bot now and then misjudges the fuses: it thinks the flames come
+// later than they will.
+DANGERMAP misjudged;
+
+void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t hash, uint8_t& action) {
   ++BOT_decisions;
+  const LEVEL& lvl = levels[b.level];
+  const bool misjudges = lvl.misjudge && (stateRandom(b, obj, 4) & 255) < uint32_t(lvl.misjudge);
+  if (misjudges) {
+    misjudged = truth;
+    for (int c = 0; c < MAP_CELLS; ++c)
+      if (misjudged.from[c] > 0 && misjudged.from[c] < BOT_NEVER)
+        misjudged.from[c] = int16_t(std::min<int>(BOT_NEVER - 1, misjudged.from[c] + MISJUDGED_TICKS));
+  }
+  const DANGERMAP& d = misjudges ? misjudged : truth;
   const BOTPLAYER* mep = playerOf(b.nr);
   if (!mep) {
     clearPlan(b);
@@ -618,14 +696,20 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
   };
 
-  // The nearest other player, for hunting.
-  int huntcell = -1, huntdist = 1 << 30;
+  // The one to hunt: the nearest other player; a hard bot weighs in how
+  // badly placed each is (on a cell a flame is coming to, in a cell with one
+  // way in): those are the ones a bomb catches.
+  int huntcell = -1, huntscore = 1 << 30;
   for (int i = 0; i < world.nrofplayers; ++i) {
     const BOTPLAYER& o = world.players[i];
     if (o.nr == b.nr) continue;
-    const int dist = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
-    if (dist < huntdist) {
-      huntdist = dist;
+    int score = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
+    if (lv.traps > 1) {
+      if (d.from[o.cell] < BOT_NEVER) score -= 6;
+      if (waysIn(o.cell) <= 1) score -= 4;
+    }
+    if (score < huntscore) {
+      huntscore = score;
       huntcell = o.cell;
     }
   }
@@ -673,8 +757,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
   }
 
   int checks = 0;  // ways out looked for, each a danger map and a search
+  int exposures = 0;
+  // A hard bot looks a move ahead: would a bomb of somebody near, laid where
+  // they stand now, shut it in where it goes?
+  auto shutIn = [&](int state) {
+    if (lv.traps < 2 || exposures >= 2) return false;
+    ++exposures;
+    return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
+  };
   for (int k = 0; k < ncands; ++k) {
     const CAND& cd = cands[k];
+    if (cd.kind != GOAL_BOMB && shutIn(cd.state)) continue;
     if (cd.kind == GOAL_BOMB) {
       const int c = cd.state / BOT_WINDOWS;
       if (++checks > 3) continue;
@@ -692,7 +785,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& d, uint32_t hash, u
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
     return;
   }
-  if (wanderstate >= 0) {
+  if (wanderstate >= 0 && !shutIn(wanderstate)) {
     setPlan(b, reach, wanderstate, GOAL_HUNT, hash);
     return;
   }
@@ -791,7 +884,12 @@ void BOT_reset() {
   nrofclosing = 0;
 }
 
-void BOT_setSeed(uint32_t seed) { botseed = seed; }
+void BOT_setSeed(uint32_t seed) {
+  botseed = seed;
+  // The ticks count from the match's start: a match after another of the
+  // same run (fusebrat's menu, its live match behind it) takes the same ways.
+  bottick = 0;
+}
 
 void BOT_setClosing(const int16_t* cells, const int16_t* ticks, int count) {
   nrofclosing = std::clamp(count, 0, MAP_CELLS);

@@ -183,19 +183,12 @@ bool checkTogether(FUSEBRATCOMMAND& c, std::string& error) {
     c.options.slots[1] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
   }
   const int16_t players = MATCH_playerCount(c.options);
-  if (c.net > 0 && !c.map.empty()) {
-    // Until the map travels with the agreement, every station plays the built-in arena.
-    error = "--map cannot be used with --net yet: a network game plays the built-in arena";
-    return false;
-  }
   if (c.net > 0) {
     int16_t here = 0;
+    // A station's own players: at its keys or pads, or computer players
+    // (which every station computes alike).
     for (int16_t i = 0; i < c.options.nrofslots; ++i)
-      if (MATCH_isLocalKind(c.options.slots[i].kind)) ++here;
-      else if (c.options.slots[i].kind == SLOT_BOT) {
-        error = "--net: computer players cannot play in a network game";
-        return false;
-      }
+      if (MATCH_isStationKind(c.options.slots[i].kind)) ++here;
     if (here < 1 || here > 2) {
       error = "--net: a station has 1 or 2 players of its own in --players, not " + std::to_string(here);
       return false;

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/maps/map.h"
 #include "game/match/match.h"
+#include "game/match/netmatch.h"
 #include "game/match/options.h"
 #include "game/match/record.h"
 #include "game/match/screens.h"
@@ -21,6 +22,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "game/render/sheets.h"
 #include "game/render/storm.h"
@@ -29,6 +31,7 @@
 #include "game/settings.h"
 #include "game/sound/sound.h"
 #include "game/tick.h"
+#include "game/world/item.h"
 #include "game/world/lifecycle.h"
 #include "game/world/player.h"
 #include "game/world/random.h"
@@ -45,22 +48,14 @@ uint32_t seedFromClock() {
 // A network game: this station's players take part, the master's options
 // hold for all.
 void connectNetworkGame(const FUSEBRATCOMMAND& cmd) {
-  int16_t here = 0;
-  for (int16_t i = 0; i < cmd.options.nrofslots; ++i)
-    if (MATCH_isLocalKind(cmd.options.slots[i].kind)) ++here;
-  numplayers = cmd.net;
-  numlocal = here;
-  netprogram = "fusebrat";
-  netleave = MATCH_playerLeft;
-  MATCH_encodeOptions(matchoptions, multiagreement[0]);
-  multiagreementsize = MATCH_RECORDSIZE;
-  initAllPlayers();
-  if (!MATCH_decodeOptions(multiagreement[0], matchoptions)) {
+  // The map travels too: the first station that named one sends it.
+  netoffermap = !cmd.map.empty();
+  MATCH_prepareNetwork(cmd.net, matchoptions, cmd.options);
+  if (!MATCH_takeNetwork(cmd.options)) {
     pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
     shutDown();
     endProgram(1);
   }
-  MATCH_takeNetworkPlayers(cmd.options);
 }
 
 // How long the computer players thought, for ./dev bots: a picture copy
@@ -99,6 +94,19 @@ void writeBotStats(const std::string& path) {
   }
 }
 
+// The pads of the players, in their order: a pad plugged in plays the first
+// of them that has none (without pad slots, the first two pads, as in the
+// game).
+void usePadsOf(const MATCHOPTIONS& o) {
+  int8_t pads[MATCH_MAXSLOTS] = {0, 1};
+  int npads = 0;
+  for (int16_t i = 0; i < o.nrofslots; ++i) {
+    const uint8_t kind = o.slots[i].kind;
+    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
+  }
+  pc::setPadOrder(pads, npads > 0 ? npads : 2);
+}
+
 // ---- The title menu -------------------------------------------------------------------
 
 // Frames and overruns of every game of the run, for the statistics at the end.
@@ -135,6 +143,10 @@ MENUEXIT showMenu() {
   startGame();
   MATCH_go();
   SOUND_startMusic(TUNE_TITLE);
+  // Every pad steers the menu (and its A claims a slot); a controller keeps
+  // the pad it played with.
+  static constexpr int8_t allpads[] = {0, 1, 2, 3};
+  pc::setPadOrder(allpads, 4);
   MENU_open();
   frameshell = &menushell;
   frameLoop();
@@ -154,6 +166,7 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
     --matchoptions.nrofslots;
   matchoptions.active = 1;
   matchoptions.seed = cmd.seedgiven ? cmd.options.seed : seedFromClock();
+  usePadsOf(matchoptions);
   MAP_reset();
   if (menuchoices.map > 0) {
     MAPDATA map;
@@ -164,6 +177,9 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
       error = why, std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
   }
   resetLevelMap();
+  // The map's starting items, then the players, as every later round and a
+  // match from the command line lay them (the menu's game took its own).
+  addStartingItems();
   darkmode = matchoptions.dark;
   stormoverdarkrows = 1;
   MATCH_createPlayers(false);
@@ -181,6 +197,75 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
   viewplayers = nullptr;
   MAP_reset();
   if (!remembered) MENU_tell(error);
+}
+
+// The network match the menu has connected: the agreement, the master's
+// match, its results; then the program ends, as after fusebrat --net (the
+// network keeps its state for one game a run). Back to the menu, with the
+// reason, when the stations do not agree.
+void playNetworkMatch() {
+  // The local players as the menu offered them to the others.
+  MATCHOPTIONS local = MATCH_defaultOptions();
+  local.nrofslots = numlocal;
+  for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+    local.slots[i] = MATCHSLOT{uint8_t(i == 0 ? SLOT_KEYS1 : i == 1 && numlocal == 2 ? SLOT_KEYS2 : SLOT_OFF), BOT_NORMAL};
+  usePadsOf(local);
+  if (const int16_t r = MULTI_agree()) {
+    MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
+                    : r == MULTI_SILENT ? "a station stopped answering"
+                                        : "the network game did not come about");
+    return;
+  }
+  // The play screen's arena is this station's offer: the first station
+  // that offers one sends it, else the master its built-in arena.
+  MAP_reset();
+  netoffermap = 0;
+  if (menuchoices.map > 0) {
+    MAPDATA map;
+    std::string why;
+    if (MAP_read(MENU_mapFile(int16_t(menuchoices.map - 1)), map, why)) {
+      MAP_apply(map);
+      netoffermap = 1;
+    } else {
+      std::fprintf(stderr, "fusebrat: %s\n", why.c_str());
+    }
+  }
+  if (const int16_t r = MULTI_shareMap()) {
+    MENU_endNetwork(r == MULTI_REFUSED  ? "a station cannot take the map"
+                    : r == MULTI_SILENT ? "the map did not reach every station"
+                                        : "the network game did not come about");
+    return;
+  }
+  netplay = 1;
+  stormoverdarkrows = 1;
+  if (!MATCH_takeNetwork(local)) {
+    pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
+    shutDown();
+    endProgram(1);
+  }
+  darkmode = matchoptions.dark;
+  if (numlocal > 1) viewplayers = MATCH_viewBox;
+  pc::printf("match: seed %u\n", unsigned(matchoptions.seed));
+  pc::flush();
+  RANDOM_seed(matchoptions.seed);
+  MATCH_begin();
+  resultsfoot = "enter or escape ends";
+  startGame();
+  SOUND_startMusic(TUNE_MATCH);
+  MATCH_go();
+  frameLoop();
+  SOUND_stopMusic();
+  LOCKSTEP_finish();
+  framesbefore += nrofframes;
+  overrunsbefore += nrofoverruns;
+  shutDown();
+  freeAllObjects();
+  setTextMode();
+  nrofframes = framesbefore;
+  nrofoverruns = overrunsbefore;
+  printStatistics();
+  pc::flush();
+  pc::exit(0);
 }
 
 // The help viewer in text mode, with the BIOS's keyboard, and back.
@@ -201,7 +286,7 @@ void showHelp() {
     switch (showMenu()) {
       case MENU_PLAY: playMenuMatch(cmd); break;
       case MENU_HELP: showHelp(); break;
-      case MENU_NETWORK: MENU_tell("network games: start fusebrat --net N on every station"); break;
+      case MENU_NETWORK: playNetworkMatch(); break;
       case MENU_QUIT:
       case MENU_STAY: {
         shutDown();
@@ -261,16 +346,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The pads of the players, in their order: a pad plugged in plays the
-  // first of them that has none (without pad slots, the first two pads, as
-  // in the game).
-  int8_t pads[MATCH_MAXSLOTS];
-  int npads = 0;
-  for (int16_t i = 0; i < cmd.options.nrofslots; ++i) {
-    const uint8_t kind = cmd.options.slots[i].kind;
-    if (kind >= SLOT_PAD1 && kind <= SLOT_PAD4) pads[npads++] = int8_t(kind - SLOT_PAD1);
-  }
-  if (npads > 0) pc::setPadOrder(pads, npads);
+  usePadsOf(cmd.options);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
   if (cmd.menu) {

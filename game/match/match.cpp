@@ -8,6 +8,7 @@
 #include "game/bots/bots.h"
 #include "game/match/input.h"
 #include "game/match/record.h"
+#include "game/net/connect.h"
 #include "game/net/lockstep.h"
 #include "game/platform/keyboard.h"
 #include "game/render/effects.h"
@@ -493,17 +494,38 @@ void MATCH_createPlayers(bool announce) {
   if (announce) pc::printf(": %d player%s at this machine\n", count, count == 1 ? "" : "s");
 }
 
+namespace {
+// The station that plays player `nr`, and the player's place among that
+// station's (the connection numbers them station by station).
+bool stationOf(int16_t nr, int16_t& station, int16_t& place) {
+  int16_t p = 0;
+  for (int16_t k = 0; k < nodecount; ++k) {
+    const int16_t count = nodeinfo[k].localplayers == 2 ? 2 : 1;
+    for (int16_t n = 0; n < count; ++n, ++p)
+      if (p == nr) {
+        station = k;
+        place = n;
+        return true;
+      }
+  }
+  return false;
+}
+}  // namespace
+
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
-  // This station's players take its slots' kinds in order; the others are remote.
+  // This station's players take its slots' kinds in order; the others are
+  // remote, but for the computer players their stations' records name: those
+  // every station computes.
   MATCHSLOT localslots[MATCH_MAXSLOTS];
   int16_t nlocal = 0;
   for (int16_t i = 0; i < local.nrofslots; ++i)
-    if (MATCH_isLocalKind(local.slots[i].kind)) localslots[nlocal++] = local.slots[i];
+    if (MATCH_isStationKind(local.slots[i].kind)) localslots[nlocal++] = local.slots[i];
   int16_t k = 0;
   matchoptions.nrofslots = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
     slotplayer[i] = SLOTPLAYER{0, i, PLAYER_REMOTE, -1};
     matchoptions.slots[i] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
+    matchplayer[i] = nullptr;  // an earlier game of the run (the menu's) may have left its players here
   }
   for (int n = 0; n < MAXOBJECTS; ++n) {
     OBJECT& o = objects[n];
@@ -517,7 +539,9 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
       slotplayer[i].keyset = MATCH_controlSetOf(matchoptions.slots[i].kind);
       ++k;
     } else {
-      matchoptions.slots[i] = MATCHSLOT{SLOT_REMOTE, BOT_NORMAL};
+      int16_t station = 0, place = 0;
+      matchoptions.slots[i] = stationOf(i, station, place) ? MATCH_stationPlayer(multiagreement[station], place)
+                                                           : MATCHSLOT{SLOT_REMOTE, BOT_NORMAL};
     }
     if (i + 1 > matchoptions.nrofslots) matchoptions.nrofslots = int16_t(i + 1);
   }

@@ -8,7 +8,7 @@ constexpr int16_t MINTIME = 30, MAXTIME = 600;
 
 // Record layout.
 constexpr int R_VERSION = 0, R_RULES = 1, R_WINS = 2, R_START = 3, R_DARK = 4, R_TIME = 5, R_SEED = 7,
-              R_SLOTS = 11;
+              R_SLOTS = 11, R_STATIONPLAYERS = 12;
 }  // namespace
 
 MATCHOPTIONS MATCH_defaultOptions() {
@@ -44,6 +44,16 @@ void MATCH_encodeOptions(const MATCHOPTIONS& o, uint8_t record[MATCH_RECORDSIZE]
   record[R_TIME + 1] = uint8_t(uint16_t(o.time) >> 8);
   for (int i = 0; i < 4; ++i) record[R_SEED + i] = uint8_t(o.seed >> (8 * i));
   record[R_SLOTS] = uint8_t(o.nrofslots);
+  int16_t place = 0;
+  for (int16_t i = 0; i < o.nrofslots && i < MATCH_MAXSLOTS && place < 2; ++i)
+    if (MATCH_isStationKind(o.slots[i].kind))
+      record[R_STATIONPLAYERS + place++] = o.slots[i].kind == SLOT_BOT ? uint8_t(1 + o.slots[i].level) : 0;
+}
+
+MATCHSLOT MATCH_stationPlayer(const uint8_t record[MATCH_RECORDSIZE], int16_t place) {
+  const uint8_t v = place >= 0 && place < 2 ? record[R_STATIONPLAYERS + place] : 0;
+  if (v >= 1 && v <= 1 + BOT_HARD) return MATCHSLOT{SLOT_BOT, uint8_t(v - 1)};
+  return MATCHSLOT{SLOT_REMOTE, BOT_NORMAL};
 }
 
 bool MATCH_decodeOptions(const uint8_t record[MATCH_RECORDSIZE], MATCHOPTIONS& o) {

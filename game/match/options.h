@@ -74,13 +74,21 @@ int16_t MATCH_playerCount(const MATCHOPTIONS& o);
 
 // The options as a small fixed record for another station (the rules, wins,
 // time, start, dark rows, seed and the slot count; the slot kinds are each
-// station's own). Little-endian, versioned by its first byte.
+// station's own, but for its computer players: bytes 12 and 13 say what the
+// station's first and second players are, 0 somebody at its keys or pads,
+// 1 + level a computer player, which every station then computes).
+// Little-endian, versioned by its first byte.
 constexpr int MATCH_RECORDSIZE = 16;
 constexpr uint8_t MATCH_RECORDVERSION = 1;
 void MATCH_encodeOptions(const MATCHOPTIONS& o, uint8_t record[MATCH_RECORDSIZE]);
 // Takes what the record holds into `o` (its slots stay); false, with `o`
 // unchanged, for a record of another version or with a value out of range.
 bool MATCH_decodeOptions(const uint8_t record[MATCH_RECORDSIZE], MATCHOPTIONS& o);
+// What a station's record says its player `place` (0 or 1) is: a computer
+// player with its level, else SLOT_REMOTE (somebody at that station's keys).
+MATCHSLOT MATCH_stationPlayer(const uint8_t record[MATCH_RECORDSIZE], int16_t place);
+// Is the slot one of this station's players (at its keys, pads, or a bot)?
+constexpr bool MATCH_isStationKind(uint8_t kind) { return MATCH_isLocalKind(kind) || kind == SLOT_BOT; }
 
 
 // A slot's name as --players writes it: off, keys1, keys2, pad1 ... pad4,

@@ -89,9 +89,14 @@ std::string BIND_keyName(uint8_t code) {
 }
 
 BINDRESULT BIND_bind(const pc::KeyMap& map, int16_t set, BINDACTION action, uint8_t host) {
-  BINDRESULT r{map, {}, ""};
+  BINDRESULT r{map, {}, "", ""};
   const uint8_t pckey = BIND_pcKey(set, action);
   if (pckey == 0 || host == 0) return r;
+  // The keys that steer the menu itself: with them bound, it could not be left.
+  if (host == 0x1C || host == 0x9C || host == 0x01) {
+    r.refused = BIND_keyName(host) + " is the menu's: choose another key";
+    return r;
+  }
   const uint8_t before = map[host];
   for (int h = 1; h < 256; ++h)
     if (r.map[size_t(h)] == pckey && h != host) r.map[size_t(h)] = 0;
@@ -111,7 +116,7 @@ BINDRESULT BIND_bind(const pc::KeyMap& map, int16_t set, BINDACTION action, uint
 }
 
 BINDRESULT BIND_defaults(const pc::KeyMap& map) {
-  BINDRESULT r{pc::defaultKeyMap(), {}, ""};
+  BINDRESULT r{pc::defaultKeyMap(), {}, "", ""};
   r.changes = changesBetween(map, r.map);
   return r;
 }

@@ -33,11 +33,13 @@ struct BINDRESULT {
   pc::KeyMap map;                         // the key map after it
   std::vector<pc::SettingChange> changes;  // the settings file's lines that change
   std::string conflict;  // what the host key did before, when something loses it ("" when nothing)
+  std::string refused;   // why `host` cannot be bound ("" when it is): nothing changes then
 };
 
 // `host` sends the PC key of (set, action) from now on; the host keys that
 // sent it before send nothing. A host key that sent another control set's
 // key or a key the game reads itself is taken from it, and `conflict` says so.
+// Enter, Keypad Enter and Escape are the menu's own and are refused.
 BINDRESULT BIND_bind(const pc::KeyMap& map, int16_t set, BINDACTION action, uint8_t host);
 // Every host key sends itself again (the file's key lines go).
 BINDRESULT BIND_defaults(const pc::KeyMap& map);

@@ -9,10 +9,15 @@
 
 #include "game/maps/map.h"
 #include "game/match/input.h"
+#include "game/match/netmatch.h"
 #include "game/menu/bindings.h"
 #include "game/menu/menudraw.h"
+#include "game/net/agree.h"
+#include "game/net/connect.h"
+#include "game/net/ipx.h"
 #include "game/platform/keyboard.h"
 #include "game/sound/sound.h"
+#include "game/world/happen.h"
 #include "pc/pc.h"
 #include "pc/settings.h"
 
@@ -24,12 +29,15 @@ using namespace menudraw;
 
 // ---- Screens and rows --------------------------------------------------------------
 
-enum SCREEN : uint8_t { SCR_TITLE, SCR_PLAY, SCR_NETWORK, SCR_SETTINGS, SCR_KEYS, NROFSCREENS };
+enum SCREEN : uint8_t {
+  SCR_TITLE, SCR_PLAY, SCR_NETWORK, SCR_INTERNET, SCR_CONNECTING, SCR_SETTINGS, SCR_KEYS, NROFSCREENS
+};
 
 enum ROW : uint8_t {
   R_PLAY, R_NETWORK, R_SETTINGS, R_HELP, R_QUIT,
   R_SLOT1, R_SLOT2, R_SLOT3, R_SLOT4, R_RULES, R_WINS, R_TIME, R_START, R_DARK, R_ARENA, R_GO,
-  R_NETPLAYERS, R_CONNECT,
+  R_NETWHERE, R_NETPLAYERS, R_NETHERE, R_CONNECT, R_NETADDRESS, R_NETROOM, R_NETPASSWORD, R_NETHOST, R_NETJOIN,
+  R_NETFOUND, R_STATION1, R_STATION2, R_STATION3, R_STATION4, R_NETCANCEL,
   R_KEYS, R_SCALE, R_SCALING, R_FULLSCREEN, R_SOUND, R_EFFECTS, R_MUSIC, R_GAMEPADS,
   R_KEYSET, R_BINDUP, R_BINDDOWN, R_BINDLEFT, R_BINDRIGHT, R_BINDBOMB, R_BINDIGNITE, R_KEYDEFAULTS,
   R_BACK,
@@ -44,7 +52,10 @@ struct SCREENROWS {
 constexpr ROW titlerows[] = {R_PLAY, R_NETWORK, R_SETTINGS, R_HELP, R_QUIT};
 constexpr ROW playrows[] = {R_SLOT1, R_SLOT2, R_SLOT3, R_SLOT4, R_RULES, R_WINS,
                             R_TIME,  R_START, R_DARK,  R_ARENA, R_GO,    R_BACK};
-constexpr ROW networkrows[] = {R_NETPLAYERS, R_CONNECT, R_BACK};
+constexpr ROW networkrows[] = {R_NETWHERE, R_NETPLAYERS, R_NETHERE, R_CONNECT, R_BACK};
+constexpr ROW internetrows[] = {R_NETWHERE,    R_NETPLAYERS, R_NETHERE, R_NETADDRESS, R_NETROOM,
+                                R_NETPASSWORD, R_NETHOST,    R_NETJOIN, R_BACK};
+constexpr ROW connectingrows[] = {R_NETFOUND, R_STATION1, R_STATION2, R_STATION3, R_STATION4, R_NETCANCEL};
 constexpr ROW settingsrows[] = {R_KEYS,  R_SCALE, R_SCALING,  R_FULLSCREEN, R_SOUND,
                                 R_EFFECTS, R_MUSIC, R_GAMEPADS, R_BACK};
 constexpr ROW keysrows[] = {R_KEYSET,    R_BINDUP,    R_BINDDOWN,    R_BINDLEFT, R_BINDRIGHT,
@@ -54,6 +65,8 @@ constexpr SCREENROWS screens[NROFSCREENS] = {
     {"", titlerows, int16_t(std::size(titlerows))},
     {"play", playrows, int16_t(std::size(playrows))},
     {"network", networkrows, int16_t(std::size(networkrows))},
+    {"network", internetrows, int16_t(std::size(internetrows))},
+    {"connecting", connectingrows, int16_t(std::size(connectingrows))},
     {"settings", settingsrows, int16_t(std::size(settingsrows))},
     {"keys", keysrows, int16_t(std::size(keysrows))},
 };
@@ -62,7 +75,8 @@ constexpr SCREENROWS screens[NROFSCREENS] = {
 bool isChoice(ROW r) {
   switch (r) {
     case R_SLOT1: case R_SLOT2: case R_SLOT3: case R_SLOT4: case R_RULES: case R_WINS: case R_TIME:
-    case R_START: case R_DARK: case R_ARENA: case R_NETPLAYERS: case R_SCALE: case R_SCALING:
+    case R_START: case R_DARK: case R_ARENA: case R_NETWHERE: case R_NETPLAYERS: case R_NETHERE: case R_SCALE:
+    case R_SCALING:
     case R_FULLSCREEN: case R_SOUND: case R_EFFECTS: case R_MUSIC: case R_GAMEPADS: case R_KEYSET:
       return true;
     default: return false;
@@ -87,6 +101,14 @@ struct MENUSTATE {
   bool mouseshown = false;
   int16_t mousex = 0, mousey = 0;
   int16_t lastmousex = -1, lastmousey = -1;
+  // A text being typed into a row (the network's address, room, password), or -1.
+  int16_t editrow = -1;
+  std::string edittext;
+  // The connection: 0 none, 1 the network is set up at the next frame
+  // (after the screen has said so), 2 passes until the stations are there,
+  // 3 to 5 connected (the screen with every station found stays up for a
+  // few frames, so that it reaches the display before the menu is left).
+  uint8_t connectstage = 0;
   // The frame the window last changed size (scale, scaling, full screen):
   // the pointer then stands elsewhere on the picture without having moved.
   uint64_t windowchanged = 0;
@@ -122,7 +144,9 @@ void tell(const std::string& text, bool bad) {
   st.messagebad = bad;
 }
 
-void sound(int16_t effect) { SOUND_play(effect, SOUND_FULL / 2); }
+// A move or a choice is told as the world tells what happens: the sound
+// module, listening, plays its effect at the volume it gives it.
+void sound(int16_t effect) { HAPPEN_tell(effect == SFX_MENUCHOICE ? HAPPEN_MENUCHOICE : HAPPEN_MENUMOVE); }
 
 // ---- Player slots ---------------------------------------------------------------------
 
@@ -249,6 +273,12 @@ void change(ROW r, int dir) {
       break;
     }
     case R_NETPLAYERS: menuchoices.netplayers = int16_t((menuchoices.netplayers - 2 + dir + 3) % 3 + 2); break;
+    case R_NETHERE: menuchoices.nethere = int16_t(menuchoices.nethere % 2 + 1); break;
+    case R_NETWHERE:
+      menuchoices.netinternet = menuchoices.netinternet ? 0 : 1;
+      st.screen = menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK;
+      st.cursor[st.screen] = 0;
+      break;
     case R_KEYSET: st.keyset = int16_t((st.keyset + dir + MATCH_CONTROLSETS) % MATCH_CONTROLSETS); break;
     default: changeSetting(r, dir); return;
   }
@@ -279,10 +309,163 @@ void startBinding(int8_t action) {
        false);
 }
 
+// ---- Typing a text (the network's address, room, password) -------------------------------
+
+struct TEXTFIELD {
+  char* text;
+  size_t size;  // with its terminating zero
+};
+
+TEXTFIELD fieldOf(int16_t r) {
+  switch (r) {
+    case R_NETADDRESS: return {menuchoices.netaddress, sizeof menuchoices.netaddress};
+    case R_NETROOM: return {menuchoices.netroom, sizeof menuchoices.netroom};
+    case R_NETPASSWORD: return {menuchoices.netpassword, sizeof menuchoices.netpassword};
+    default: return {nullptr, 0};
+  }
+}
+
+// What the keys of a US keyboard type, by PC key, plain and with Shift.
+char typed(uint8_t code, bool shift) {
+  static constexpr struct {
+    uint8_t first;
+    const char* plain;
+    const char* shifted;
+  } runs[] = {
+      {0x02, "1234567890-=", "!@#$%^&*()_+"}, {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+      {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"}, {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+      {0x39, " ", " "},                         {0x47, "789-456+1230.", "789-456+1230."},
+  };
+  for (const auto& run : runs) {
+    const size_t n = std::strlen(run.plain);
+    if (code >= run.first && code < run.first + n) return (shift ? run.shifted : run.plain)[code - run.first];
+  }
+  return 0;
+}
+
+void startEditing(ROW r) {
+  st.editrow = int16_t(r);
+  st.edittext = fieldOf(r).text;
+  st.bindingmap = pc::currentKeyMap();
+  // The keys as they are on the keyboard while a text is typed.
+  pc::useKeyMap(pc::defaultKeyMap());
+  KEY_clearPresses();
+  tell("type - enter takes it - escape keeps it as it was", false);
+}
+
+void takeTyping() {
+  const bool shift = KEY_isDown(0x2A) || KEY_isDown(0x36);
+  const TEXTFIELD field = fieldOf(st.editrow);
+  for (int code = 1; code < 256; ++code) {
+    if (!KEY_takePress(uint8_t(code))) continue;
+    if (code == KEY_ESCAPE || code == 0x1C || code == 0x9C) {
+      if (code != KEY_ESCAPE) std::snprintf(field.text, field.size, "%s", st.edittext.c_str());
+      pc::useKeyMap(st.bindingmap);
+      st.editrow = -1;
+      KEY_clearPresses();
+      st.message.clear();
+      return;
+    }
+    if (code == 0x0E) {
+      if (!st.edittext.empty()) st.edittext.pop_back();
+    } else if (const char c = typed(uint8_t(code), shift); c && st.edittext.size() + 1 < field.size) {
+      st.edittext += c;
+    }
+  }
+}
+
+// ---- Network games ------------------------------------------------------------------------
+
+constexpr uint16_t DEFAULT_NETPORT = 17770;
+
+// This station's players for a network game: keys 1, and keys 2 with two
+// here; with the play screen's rules.
+MATCHOPTIONS networkPlayers() {
+  MATCHOPTIONS o = menuchoices.options;
+  o.nrofslots = menuchoices.nethere;
+  for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
+    o.slots[i] = MATCHSLOT{uint8_t(i == 0 ? SLOT_KEYS1 : i == 1 && menuchoices.nethere == 2 ? SLOT_KEYS2 : SLOT_OFF),
+                           BOT_NORMAL};
+  return o;
+}
+
+// The network let go, the network screen back with `why`.
+void stopConnecting(const std::string& why, bool bad) {
+  MULTI_shutDown();
+  IPX_reset();
+  MULTI_resetConnection();
+  st.connectstage = 0;
+  go(menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK);
+  tell(why, bad);
+}
+
+// Host (through a relay run here), join the relay at the address, or, on
+// this network, look for the others: the settings for this run, then the
+// connecting screen, whose next frame sets the network up.
+void startConnecting(bool host) {
+  const bool internet = menuchoices.netinternet != 0;
+  const std::string address = menuchoices.netaddress;
+  if (menuchoices.netplayers <= menuchoices.nethere) {
+    tell("more players in all than here are needed", true);
+    return;
+  }
+  uint16_t port = DEFAULT_NETPORT;
+  if (internet && !host && address.empty()) {
+    tell("type the host's address first", true);
+    return;
+  }
+  if (internet && host) {
+    // The host listens on the address's port, the one the others name.
+    if (const size_t colon = address.rfind(':'); colon != std::string::npos) {
+      const std::string digits = address.substr(colon + 1);
+      char* end = nullptr;
+      const long n = std::strtol(digits.c_str(), &end, 10);
+      if (digits.empty() || *end || n < 1024 || n > 65535) {
+        tell("the address's port must be 1024 to 65535", true);
+        return;
+      }
+      port = uint16_t(n);
+    }
+  }
+  const std::vector<pc::SettingChange> changes = {
+      {"netplay", "1"},
+      {"net_relay", internet && !host ? address : ""},
+      {"net_host", internet && host ? std::to_string(port) : ""},
+      {"net_room", internet ? menuchoices.netroom : ""},
+      {"net_password", internet ? menuchoices.netpassword : ""},
+  };
+  std::string error;
+  if (!pc::useSettings(changes, error)) {
+    tell(error, true);
+    return;
+  }
+  const MATCHOPTIONS here = networkPlayers();
+  MATCH_prepareNetwork(menuchoices.netplayers, here, here);
+  go(SCR_CONNECTING);
+  st.cursor[SCR_CONNECTING] = int16_t(std::size(connectingrows) - 1);
+  st.connectstage = 1;
+  tell(!internet ? "looking for the others on this network"
+       : host    ? "hosting on udp port " + std::to_string(port)
+                 : "joining " + address,
+       false);
+}
+
+// Why the network could not be had, by MULTI_init's and MULTI_connect's codes.
+std::string connectProblem(int16_t code) {
+  switch (code) {
+    case 1: return pc::networkProblem()[0] ? std::string(pc::networkProblem()) : "no network";
+    case 2: return "the game's udp port is taken";
+    case 4: return "no memory for the network's packets";
+    case 11: return "too many players found";
+    case MULTI_REFUSED: return "a station wants another number of players";
+    default: return "no connection (" + std::to_string(code) + ")";
+  }
+}
+
 MENUEXIT act(ROW r) {
   switch (r) {
     case R_PLAY: go(SCR_PLAY); break;
-    case R_NETWORK: go(SCR_NETWORK); break;
+    case R_NETWORK: go(menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK); break;
     case R_SETTINGS: go(SCR_SETTINGS); break;
     case R_KEYS: go(SCR_KEYS); break;
     case R_HELP: return MENU_HELP;
@@ -294,7 +477,11 @@ MENUEXIT act(ROW r) {
         break;
       }
       return MENU_PLAY;
-    case R_CONNECT: return MENU_NETWORK;
+    case R_CONNECT: startConnecting(false); break;
+    case R_NETHOST: startConnecting(true); break;
+    case R_NETJOIN: startConnecting(false); break;
+    case R_NETADDRESS: case R_NETROOM: case R_NETPASSWORD: startEditing(r); break;
+    case R_NETCANCEL: stopConnecting("given up", false); break;
     case R_BINDUP: case R_BINDDOWN: case R_BINDLEFT: case R_BINDRIGHT: case R_BINDBOMB: case R_BINDIGNITE:
       startBinding(int8_t(r - R_BINDUP));
       break;
@@ -323,11 +510,11 @@ void takeBindingKey() {
       tell("kept as it was", false);
       return;
     }
-    if (code == 0x1C || code == 0x9C) {
-      tell("enter is the menu's: choose another key", true);
+    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
+    if (!b.refused.empty()) {
+      tell(b.refused, true);
       return;
     }
-    const BINDRESULT b = BIND_bind(st.bindingmap, st.keyset, BINDACTION(action), uint8_t(code));
     if (b.changes.empty()) {
       tell("keys " + std::to_string(st.keyset + 1) + " " + bindactionnames[action] + " is " +
                BIND_keyName(uint8_t(code)) + " already",
@@ -437,7 +624,7 @@ MENUEXIT handleMouse() {
   while (clicks) {
     clicks = uint8_t(clicks - 1);
     st.mouseshown = true;
-    if (st.binding >= 0) continue;
+    if (st.binding >= 0 || st.editrow >= 0) continue;
     const int16_t i = rowAt(clickx / 2, clicky, part);
     if (i < 0) continue;
     st.cursor[st.screen] = i;
@@ -451,14 +638,14 @@ MENUEXIT handleMouse() {
   }
   while (rightclicks) {
     rightclicks = uint8_t(rightclicks - 1);
-    if (st.binding < 0) back();
+    if (st.binding < 0 && st.editrow < 0 && st.screen != SCR_CONNECTING) back();
   }
   return exit;
 }
 
 // The pointer over a row chooses it when it moves there.
 void hover(int16_t oldx, int16_t oldy) {
-  if (!st.mouseshown || st.binding >= 0 || (st.mousex == oldx && st.mousey == oldy)) return;
+  if (!st.mouseshown || st.binding >= 0 || st.editrow >= 0 || (st.mousex == oldx && st.mousey == oldy)) return;
   if (st.windowchanged && pc::frames() - st.windowchanged < WINDOW_SETTLES) return;
   int part;
   const int16_t i = rowAt(st.mousex, st.mousey, part);
@@ -468,12 +655,52 @@ void hover(int16_t oldx, int16_t oldy) {
   }
 }
 
+// The connecting screen, once a frame: the stations found as they come;
+// Enter, Escape or a click gives up.
+MENUEXIT connectingFrame() {
+  if (st.connectstage >= 3) {
+    if (++st.connectstage <= 5) return MENU_STAY;
+    st.connectstage = 0;
+    return MENU_NETWORK;
+  }
+  int16_t set;
+  const bool cancel = okPressed(set) | backPressed();
+  for (DIRECTION d : {D_UP, D_DOWN, D_LEFT, D_RIGHT}) directionPressed(d);
+  if (cancel) {
+    stopConnecting("given up", false);
+    return MENU_STAY;
+  }
+  if (st.connectstage == 1) {
+    st.connectstage = 2;
+    int16_t r = MULTI_init(menuchoices.netplayers, menuchoices.nethere);
+    if (r == 0) r = MULTI_beginConnect(menuchoices.netplayers, menuchoices.nethere);
+    if (r != 0) stopConnecting(connectProblem(r), true);
+    return MENU_STAY;
+  }
+  const int16_t r = MULTI_connectPass();
+  if (r == MULTI_PENDING) return MENU_STAY;
+  if (r != 0) {
+    stopConnecting(connectProblem(r), true);
+    return MENU_STAY;
+  }
+  tell("connected - agreeing on the game", false);
+  st.connectstage = 3;
+  return MENU_STAY;
+}
+
 // ---- Remembered choices ------------------------------------------------------------------
 
 void readRemembered(const MATCHOPTIONS& fallback) {
   menuchoices.options = fallback;
   menuchoices.map = 0;
   menuchoices.netplayers = 2;
+  menuchoices.nethere = 1;
+  // The network as the settings file names it (a relay, its room and password).
+  std::snprintf(menuchoices.netaddress, sizeof menuchoices.netaddress, "%s", pc::settingText("net_relay"));
+  std::snprintf(menuchoices.netroom, sizeof menuchoices.netroom, "%s", pc::settingText("net_room"));
+  std::snprintf(menuchoices.netpassword, sizeof menuchoices.netpassword, "%s",
+                pc::settingText("net_password"));
+  menuchoices.netinternet = menuchoices.netaddress[0] || pc::settingNumber("net_host") ? 1 : 0;
   MATCHOPTIONS o = fallback;
   const std::string players = pc::settingText("last_players");
   if (!players.empty()) {
@@ -500,12 +727,25 @@ void readRemembered(const MATCHOPTIONS& fallback) {
     if (maps[i].file == last) menuchoices.map = int16_t(i + 1);
 }
 
-// "The Classic" as the small font writes it: lower case, the rest as blanks.
+// "The Classic" as the small font writes it: lower case, the accented
+// letters of U+00C0 to U+00FF as their plain letters, any other character
+// the font lacks as one blank (however many bytes of UTF-8 it takes).
 std::string fontText(std::string_view text) {
+  static constexpr char latin1[] = "aaaaaaaceeeeiiiidnooooo*ouuuuyts"
+                                   "aaaaaaaceeeeiiiidnooooo*ouuuuyty";
   std::string out;
-  for (char c : text) {
-    const char l = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = uint8_t(text[i]);
+    const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char l = ' ';
+    if (c < 0x80) {
+      l = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if (length == 2 && i + 1 < text.size()) {
+      const unsigned code = (c & 0x1Fu) << 6 | (uint8_t(text[i + 1]) & 0x3Fu);
+      if (code >= 0xC0 && code <= 0xFF) l = latin1[code - 0xC0];
+    }
     out += smallFontHas(l) ? l : ' ';
+    i += length;
   }
   return out;
 }
@@ -537,6 +777,7 @@ void MENU_open() {
   KEY_clearPresses();
   for (bool& h : st.held) h = false;
   st.binding = -1;
+  st.editrow = -1;
   clicks = 0;
   rightclicks = 0;
   if (st.mousethere) pc::mouseSetHandler(2 | 8, mouseEvent);
@@ -552,6 +793,11 @@ MENUEXIT MENU_frame() {
     takeBindingKey();
     return MENU_STAY;
   }
+  if (st.editrow >= 0) {
+    takeTyping();
+    return MENU_STAY;
+  }
+  if (st.screen == SCR_CONNECTING) return connectingFrame();
   const int16_t count = current().count;
   int16_t& cursor = st.cursor[st.screen];
   if (directionPressed(D_UP)) {
@@ -584,6 +830,8 @@ MENUEXIT MENU_frame() {
 }
 
 void MENU_tell(const std::string& text) { tell(text, true); }
+
+void MENU_endNetwork(const std::string& why) { stopConnecting(why, true); }
 
 int16_t MENU_mapCount() { return int16_t(maps.size()); }
 const char* MENU_mapFile(int16_t i) { return maps[size_t(i)].file.c_str(); }
@@ -624,8 +872,19 @@ std::string labelOf(ROW r) {
     case R_DARK: return "dark rows";
     case R_ARENA: return "arena";
     case R_GO: return "start the match!";
+    case R_NETWHERE: return "game";
     case R_NETPLAYERS: return "players in all";
-    case R_CONNECT: return "connect on the lan";
+    case R_NETHERE: return "players here";
+    case R_CONNECT: return "find the others";
+    case R_NETADDRESS: return "host address";
+    case R_NETROOM: return "room";
+    case R_NETPASSWORD: return "password";
+    case R_NETHOST: return "host it here";
+    case R_NETJOIN: return "join the host";
+    case R_NETFOUND: return "players found";
+    case R_STATION1: case R_STATION2: case R_STATION3: case R_STATION4:
+      return "station " + std::to_string(r - R_STATION1 + 1);
+    case R_NETCANCEL: return "give up";
     case R_KEYS: return "keys of the players";
     case R_SCALE: return "window scale";
     case R_SCALING: return "scaling";
@@ -656,7 +915,31 @@ std::string valueOf(ROW r, bool& bad) {
     case R_START: return o.start == START_BOOSTED ? "boosted" : "standard";
     case R_DARK: return onOff(o.dark);
     case R_ARENA: return menuchoices.map == 0 ? "built-in" : maps[size_t(menuchoices.map - 1)].name;
+    case R_NETWHERE: return menuchoices.netinternet ? "over the internet" : "on this network";
     case R_NETPLAYERS: return std::to_string(menuchoices.netplayers);
+    case R_NETHERE: return menuchoices.nethere == 2 ? "keys 1 and keys 2" : "keys 1";
+    case R_NETADDRESS: case R_NETROOM: case R_NETPASSWORD: {
+      const std::string text = st.editrow == r ? st.edittext : std::string(fieldOf(r).text);
+      std::string shown = r == R_NETPASSWORD ? std::string(text.size(), '.') : fontText(text);
+      if (st.editrow == r) shown += "_";
+      else if (shown.empty()) shown = r == R_NETADDRESS ? "none" : "-";
+      bad = r == R_NETADDRESS && shown == "none";
+      // The end of a long text, where it is typed.
+      return shown.size() > 20 ? shown.substr(shown.size() - 20) : shown;
+    }
+    case R_NETFOUND: return std::to_string(nodeinfo[0].foundplayers) + " of " + std::to_string(menuchoices.netplayers);
+    case R_STATION1: case R_STATION2: case R_STATION3: case R_STATION4: {
+      const int16_t k = int16_t(r - R_STATION1);
+      if (k >= nodecount) return "-";
+      const int16_t n = nodeinfo[k].localplayers;
+      std::string who = k == 0 ? "this one" : "found";
+      if (k > 0 && !menuchoices.netinternet) {
+        const uint8_t* ip = nodeaddress[k] + 4;
+        who = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+              std::to_string(ip[3]);
+      }
+      return who + " - " + std::to_string(n) + (n == 1 ? " player" : " players");
+    }
     case R_SCALE: return std::to_string(scaleNow());
     case R_SCALING: return scalings[std::min<uint64_t>(pc::settingNumber("scaling"), 2)];
     case R_FULLSCREEN: return onOff(pc::settingNumber("fullscreen"));

@@ -18,7 +18,7 @@
 enum MENUEXIT : uint8_t {
   MENU_STAY,     // the menu goes on
   MENU_PLAY,     // Start: a match with menuchoices
-  MENU_NETWORK,  // a network game on the LAN with menuchoices
+  MENU_NETWORK,  // the stations of a network game are connected: the agreement and the match
   MENU_HELP,     // the help viewer
   MENU_QUIT,
 };
@@ -27,6 +27,11 @@ struct MENUCHOICES {
   MATCHOPTIONS options;  // slots, rules, wins, time, start, dark rows
   int16_t map;           // 0: the built-in arena; else entry map - 1 of MENU_mapFile
   int16_t netplayers;    // a network game's players in all, 2 to 4
+  int16_t nethere;       // its players at this station, 1 or 2 (keys 1, keys 2)
+  uint8_t netinternet;   // 1: through a relay, hosted here or joined at netaddress; 0: this network
+  char netaddress[64];   // HOST[:PORT] of the host (or of a relay)
+  char netroom[33];      // the room there, or empty
+  char netpassword[65];  // the room's password, or empty
 };
 
 extern MENUCHOICES menuchoices;
@@ -52,6 +57,10 @@ const char* MENU_mapName(int16_t i);
 // the next start offers them again. False with why (the file cannot be
 // written: the menu says so, and the choices hold for this run).
 bool MENU_rememberChoices(std::string& error);
+// A network game that did not come about after the connection (the
+// stations did not agree): the network is let go and the network screen
+// is back with `why` at its foot.
+void MENU_endNetwork(const std::string& why);
 // A line the menu shows at its foot until the next choice (a settings file
 // that cannot be written, a map that cannot be read).
 void MENU_tell(const std::string& text);

@@ -1,5 +1,6 @@
 #include "game/menu/menudraw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/render/images.h"
@@ -117,6 +118,12 @@ void drawRow(const LAYOUT& l, int i, const std::string& label, const std::string
   if (choice && chosen) {
     text(l.valuex - 9, y + 1, "<", YELLOW);
     text(l.right - 7, y + 1, ">", YELLOW);
+  }
+  // A value longer than its room (a map's name) is cut before the arrow.
+  const size_t room = size_t(std::max(0, (l.right - 9 - l.valuex) / SMALLFONT_ADVANCE));
+  if (value.size() > room && room > 2) {
+    text(l.valuex, y + 1, value.substr(0, room - 2) + "..", colour);
+    return;
   }
   text(l.valuex, y + 1, value, colour);
 }

@@ -10,6 +10,7 @@
 #include "game/net/exchange.h"
 #include "game/net/ipx.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "pc/pc.h"
 
@@ -209,8 +210,8 @@ int16_t MULTI_agree() {
           if (echo != 0 && (p.lastecho == 0 || int16_t(echo - p.lastecho) > 0)) {
             const uint16_t raw = uint16_t(nowMs() - echo), held = p.record.hold[thisnode];
             const uint32_t trip = raw > held ? raw - held : 0;
-            // The second longest stands for the link: one hiccup of this
-            // machine does not make the whole game slower.
+            // The longest two: one hiccup of this machine must not make the
+            // whole game slower.
             if (trip > p.slowest) {
               p.next = p.slowest;
               p.slowest = trip;
@@ -236,9 +237,9 @@ int16_t MULTI_agree() {
             refused = LINGER;
             result = MULTI_REFUSED;
           }
-        } else if (magic == MULTI_STATEMAGIC) {
+        } else if (magic == MULTI_STATEMAGIC || MULTI_isMapPacket(magic)) {
           p.lastheard = pc::frames();
-          p.started = 1;  // it plays: every station had agreed
+          p.started = 1;  // it plays or shares the map: every station had agreed
         }
       }
       if (!IPX_prepareReceive(&receivebuffers[i], multisocket)) {
@@ -278,7 +279,10 @@ int16_t MULTI_agree() {
       bool lossy = false;
       for (int16_t k = 0; k < nrofnodes; ++k) {
         if (k == thisnode) continue;
-        netroundtrip = std::max(netroundtrip, peers[k].next);
+        // The longest round trip, unless it stands more than a frame above
+        // all the others: a hiccup of this machine, not the link.
+        const PEER& p = peers[k];
+        netroundtrip = std::max(netroundtrip, p.slowest - p.next > TICKMS ? p.next : p.slowest);
         // One frame's packet in twenty or more lost (every station sends one a frame).
         const double frames = uint16_t(peers[k].theirsent - peers[k].firstsent) / TICKMS + 1;
         lossy = lossy || peers[k].received < frames * 0.95;

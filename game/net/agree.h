@@ -29,7 +29,7 @@ extern uint8_t netrules[MULTI_RULESSIZE];
 extern const char* (*netrulesname)(const uint8_t* rules);
 
 // The round trip to the slowest station, in milliseconds, as measured (the
-// second longest of each station's, so that one hiccup does not count).
+// longest, unless one stands more than a frame above the rest: a hiccup).
 extern uint32_t netroundtrip;
 
 // 0 once every station agrees (lockstepdelay is then the master's), else

@@ -5,6 +5,7 @@
 #include "game/fatal.h"
 #include "game/net/agree.h"
 #include "game/net/lockstep.h"
+#include "game/net/mapsend.h"
 #include "game/platform/keyboard.h"
 #include "pc/pc.h"
 
@@ -227,6 +228,8 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
   if (!LOCKSTEP_wanted()) stopAfterConnecting();
   // The stations agree on the game and its input delay before it plays.
   if (const int16_t r = MULTI_agree()) return r;
+  // Then the map they play on (fusebrat; nothing for the game).
+  if (const int16_t r = MULTI_shareMap()) return r;
   netplay = 1;
   return 0;
 }

@@ -52,6 +52,17 @@ void MULTI_resetConnection();
 // completed connection ends the program in this version (exit code 1).
 int16_t MULTI_connect(int16_t total, int16_t local);
 void MULTI_assignNodes();
+
+// The same connection a pass a frame, for fusebrat's title menu, which keeps
+// drawing meanwhile and shows the stations found from the node table.
+// After MULTI_init: MULTI_beginConnect (steps 1 to 5 of MULTI_connect: 0,
+// or 5, 6, 10), then MULTI_connectPass once a frame: MULTI_PENDING while
+// stations are missing, 0 once connected with the nodes assigned (the
+// agreement, MULTI_agree, is the caller's), or the failure's code after its
+// message. Escape is the caller's.
+constexpr int16_t MULTI_PENDING = -1;
+int16_t MULTI_beginConnect(int16_t total, int16_t local);
+int16_t MULTI_connectPass();
 int16_t MULTI_isRemote(int16_t player);
 // Index of the first of all four entries equal to `address`, or -1.
 int16_t MULTI_findNode(const uint8_t* address);

@@ -1,6 +1,6 @@
 // A network game that plays (FUSEBRAT_NETPLAY=1): lockstep over the state
 // packets. Every station sends, once a frame, its local players' input bits
-// and key commands for the tick LOCKSTEP_DELAY ahead of the one it plays, with
+// and key commands for the tick `lockstepdelay` ahead of the one it plays, with
 // the sequence field counting ticks and the last ticks repeated; a station
 // plays tick n only when it holds every station's input for tick n, so all
 // play the same ticks with the same inputs. Without the setting none of this
@@ -9,10 +9,9 @@
 
 #include <cstdint>
 
-// Input delay in ticks: a key pressed at tick n acts at tick n + 3 on every
-// station, about 43 ms at 70 Hz. One frame for the packet to go out, one for
-// it to be taken at the others' next delivery point, and one to spare for a
-// lost packet, whose inputs the next packet repeats.
+// Input delay in ticks before the stations have agreed on one (and where no
+// agreement runs, as in the unit tests): a key pressed at tick n acts at tick
+// n + 3 on every station, about 43 ms at 70 Hz.
 constexpr uint16_t LOCKSTEP_DELAY = 3;
 // The input delay of this game: what the stations agreed on from the round
 // trips they measured (MULTI_agree), LOCKSTEP_DELAY until then; at most

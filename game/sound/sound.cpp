@@ -233,6 +233,20 @@ void SOUND_loop(int16_t effect, int16_t volume) {
     }
 }
 
+namespace {
+// One voice's run into the mix, in runs of 16 that the compiler turns into
+// vector code.
+void addVoice(int32_t* __restrict mix, const int8_t* __restrict from, int n, int32_t volume) {
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    for (int j = 0; j < 16; ++j) mix[k + j] += from[k + j] * volume;
+  for (; k < n; ++k) mix[k] += from[k] * volume;
+}
+
+// Saturating: many loud effects at once clip rather than wrap round.
+uint8_t saturated(int32_t mix) { return uint8_t(std::min(std::max(mix / SOUND_FULL, -128), 127) + 128); }
+}  // namespace
+
 void SOUND_mixBlock(uint8_t* out, int count) {
   int32_t mix[SOUND_BLOCK] = {};
   count = std::min(count, SOUND_BLOCK);
@@ -241,9 +255,7 @@ void SOUND_mixBlock(uint8_t* out, int count) {
     // In runs up to the voice's end (or a loop's turn), so that the loop is plain.
     for (int i = 0; i < count && voice.data;) {
       const int n = int(std::min<uint32_t>(uint32_t(count - i), voice.length - voice.position));
-      const int8_t* from = voice.data + voice.position;
-      const int32_t volume = voice.volume;
-      for (int k = 0; k < n; ++k) mix[i + k] += from[k] * volume;
+      addVoice(mix + i, voice.data + voice.position, n, voice.volume);
       i += n;
       voice.position += uint32_t(n);
       if (voice.position < voice.length) continue;
@@ -254,8 +266,10 @@ void SOUND_mixBlock(uint8_t* out, int count) {
       }
     }
   }
-  // Saturating: many loud effects at once clip rather than wrap round.
-  for (int i = 0; i < count; ++i) out[i] = uint8_t(std::clamp(mix[i] / SOUND_FULL, -128, 127) + 128);
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+    for (int j = 0; j < 16; ++j) out[i + j] = saturated(mix[i + j]);
+  for (; i < count; ++i) out[i] = saturated(mix[i]);
 }
 
 void SOUND_startMusic(int16_t tune) {

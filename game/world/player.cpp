@@ -291,8 +291,9 @@ void initAllPlayers() {
   }
 
   pc::printf(": %d players (%d local)\n", numplayers, numlocal);
-  int16_t r = MULTI_init(numplayers, numlocal);
-  if (r == 0) r = MULTI_connect(numplayers, numlocal);
+  // A connection made before (fusebrat's title menu) is taken as it stands.
+  int16_t r = multiconnected ? 0 : MULTI_init(numplayers, numlocal);
+  if (r == 0 && !multiconnected) r = MULTI_connect(numplayers, numlocal);
   if (r != 0) {
     shutDown();
     endProgram(1);

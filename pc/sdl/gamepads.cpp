@@ -1,5 +1,6 @@
 #include "pc/sdl/gamepads.h"
 
+#include "pc/padseat.h"
 #include "pc/script.h"
 
 namespace pc {
@@ -116,6 +117,19 @@ bool Gamepads::handle(const SDL_Event& event, InputSink& sink) {
     default:
       return false;
   }
+}
+
+void Gamepads::reseat(InputSink& sink) {
+  for (int slot = 0; slot < MAX_PADS; slot++) {
+    Pad& pad = pads[slot];
+    if (!pad.controller || inPadOrder(order, slot)) continue;
+    std::fill(std::begin(pad.button), std::end(pad.button), false);
+    std::fill(std::begin(pad.stick), std::end(pad.stick), false);
+    update(slot, sink);
+    SDL_GameControllerClose(pad.controller);
+    pad = Pad{};
+  }
+  for (int i = 0; i < SDL_NumJoysticks(); i++) attach(i);
 }
 
 void Gamepads::releaseAll(InputSink& sink) {

@@ -29,6 +29,10 @@ class Gamepads {
   bool handle(const SDL_Event& event, InputSink& sink);
   // Lets go of every key the pads hold (the window lost the keyboard).
   void releaseAll(InputSink& sink);
+  // After open with a new order: a controller on a pad no longer in it lets
+  // go of its keys and waits; the waiting ones take the order's free pads
+  // (pc/padseat.h).
+  void reseat(InputSink& sink);
   // The pad driving control set `slot`, or null.
   SDL_GameController* pad(int slot) const { return pads[slot].controller; }
 

@@ -2,14 +2,18 @@
 // scancode set 1 bytes, the host mouse as the driver's mouse, and waits that
 // sleep until the next host event.
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/backend.h"
@@ -21,7 +25,6 @@
 #include "pc/sdl/presenter.h"
 #include "pc/sdl/scaler.h"
 #include "pc/sdl/speaker.h"
-#include "pc/sdl/xerrors.h"
 #include "pc/picture.h"
 #include "pc/script.h"
 #include "pc/vgafont.h"
@@ -47,6 +50,10 @@ constexpr double RENDERER_BUDGET = 1.0e-3;
 // that both come between two looks, and a touchpad's tap or a quick hand
 // sends them so.
 constexpr uint64_t MIN_CLICK = TIMER_HZ / 25;
+
+// How often host events are read while the machine runs behind the host
+// and so never waits (timer clocks): a millisecond.
+constexpr uint64_t PUMP_CLOCKS = TIMER_HZ / 1000;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
@@ -75,7 +82,7 @@ class SdlBackend final : public Backend {
   bool audioOpen(int rate, std::string& why) override { return speaker.open(rate, why); }
   void audioPlay(const int16_t* samples, size_t count) override { speaker.play(samples, count); }
   uint64_t audioUnderruns() override { return speaker.underruns(); }
-  uint64_t audioTaken() override { return speaker.consumed(); }
+  double audioPlayed() override { return speaker.played(); }
   void changeWindow(const WindowSettings& wanted) override;
 
  private:
@@ -110,6 +117,7 @@ class SdlBackend final : public Backend {
   Gamepads gamepads;
   bool gamepadsup = false;
   bool padsclosing = false;  // gamepads were turned off: their held keys go up first
+  bool padsreseat = false;   // the pad order changed: the controllers take their pads anew
 
   // Sharp scaling: the picture drawn here, then scaled to the window's box.
   std::vector<uint32_t> picture;
@@ -135,6 +143,7 @@ class SdlBackend final : public Backend {
   bool measuring = false;
 
   uint64_t start = 0, frequency = 1;
+  uint64_t pumpedat = 0;  // host clock when host events were last read
 
   bool held[SDL_NUM_SCANCODES] = {};  // keys whose make code was sent
   uint8_t sent[SDL_NUM_SCANCODES] = {};  // the PC key each held host key sent
@@ -159,6 +168,26 @@ class SdlBackend final : public Backend {
   Speaker speaker;
 };
 
+// SDL wakes its own wait for events by sending the window an event over a
+// second connection. One sent as the window goes (the program ends) comes
+// back as BadWindow when SDL closes that connection, and Xlib's default
+// handler would then end the process with exit code 1 after a clean end.
+// That error alone is let pass; every other goes to the handler that was
+// there (Xlib's).
+XErrorHandler earlierxhandler = nullptr;
+
+int xError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return earlierxhandler ? earlierxhandler(display, error) : 0;
+}
+
+void keepXErrorsOfGoneWindows() {
+  static bool set = false;
+  if (set) return;
+  set = true;
+  earlierxhandler = XSetErrorHandler(xError);
+}
+
 bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
   settings = wanted;
   // Ctrl+C in the terminal should stop the program as it does headless.
@@ -174,9 +203,9 @@ bool SdlBackend::open(const char* title, const WindowSettings& wanted) {
     return v && *v;
   };
   const bool nodisplay = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
-  // Before the video starts: SDL's x11 driver chains to the handler it finds
-  // and puts it back before it closes its connections.
-  XERRORS_dropStaleWakeups();
+  // Before SDL's X11 driver starts: it puts back the handler it found when
+  // it ends, which is when that error comes.
+  keepXErrorsOfGoneWindows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "cannot open a window: %s%s; set FUSEBRAT_DISPLAY=headless to run without one\n",
                  SDL_GetError(), nodisplay ? " (neither DISPLAY nor WAYLAND_DISPLAY is set)" : "");
@@ -343,23 +372,42 @@ void SdlBackend::waitUntil(uint64_t clock, InputSink& sink) {
     gamepads.close();
     gamepadsup = false;
   }
+  if (padsreseat) {
+    padsreseat = false;
+    if (gamepadsup) gamepads.reseat(sink);
+  }
+  // The machine waits many times a frame, mostly for less than a
+  // millisecond (its timer, the retrace, the sound card). Reading the window
+  // system's events is a round of system calls: they are read at most every
+  // PUMP_CLOCKS, and a short wait right after a read sleeps to its time.
   SDL_Event event;
   for (;;) {
     sendHeldButtons(sink, false);
-    bool got = SDL_PollEvent(&event);
+    uint64_t now = hostClock();
+    const bool read = now - pumpedat >= PUMP_CLOCKS || pending;
+    bool got = false;
+    if (read) {
+      got = SDL_PollEvent(&event);
+      pumpedat = now;
+    }
     if (!got) {
       if (pending && pace()) presentNow();
-      uint64_t now = hostClock();
+      now = hostClock();
       if (now >= clock) return;
       // A picture waiting for its present wakes the wait at its time, and so
       // does a release held back.
       if (pending) clock = std::min(clock, presentTime(now, presentedat, refresh));
       if (!buttonqueue.empty()) clock = std::min(clock, std::max(now + 1, buttonqueue.front().due));
+      const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
+      if (left < 2 * PUMP_CLOCKS && !read) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left * 1000000000 / TIMER_HZ));
+        return;
+      }
       // Round up, so that the wait never ends before `clock`; at most a second
       // at a time.
-      const uint64_t left = std::min<uint64_t>(clock - now, TIMER_HZ);
       const int ms = int((left * 1000 + TIMER_HZ - 1) / TIMER_HZ);
       got = SDL_WaitEventTimeout(&event, ms);
+      pumpedat = hostClock();
     }
     if (got) {
       do handle(event, sink);
@@ -548,12 +596,14 @@ void SdlBackend::changeWindow(const WindowSettings& wanted) {
   settings.gamepads = wanted.gamepads;
   settings.scale = wanted.scale;
   settings.fullscreen = wanted.fullscreen;
+  settings.padorder = wanted.padorder;
   if (!window) return;
   if (wanted.gamepads && !gamepadsup) {
-    gamepadsup = gamepads.open(settings.pads);
+    gamepadsup = gamepads.open(settings.pads, settings.padorder);
     if (!gamepadsup) std::fprintf(stderr, "fusebrat: no gamepads: %s\n", SDL_GetError());
   } else if (wanted.gamepads && gamepadsup) {
-    gamepads.open(settings.pads);  // the new maps
+    gamepads.open(settings.pads, settings.padorder);  // the new maps and order
+    if (wanted.padorder != was.padorder) padsreseat = true;
   } else if (!wanted.gamepads && gamepadsup) {
     padsclosing = true;
   }

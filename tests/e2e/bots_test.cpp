@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/udppeer/udppeer.h"
 #include "tests/e2e/runner.h"
 
 namespace {
@@ -91,6 +92,48 @@ TEST(FusebratBots, ABotPlaysBesideAPlayerAtTheKeys) {
   ASSERT_GE(lines.size(), 3u) << r.describe();
   EXPECT_TRUE(lines[1].ends_with(": player 1 caught by player 1's flame")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with(": player 2 wins (wins: 0 1)")) << lines[2];
+}
+
+// A network match with a computer player at each station: every station
+// computes both bots, both print the same lines, and they are the lines of
+// the same match played at one machine (the players in the order the
+// connection numbered them: whichever station is the master plays first).
+TEST(FusebratBots, ANetworkMatchWithABotAtEachStationIsTheMatchPlayedAtOneMachine) {
+  auto local = [](const char* players) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.args = {"--players", players, "--seed", "77", "--wins", "1"};
+    run.script = enterNowAndThen(20000);
+    run.maxframes = 20000;
+    const e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    return matchLines(r.out);
+  };
+  const std::vector<std::string> normalfirst = local("bot,bot:hard"), hardfirst = local("bot:hard,bot");
+  ASSERT_GE(normalfirst.size(), 4u);
+  ASSERT_GE(hardfirst.size(), 4u);
+
+  const uint16_t port = udptest::freePort();
+  auto station = [&](const char* slot, double delay) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.args = {"--net", "2", "--players", slot, "--seed", "77", "--wins", "1"};
+    // Enter again and again: it ends the results once they are there (frames
+    // are host time here, and the start waits for the connection).
+    for (int f = 900; f < 20000; f += 50) run.script += std::to_string(f) + " tap Enter\n";
+    run.startdelay = delay;
+    run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
+    run.timeoutseconds = 120;
+    run.maxframes = 100;  // frames with the socket open do not count
+    return run;
+  };
+  const auto results = e2e::runTogether({station("bot", 0), station("bot:hard", 0.3)});
+  ASSERT_EQ(results.size(), 2u);
+  for (const e2e::Result& r : results) EXPECT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<std::string> first = matchLines(results[0].out), second = matchLines(results[1].out);
+  EXPECT_EQ(first, second) << "both stations print the same lines";
+  EXPECT_TRUE(first == normalfirst || first == hardfirst)
+      << "the network match is the match at one machine:\n" << results[0].describe();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // same pictures byte for byte, the same lines); one changed cell changes the
 // pictures there and nowhere else; a name alone is found among the
 // installed maps; a damaged map or an unknown name is refused with exit code
-// 1; a recording on a map replays on it.
+// 1; a recording on a map replays on it; a network match plays the map one
+// station named on every station.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "game/maps/map.h"
+#include "game/net/mapsend.h"
+#include "support/udppeer/udppeer.h"
 #include "tests/e2e/runner.h"
 
 namespace {
@@ -118,7 +121,6 @@ TEST_F(MapGame, ADamagedMapOrAnUnknownNameIsRefused) {
        "fusebrat: " + (dir / "bad.map").string() + ", line 4: row 0, column 19: 'x' is not a tile"},
       {{"--map", "no-such-arena.map"}, "fusebrat: --map no-such-arena.map: no such file"},
       {{"--map", dir.string()}, "fusebrat: " + dir.string() + ": not a plain file"},
-      {{"--map", classicPath, "--net", "2"}, "--map cannot be used with --net yet"},
       {{"--map", classicPath, "--replay", (dir / "x.rec").string()}, "--map cannot be used with --replay"},
   };
   for (const Case& c : cases) {
@@ -144,6 +146,133 @@ TEST_F(MapGame, ARecordingOnAMapReplaysOnIt) {
   const e2e::Result c = play({"--seed", "3", "--record", rec}, "100 tap Escape\n130 tap Enter\n");
   ASSERT_EQ(c.exitcode, 0) << c.describe();
   EXPECT_EQ(slurp(rec).find("\nmap "), std::string::npos);
+}
+
+// ---- A network match on a map -----------------------------------------------------
+
+// What every station of a network match prints alike: its rounds, the map
+// and the state checksum at the end.
+std::vector<std::string> sharedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("round ") || line.starts_with("match: ") || line.starts_with("Network game: map ") ||
+        line.starts_with("Network game: ticks "))
+      lines.push_back(line);
+  return lines;
+}
+
+bool printed(const std::string& out, const std::string& line) {
+  return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Its place in the sorted stations: "this node is node K of N".
+int nodeOf(const std::string& out) {
+  const size_t at = out.find("this node is node ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 18);
+}
+
+std::string checksumOf(const char* file) {
+  MAPDATA map;
+  std::string error;
+  EXPECT_TRUE(MAP_read((fs::path(e2e::binDir()) / "maps" / file).c_str(), map, error)) << error;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", unsigned(MAPSEND_fnv(reinterpret_cast<const uint8_t*>(&map), sizeof map)));
+  return hex;
+}
+
+// Two stations of a one-win match; each lays a bomb where its player stands
+// once the game runs, so the first caught loses.
+std::vector<e2e::Result> networkMatch(std::vector<std::string> first, std::vector<std::string> second) {
+  const uint16_t port = udptest::freePort();
+  auto station = [&](std::vector<std::string> args, std::string keys, double delay) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.args = {"--net", "2", "--wins", "1"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.script = std::move(keys);
+    run.startdelay = delay;
+    run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
+    run.timeoutseconds = 120;
+    run.maxframes = 100;  // frames in host time do not count
+    return run;
+  };
+  return e2e::runTogether({station(std::move(first), "260 tap Left Ctrl\n760 tap Enter\n", 0),
+                           station(std::move(second), "460 tap Left Ctrl\n760 tap Enter\n", 0.3)});
+}
+
+TEST(MapNetwork, TheMapOneStationNamesIsSentAndEveryStationPlaysItInStep) {
+  // Only the first names the map; whichever of them is the master, its map
+  // is played and the second never had to have it.
+  const auto results = networkMatch({"--seed", "9", "--map", "corners.map"}, {"--seed", "10"});
+  ASSERT_EQ(results.size(), 2u);
+  const int sender = nodeOf(results[0].out);
+  const std::string line = "Network game: map \"Four Corners\" of station " + std::to_string(sender) +
+                           ", checksum " + checksumOf("corners.map");
+  std::vector<std::string> shared[2];
+  for (int i = 0; i < 2; ++i) {
+    const e2e::Result& r = results[i];
+    SCOPED_TRACE("station " + std::to_string(i));
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_TRUE(printed(r.out, line)) << line << "\n" << r.describe();
+    EXPECT_EQ(r.out.find("not the one named"), std::string::npos) << r.describe();
+    EXPECT_EQ(r.out.find("damaged pieces"), std::string::npos) << "nothing damaged on loopback";
+    shared[i] = sharedLines(r.out);
+  }
+  // The seed, a catch, the round and the match, the map and the ticks with
+  // the state checksum: the same on both (different arenas part the states).
+  EXPECT_GE(shared[0].size(), 6u) << results[0].describe();
+  EXPECT_EQ(shared[0], shared[1]);
+}
+
+TEST(MapNetwork, OfThreeStationsTheOneThatNamesTheMapSendsItToBoth) {
+  // Two stations receive: the sender waits for both, and each of them for
+  // the sender's word that all took it. Escape on one ends the game on all.
+  const uint16_t port = udptest::freePort();
+  std::vector<e2e::Run> runs;
+  for (int i = 0; i < 3; ++i) {
+    e2e::Run run;
+    run.program = "fusebrat";
+    run.args = {"--net", "3", "--seed", std::to_string(20 + i)};
+    if (i == 1) run.args.insert(run.args.end(), {"--map", "corridors.map"});
+    run.script = i == 2 ? "300 tap Escape\n420 tap Enter\n" : "420 tap Enter\n";
+    run.startdelay = 0.2 * i;
+    run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
+    run.timeoutseconds = 120;
+    run.maxframes = 100;
+    runs.push_back(run);
+  }
+  const auto results = e2e::runTogether(runs);
+  const std::string line = "Network game: map \"Corridors\" of station " + std::to_string(nodeOf(results[1].out)) +
+                           ", checksum " + checksumOf("corridors.map");
+  for (const e2e::Result& r : results) {
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_TRUE(printed(r.out, line)) << line << "\n" << r.describe();
+    EXPECT_EQ(sharedLines(r.out), sharedLines(results[0].out));
+  }
+  EXPECT_EQ(sharedLines(results[0].out).size(), 4u) << results[0].describe();  // seed, stopped, map, ticks
+}
+
+TEST(MapNetwork, WhenBothNameAMapTheFirstStationsIsPlayedAndTheOtherIsTold) {
+  const auto results = networkMatch({"--seed", "3", "--map", "maze.map"}, {"--seed", "4", "--map", "open.map"});
+  ASSERT_EQ(results.size(), 2u);
+  const bool firstleads = nodeOf(results[0].out) == 1;
+  const char* played = firstleads ? "maze.map" : "open.map";
+  MAPDATA map;
+  std::string error;
+  ASSERT_TRUE(MAP_read((fs::path(e2e::binDir()) / "maps" / played).c_str(), map, error)) << error;
+  const std::string line = std::string("Network game: map \"") + map.name + "\" of station 1, checksum " +
+                           checksumOf(played);
+  for (int i = 0; i < 2; ++i) {
+    const e2e::Result& r = results[i];
+    SCOPED_TRACE("station " + std::to_string(i));
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_TRUE(printed(r.out, line)) << line << "\n" << r.describe();
+    const bool overruled = (i == 0) != firstleads;
+    EXPECT_EQ(printed(r.out, "Network game: station 1's map is played, not the one named at this station"), overruled)
+        << r.describe();
+  }
+  EXPECT_EQ(sharedLines(results[0].out), sharedLines(results[1].out));
 }
 
 }  // namespace

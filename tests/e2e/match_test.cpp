@@ -180,6 +180,18 @@ TEST(FusebratMatch, TheMatchEndsAtItsWinsWithTheResults) {
   EXPECT_EQ(r.out.find("round 2"), std::string::npos);
 }
 
+// Escape pressed and let go within one frame (a quick tap in a window comes
+// as both events at once) stops the match, and a second one ends the results
+// (else they would stand until the frame bound, exit code 3).
+TEST(FusebratMatch, EscapeLetGoWithinTheFrameStopsTheMatch) {
+  const e2e::Result r =
+      e2e::run(fusebrat({"--seed", "5"}, "200 down Escape\n200 up Escape\n260 down Escape\n260 up Escape\n"));
+  EXPECT_EQ(r.exitcode, 0) << r.describe();
+  const std::vector<std::string> lines = matchLines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.describe();
+  EXPECT_EQ(lines[1], "match: stopped in round 1 (wins: 0 0)");
+}
+
 // ---- Four players ------------------------------------------------------------------
 
 TEST(FusebratPlayers, FourAtOneMachineInFourColoursWithFourPanels) {

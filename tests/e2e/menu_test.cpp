@@ -3,16 +3,19 @@
 // match of two wins and back to the menu; the second match of a run plays
 // as the first; a key bound in Settings is written to the settings file and
 // plays at the next start; a settings folder that cannot be written is said
-// and loses nothing.
+// and loses nothing; two stations host and join a network game from their
+// menus (over a relay one of them runs, and on this network) and play it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/udppeer/udppeer.h"
 #include "tests/e2e/runner.h"
 
 namespace {
@@ -68,6 +71,14 @@ std::vector<std::string> matchLines(const std::string& out) {
 
 bool samePicture(const e2e::Picture& a, const e2e::Picture& b) {
   return a.valid() && b.valid() && a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+bool sameArea(const e2e::Picture& a, const e2e::Picture& b, int x0, int y0, int x1, int y1) {
+  if (!a.valid() || !b.valid()) return false;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (!(a.at(x, y) == b.at(x, y))) return false;
+  return true;
 }
 
 // How each way of steering the menu says up, down, left, Enter and Escape,
@@ -214,6 +225,88 @@ TEST(Menu, OneHumanAndThreeComputerPlayers) {
   }
 }
 
+// Pads chosen in the menu play their players: the game controllers plugged
+// in (the script's controllers, seated by the pad order as real ones) take
+// the players' pads when the match starts. Player 1 as pad 3 by the keys:
+// the one controller, on pad 1 in the menu, drives it. Player 2 claimed by
+// the third controller's A (every controller steers the menu): that one
+// keeps pad 3 in the match, and the first, left without a player's pad,
+// drives nothing. Each controller's A lays a bomb where its player stands.
+TEST(Menu, PadsChosenInTheMenuPlayTheirPlayers) {
+  struct Case {
+    const char* name;
+    std::string choose;  // on the play screen, from player 1
+    const char* press;   // the controller that lays the bomb
+    const char* caught;  // the line that follows, or nullptr
+    const char* players;
+  };
+  std::string pad3 = keyboard.ok(40);
+  // keys 1 -> pad 1 -> pad 3 (pad 2 drives keys 2's control set, which player 2 plays)
+  for (int i = 0; i < 2; ++i) pad3 += at(50 + 6 * i, "tap Right");
+  pad3 = at(10, "controller 1 plug") + pad3;  // on pad 1 in the menu
+  // Three controllers on pads 1 to 3 in the menu; the third claims player 2.
+  std::string claim = at(10, "controller 1 plug") + at(10, "controller 2 plug") + at(10, "controller 3 plug");
+  claim += keyboard.ok(40) + keyboard.down(50) + at(60, "tap Left") + at(70, "controller 3 tap a");
+  claim += keyboard.up(80);  // back on player 1, as the other case
+  const Case cases[] = {
+      {"player 1 as pad 3", pad3, "controller 1", "player 1 caught by player 1's flame", "pad3,keys2,off,off"},
+      {"player 2 claimed", claim, "controller 3", "player 2 caught by player 2's flame", "keys1,pad3,off,off"},
+      {"a controller without a player", claim, "controller 1", nullptr, "keys1,pad3,off,off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDir settings("pads");
+    std::string script = c.choose;
+    for (int i = 0; i < 10; ++i) script += keyboard.down(100 + 6 * i);  // "start the match!"
+    script += keyboard.ok(170) + at(190, std::string(c.press) + " tap a");
+    script += at(400, "tap Escape") + at(430, "tap Enter");
+    script += at(460, "tap Escape") + at(480, "tap Escape") + at(500, "tap Escape");
+    const e2e::Result r = e2e::run(menuRun(script, settings, twohumans));
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_NE(settings.read().find(std::string("last_players = ") + c.players + "\n"), std::string::npos)
+        << settings.read();
+    if (c.caught)
+      EXPECT_NE(r.out.find(c.caught), std::string::npos) << r.describe();
+    else
+      EXPECT_EQ(r.out.find("caught"), std::string::npos) << r.describe();
+  }
+}
+
+// Four computer players chosen in the menu (player 1 from the keys to a
+// computer), two wins: the match is decided, and it is the match the
+// command line plays with the same options and seed, line for line; the
+// next match of the run (Enter on the results, Enter on the start row) is
+// the same again, whatever the menu's own live match did in between.
+TEST(Menu, AMatchOfComputerPlayersIsDecidedAsOnTheCommandLine) {
+  std::string enter;
+  for (int f = 500; f < 30000; f += 300) enter += at(f, "tap Enter");
+  SettingsDir settings("botmatch");
+  std::string script = keyboard.ok(40);
+  for (int i = 0; i < 3; ++i) script += keyboard.left(50 + 6 * i);  // keys 1 -> off -> hard -> normal
+  for (int i = 0; i < 5; ++i) script += keyboard.down(70 + 6 * i);  // wins to take it
+  script += keyboard.left(110);                                      // 3 -> 2
+  for (int i = 0; i < 5; ++i) script += keyboard.down(120 + 6 * i);  // start the match!
+  script += keyboard.ok(160) + enter;
+  e2e::Run menu = menuRun(script, settings, {"--menu", "--seed", "1"});
+  menu.maxframes = 26000;
+  e2e::Run line = menuRun(enter, settings, {"--players", "bot,bot,bot,bot", "--wins", "2", "--seed", "1"});
+  line.maxframes = 26000;
+  const std::vector<e2e::Result> results = e2e::runTogether({menu, line});
+  const e2e::Result &m = results[0], &l = results[1];
+  EXPECT_EQ(m.exitcode, 3) << "the menu plays on until the frame bound\n" << m.describe();
+  ASSERT_EQ(l.exitcode, 0) << l.describe();
+  const std::vector<std::string> one = matchLines(l.out);
+  ASSERT_GE(one.size(), 3u) << l.describe();
+  EXPECT_EQ(one.front(), "match: seed 1");
+  ASSERT_TRUE(one.back().starts_with("match: player ")) << l.describe();
+  EXPECT_NE(one.back().find(" 2"), std::string::npos) << "a player with two wins: " << one.back();
+  // The menu's lines: that match, twice, then the start of a third.
+  const std::vector<std::string> all = matchLines(m.out);
+  ASSERT_GE(all.size(), 2 * one.size()) << m.describe();
+  for (size_t i = 0; i < 2 * one.size(); ++i) EXPECT_EQ(all[i], one[i % one.size()]) << "line " << i;
+  EXPECT_NE(settings.read().find("last_players = bot,bot,bot,bot\n"), std::string::npos) << settings.read();
+}
+
 // The second match of a run, with the same seed and the same input, is the
 // first again: every line and every picture.
 TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
@@ -238,6 +331,29 @@ TEST(Menu, TheSecondMatchOfARunPlaysAsTheFirst) {
   for (size_t i = 0; i < half; ++i) EXPECT_EQ(lines[i], lines[half + i]) << i;
   for (int d = 2; d < 240; d += 6)
     EXPECT_TRUE(samePicture(r.picture(uint64_t(60 + d)), r.picture(uint64_t(360 + d)))) << "frame " << d << " of the match";
+}
+
+TEST(Menu, AMatchFromTheMenuStartsWithTheArenasItemsAsOneFromTheCommandLine) {
+  // The A key prints the objects: the starting items, the players, the
+  // blocks and the walker, as many in the menu's first round as in the
+  // command line's (and in every later round).
+  SettingsDir settings("items");
+  const std::string menu = at(30, "tap Enter") + at(40, "tap Up") + at(45, "tap Up") + at(60, "tap Enter") +
+                           at(63, "down A") + at(64, "up A") + at(80, "tap Escape") + at(100, "tap Enter") +
+                           at(130, "tap Escape") + at(150, "tap Escape") + at(170, "tap Escape");
+  e2e::Run run = menuRun(menu, settings, {"--menu", "--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result m = e2e::run(run);
+  e2e::Run direct = menuRun(at(3, "down A") + at(4, "up A") + at(20, "tap Escape") + at(40, "tap Enter"), settings,
+                            {"--players", "keys1,keys2", "--seed", "9"});
+  const e2e::Result d = e2e::run(direct);
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  ASSERT_EQ(d.exitcode, 0) << d.describe();
+  auto count = [](const std::string& out) {
+    const size_t at = out.find("nrofobjects: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_NE(count(d.out), "") << d.describe();
+  EXPECT_EQ(count(m.out), count(d.out)) << m.describe();
 }
 
 // Settings -> keys -> set 1 -> bomb: Q. The file says so, Left Ctrl sends
@@ -273,6 +389,68 @@ TEST(Menu, ABoundKeyIsSavedAndPlaysAtTheNextStart) {
   EXPECT_TRUE(samePicture(q.picture(60), before.picture(60))) << "Q's bomb is not Left Ctrl's";
 }
 
+// A key pressed and let go within one frame (a quick tap in a window: SDL
+// hands over both at once, as xdotool's key does) moves the menu as a tap
+// held for a frame does.
+TEST(Menu, ADirectionKeyLetGoWithinTheFrameStillMoves) {
+  auto quick = [](int f, const char* key) {
+    return at(f, std::string("down ") + key) + at(f, std::string("up ") + key);
+  };
+  std::string held = keyboard.ok(40), within = keyboard.ok(40);
+  for (int i = 0; i < 5; ++i) held += at(50 + 6 * i, "tap Down"), within += quick(50 + 6 * i, "Down");
+  held += at(90, "tap Left") + at(96, "tap Up");  // wins 3 -> 2, then up to the rules
+  within += quick(90, "Left") + quick(96, "Keypad 8");  // a control set's up key too
+  const std::string quit = at(120, "tap Escape") + at(130, "tap Escape") + at(140, "tap Escape");
+  SettingsDir a("quick-held"), b("quick-within");
+  e2e::Run runheld = menuRun(held + quit, a), runwithin = menuRun(within + quit, b);
+  runheld.shotframes = runwithin.shotframes = {30, 80, 110};
+  const e2e::Result rh = e2e::run(runheld), rw = e2e::run(runwithin);
+  ASSERT_EQ(rh.exitcode, 0) << rh.describe();
+  ASSERT_EQ(rw.exitcode, 0) << rw.describe();
+  EXPECT_FALSE(samePicture(rh.picture(30), rh.picture(110))) << "the taps changed nothing to see";
+  for (uint64_t f : runheld.shotframes) EXPECT_TRUE(samePicture(rh.picture(f), rw.picture(f))) << "frame " << f;
+}
+
+// The play screen with the player's own map a.map, named `name`, chosen as
+// the arena (the player's maps come right after the built-in one).
+e2e::Result arenaNamed(const std::string& tag, const std::string& name) {
+  SettingsDir settings("arena-" + tag);
+  const fs::path maps = settings.home / "data" / "fusebrat" / "maps";
+  fs::create_directories(maps);
+  std::ifstream in(fs::path(e2e::binDir()) / "maps" / "classic.map");
+  std::ofstream out(maps / "a.map");
+  for (std::string line; std::getline(in, line);) out << (line.starts_with("name: ") ? "name: " + name : line) << "\n";
+  out.close();
+  std::string script = keyboard.ok(40);
+  for (int i = 0; i < 9; ++i) script += keyboard.down(50 + 6 * i);  // the arena
+  script += at(110, "tap Right") + at(130, "tap Escape") + at(140, "tap Escape") + at(150, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.env.push_back({"XDG_DATA_HOME", (settings.home / "data").string()});
+  run.shotframes = {120};
+  return e2e::run(run);
+}
+
+// A map's name as the menu shows it: accented letters as their plain
+// letters, one blank for any other character the font lacks; a name too long
+// for the row is cut before the arrow, not written over it and the box.
+TEST(Menu, AnArenaNameIsShownInTheFontAndCutToItsRow) {
+  const e2e::Result accents = arenaNamed("accents", "\xc3\x9cn\xc3\xaf\x63\xc3\xb6\x64\xc3\xa9 \xc3\x84rena"),  // Ünïcödé Ärena
+      plain = arenaNamed("plain", "Unicode Arena"),
+      longname = arenaNamed("long", "A Very Long Arena Name That Goes On And On"), shortname = arenaNamed("short", "Short");
+  for (const e2e::Result* r : {&accents, &plain, &longname, &shortname}) ASSERT_EQ(r->exitcode, 0) << r->describe();
+  EXPECT_TRUE(samePicture(accents.picture(120), plain.picture(120)));
+  // The arena row (the tenth, from y 143) right of the value column's room:
+  // the arrow and the box's edge, as with a short name.
+  const e2e::Picture a = longname.picture(120), b = shortname.picture(120);
+  ASSERT_TRUE(a.valid() && b.valid());
+  EXPECT_FALSE(samePicture(a, b));
+  int differ = 0;
+  for (int y = 142; y < 154; ++y)
+    for (int x = 273; x < a.width; ++x)
+      for (int c = 0; c < 3; ++c) differ += a.rgb[size_t((y * a.width + x) * 3 + c)] != b.rgb[size_t((y * b.width + x) * 3 + c)];
+  EXPECT_EQ(differ, 0);
+}
+
 // A settings folder nobody can write into (a read-only mount, which stops
 // root too; without the rights to make one, a folder of mode 555 for a user
 // who is not root): the change is said on standard error and on the screen,
@@ -303,6 +481,151 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(settings.dir)) ++files;
   EXPECT_EQ(files, 1u);
   EXPECT_TRUE(r.picture(95).valid());
+}
+
+// Keys that type `text` from `frame` on, a key every 4 frames (Shift held
+// for capitals and ':'); returns the frame after it.
+int typeText(std::string& script, int frame, const std::string& text) {
+  for (char c : text) {
+    const bool shift = (c >= 'A' && c <= 'Z') || c == ':';
+    std::string key = c == '.' ? "Period" : c == ':' ? "Semicolon" : c == ' ' ? "Space" : std::string(1, char(std::toupper(c)));
+    if (shift) script += at(frame, "down Left Shift");
+    script += at(frame + 1, "tap " + key);
+    if (shift) script += at(frame + 2, "up Left Shift");
+    frame += 4;
+  }
+  return frame;
+}
+
+// Two stations on this machine start a network game from the menu's Network
+// screen: over the internet, one hosts (the relay runs in it, on the port of
+// the address it was given) and the other joins it by its address, both in
+// one room with one password; and on this network, both looking for the
+// others. Each shows the stations as they are found, both play the same
+// match in lockstep (the same lines, the same state at the end), the host's
+// Escape stops it on both, and each ends after its results. The host's
+// arena (its last one, `hostarena`, else the built-in) is the game's on both.
+void hostAndJoin(bool internet, const std::string& hostarena = "") {
+  {
+    const struct {
+      bool internet;
+    } c{internet};
+    const uint16_t port = udptest::freePort();
+    // Title -> Network; "game" to the internet.
+    auto station = [&](bool host, int& connected) {
+      std::string script = at(30, "tap Down") + at(40, "tap Enter");
+      int f = 50;
+      if (c.internet) {
+        script += at(f, "tap Right");  // over the internet
+        for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
+        script += at(f + 30, "tap Enter");
+        f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
+        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
+        f = typeText(script, f + 20, "menu test");
+        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
+        f = typeText(script, f + 20, "Secret9");
+        script += at(f, "tap Enter") + at(f + 6, "tap Down");  // host it here
+        if (!host) script += at(f + 12, "tap Down");           // join the host
+        f += 20;
+      } else {
+        for (int i = 0; i < 3; ++i) script += at(f + 6 * i, "tap Down");  // find the others
+        f += 20;
+      }
+      script += at(f, "tap Enter");
+      connected = f;  // Enter: the connecting screen follows
+      return script;
+    };
+    int hostat = 0, joinat = 0;
+    std::string hostscript = station(true, hostat), joinscript = station(false, joinat);
+    // In real time once the stations look for each other (70 frames a second).
+    hostscript += at(hostat + 300, "tap Escape") + at(hostat + 400, "tap Enter");
+    joinscript += at(joinat + 400, "tap Enter");
+    SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
+        joinsettings("netjoin");
+    e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+    for (e2e::Run* r : {&hostrun, &joinrun}) {
+      r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(c.internet ? udptest::freePort() : port)});
+      r->maxframes = 3000;
+    }
+    hostrun.shotframes = e2e::frameRange(uint64_t(hostat - 1), uint64_t(hostat + 20));
+    for (uint64_t f : e2e::frameRange(uint64_t(hostat + 25), uint64_t(hostat + 250), 5)) hostrun.shotframes.push_back(f);
+    // The one who joins comes when the host is there (by address: to a relay that is up).
+    joinrun.startdelay = c.internet ? 1.0 : 0.5;
+    const std::vector<e2e::Result> results = e2e::runTogether({hostrun, joinrun});
+    std::set<std::vector<std::string>> lines;
+    std::set<std::string> states;
+    for (const e2e::Result& r : results) {
+      ASSERT_EQ(r.exitcode, 0) << r.describe();
+      EXPECT_NE(r.out.find("connection complete"), std::string::npos) << r.describe();
+      EXPECT_EQ(r.out.find("Sorry!"), std::string::npos) << r.describe();
+      const std::vector<std::string> l = matchLines(r.out);
+      ASSERT_GE(l.size(), 2u) << r.describe();
+      EXPECT_TRUE(l.back().starts_with("match: stopped in round 1")) << r.describe();
+      lines.insert(l);
+      const size_t at = r.out.find("state checksum ");
+      ASSERT_NE(at, std::string::npos) << r.describe();
+      states.insert(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(lines.size(), 1u) << "the stations printed different lines";
+    std::set<std::string> maplines;
+    for (const e2e::Result& r : results) {
+      const size_t at = r.out.find("Network game: map ");
+      ASSERT_NE(at, std::string::npos) << r.describe();
+      maplines.insert(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(maplines.size(), 1u) << "the stations played different maps";
+    EXPECT_TRUE(maplines.begin()->starts_with(hostarena.empty() ? "Network game: map \"The Classic\" of station 1,"
+                                                                : "Network game: map \"The Maze\" of station "))
+        << *maplines.begin();
+    EXPECT_EQ(states.size(), 1u) << "the stations ended in different states";
+    // The connecting screen (its heading not the network screen's) shows
+    // this station alone, then the other in the row of station 2 as it is found.
+    const e2e::Result& h = results[0];
+    const e2e::Picture network = h.picture(uint64_t(hostat - 1));
+    std::vector<e2e::Picture> connecting;
+    for (uint64_t f : hostrun.shotframes)
+      if (const e2e::Picture p = h.picture(f); p.valid() && !sameArea(p, network, 30, 30, 290, 43)) {
+        if (!connecting.empty() && !sameArea(p, connecting[0], 30, 30, 290, 43)) break;  // the match
+        connecting.push_back(p);
+      }
+    ASSERT_FALSE(connecting.empty()) << "no connecting screen";
+    EXPECT_FALSE(sameArea(connecting.front(), connecting.back(), 160, 66, 284, 77))
+        << "the connecting screen never showed the other station found";
+    for (const e2e::Result& r : results)
+      EXPECT_EQ((r.out + r.err).find("Secret9"), std::string::npos) << "the password was printed\n" << r.describe();
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", h.shotsdir.c_str(), results[1].shotsdir.c_str());
+  }
+}
+
+TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
+TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
+
+// Looking for the others, Escape gives up: the network screen again with
+// what happened at its foot, the network let go (a second try hosts on the
+// same port again), and the program goes on to quit as usual.
+TEST(Menu, EscapeGivesUpLookingForTheOthers) {
+  SettingsDir settings("giveup");
+  const uint16_t port = udptest::freePort();
+  std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+  for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+  script += at(80, "tap Enter");
+  int f = typeText(script, 90, ":" + std::to_string(port));
+  script += at(f, "tap Enter");
+  for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host it here
+  const int host = f + 30;
+  script += at(host, "tap Enter") + at(host + 60, "tap Escape");            // gives up
+  script += at(host + 80, "tap Enter") + at(host + 140, "tap Escape");      // and again
+  script += at(host + 160, "tap Escape") + at(host + 170, "tap Escape") + at(host + 180, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  run.env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+  run.shotframes = {uint64_t(host + 50), uint64_t(host + 70), uint64_t(host + 130)};
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_EQ(r.count("attempting to establish a 2 player game"), 2) << r.describe();
+  EXPECT_EQ(r.out.find("connection complete"), std::string::npos) << r.describe();
+  EXPECT_EQ(r.err.find("cannot run a relay here"), std::string::npos) << r.describe();
+  EXPECT_FALSE(samePicture(r.picture(uint64_t(host + 50)), r.picture(uint64_t(host + 70))));
+  EXPECT_TRUE(sameArea(r.picture(uint64_t(host + 50)), r.picture(uint64_t(host + 130)), 30, 30, 290, 100));
 }
 
 }  // namespace

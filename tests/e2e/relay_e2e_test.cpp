@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/maps/map.h"
+#include "game/net/mapsend.h"
 #include "support/process/process.h"
 #include "support/udppeer/udppeer.h"
 #include "tests/e2e/netns.h"
@@ -281,6 +283,119 @@ TEST(Relay, WithoutAPasswordForgedEnvelopesPartTheStatesAndEveryStationSaysAtWhi
   for (const e2e::Result& r : results) {
     EXPECT_EQ(r.exitcode, 1) << r.describe();
     EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick "), std::string::npos) << r.describe();
+  }
+}
+
+// ---- A network match's map on a bad link -----------------------------------------
+
+// A fusebrat station of a one-win match at the relay; it lays a bomb once
+// the game runs, so the first caught loses.
+e2e::Run mapStation(const std::string& relay, std::vector<std::string> args, uint32_t bombframe, double delay) {
+  e2e::Run r;
+  r.program = "fusebrat";
+  r.args = {"--net", "2", "--wins", "1"};
+  r.args.insert(r.args.end(), args.begin(), args.end());
+  r.script = std::to_string(bombframe) + " tap Left Ctrl\n" + std::to_string(bombframe + 500) + " tap Enter\n";
+  r.startdelay = delay;
+  r.env = {{"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())}, {"FUSEBRAT_NETPLAY", "1"},
+           {"FUSEBRAT_NET_RELAY", relay}, {"FUSEBRAT_NET_ROOM", "e2e map " + std::to_string(getpid())}};
+  r.timeoutseconds = 120;
+  r.maxframes = 100;
+  return r;
+}
+
+std::string lineWith(const std::string& out, const std::string& start) {
+  const size_t at = ("\n" + out).find("\n" + start);
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(Relay, MapPiecesDamagedOrLostOnTheWayAreRefusedAndSentAgain) {
+  // Half the map's pieces get a changed copy just ahead of them, and a
+  // fifth of all datagrams are lost: the second station, which names no
+  // map, refuses every changed piece and still gets the map whole.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--tamper-map=50", "--loss=20", "--seed=12"}))
+      << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether(
+      {mapStation(at, {"--seed", "5", "--map", "brickyard.map"}, 280, 0), mapStation(at, {"--seed", "6"}, 480, 0.3)});
+  std::string mapline[2], summary[2];
+  for (int i = 0; i < 2; ++i) {
+    const e2e::Result& r = results[i];
+    SCOPED_TRACE("station " + std::to_string(i));
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    mapline[i] = lineWith(r.out, "Network game: map ");
+    summary[i] = netplay::summary(r.out);
+    EXPECT_NE(mapline[i].find("\"Brickyard\""), std::string::npos) << r.describe();
+    EXPECT_NE(summary[i], "") << r.describe();
+  }
+  EXPECT_EQ(mapline[0], mapline[1]);
+  EXPECT_EQ(summary[0], summary[1]) << "both played the same map in step";
+  EXPECT_NE(results[1].out.find(" damaged pieces of the map refused (good copies taken)"), std::string::npos)
+      << results[1].describe();
+  EXPECT_EQ(results[0].out.find("damaged pieces"), std::string::npos) << "the sender takes no pieces";
+}
+
+TEST(Relay, AMapWhosePiecesDoNotGiveItsChecksumIsRefusedOnEveryStationAndNoGameStarts) {
+  // Every piece is replaced by one changed with its own check made to hold:
+  // only the checksum of the whole record tells. The receiving station says
+  // why, the sender says the same, and neither plays.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--forge-map=100", "--seed=13"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether(
+      {mapStation(at, {"--seed", "5", "--map", "maze.map"}, 280, 0), mapStation(at, {"--seed", "6"}, 480, 0.3)});
+  const int sender = std::atoi(results[0].out.c_str() + results[0].out.find("this node is node ") + 18);
+  const int receiver = 3 - sender;
+  std::string lines[2];
+  for (int i = 0; i < 2; ++i) {
+    const e2e::Result& r = results[i];
+    SCOPED_TRACE("station " + std::to_string(i));
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    lines[i] = lineWith(r.out, "MULTI_shareMap(): station ");
+    EXPECT_TRUE(lines[i].starts_with("MULTI_shareMap(): station " + std::to_string(receiver) + " (node address 0x"))
+        << r.describe();
+    EXPECT_NE(lines[i].find(" cannot take the map of station " + std::to_string(sender) + " (node address 0x"),
+              std::string::npos)
+        << lines[i];
+    EXPECT_TRUE(lines[i].ends_with("): its checksum does not hold")) << lines[i];
+    EXPECT_EQ(r.out.find("match: "), std::string::npos) << "no game started";
+  }
+  EXPECT_EQ(lines[0], lines[1]) << "every station says the same";
+  // The receiver says in full what it found.
+  EXPECT_NE(results[1].out.find("MULTI_shareMap(): the map of station " + std::to_string(sender)), std::string::npos);
+  EXPECT_NE(results[1].out.find(" it was sent with"), std::string::npos) << results[1].describe();
+}
+
+TEST(Relay, AMapThatNeverArrivesEndsBothStationsAfterTenSecondsNotAWaitForEver) {
+  // Every piece of the map is lost: the stations still hear each other, so
+  // only the map's own bound ends them, each saying how far it got.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--drop-map=100", "--seed=14"})) << relay.output();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const auto results = e2e::runTogether(
+      {mapStation(at, {"--seed", "5", "--map", "open.map"}, 280, 0), mapStation(at, {"--seed", "6"}, 480, 0.3)});
+  const int sender = std::atoi(results[0].out.c_str() + results[0].out.find("this node is node ") + 18);
+  const std::string pieces = std::to_string((sizeof(MAPDATA) + MAPSEND_CHUNKDATA - 1) / MAPSEND_CHUNKDATA);
+  EXPECT_NE(results[0].out.find("MULTI_shareMap(): station " + std::to_string(3 - sender) +
+                                " (node address 0x"),
+            std::string::npos)
+      << results[0].describe();
+  EXPECT_NE(results[0].out.find(") has not taken the map in 10 seconds (it holds 0 of " + pieces + " pieces)"),
+            std::string::npos)
+      << results[0].describe();
+  EXPECT_NE(results[1].out.find("MULTI_shareMap(): the map of station " + std::to_string(sender) + " (node address 0x"),
+            std::string::npos)
+      << results[1].describe();
+  EXPECT_NE(results[1].out.find(") did not arrive whole in 10 seconds (0 of " + pieces + " pieces)"), std::string::npos)
+      << results[1].describe();
+  for (const e2e::Result& r : results) {
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_FALSE(r.timedout);
+    EXPECT_LT(r.seconds, 30) << "bounded";
   }
 }
 

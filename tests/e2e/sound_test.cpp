@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -138,6 +139,77 @@ TEST(Sound, FusebratPlaysTheMatchTuneTheSameEveryRun) {
   size_t sounding = 0;
   for (size_t i = 44100; i < 44100 * 3; ++i) sounding += s[i] != 0;
   EXPECT_GT(sounding, 44100u * 3 / 2);
+}
+
+// The samples fusebrat's title menu plays in a run of `script`, with the
+// effects' and the music's volumes.
+std::vector<int16_t> menuSound(const std::string& script, const char* effects, const char* music, const std::string& name) {
+  const std::string wav = testing::TempDir() + "/" + std::to_string(getpid()) + "-menu-" + name + ".wav";
+  e2e::Run run;
+  run.program = "fusebrat";
+  run.script = script;
+  run.env = {{"FUSEBRAT_AUDIO_OUT", wav}, {"FUSEBRAT_EFFECTS_VOLUME", effects}, {"FUSEBRAT_MUSIC_VOLUME", music}};
+  const e2e::Result r = e2e::run(run);
+  EXPECT_EQ(r.exitcode, 0) << r.describe();
+  std::vector<int16_t> s = samples(readFile(wav));
+  std::remove(wav.c_str());
+  return s;
+}
+
+// The frequency with the most power in `x` between `low` and `high` Hz, in 1 Hz steps.
+double peakBetween(const std::vector<int16_t>& x, double low, double high) {
+  double best = 0, at = 0;
+  for (double f = low; f <= high; f += 1) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      re += x[i] * std::cos(2 * M_PI * f * double(i) / RATE);
+      im += x[i] * std::sin(2 * M_PI * f * double(i) / RATE);
+    }
+    if (re * re + im * im > best) best = re * re + im * im, at = f;
+  }
+  return at;
+}
+
+// The menu plays the title tune from its first frames: its first step's
+// lead is E5 (659 Hz; the match tune's is A4, 440 Hz), and it goes on.
+TEST(Sound, TheMenuPlaysTheTitleTune) {
+  const std::vector<int16_t> s = menuSound("150 tap Escape\n155 tap Escape\n", "0", "10", "tune");
+  size_t first = 0;
+  while (first < s.size() && s[first] == 0) ++first;
+  ASSERT_LT(first, s.size()) << "no music";
+  EXPECT_LT(first / RATE, 10 * FRAME_SECONDS);
+  ASSERT_GT(s.size(), first + 44100);
+  const std::vector<int16_t> step(s.begin() + long(first), s.begin() + long(first) + 4096);
+  EXPECT_NEAR(peakBetween(step, 400, 800), 659.3, 4);
+  size_t sounding = 0;
+  for (size_t i = first; i < first + 44100; ++i) sounding += s[i] != 0;
+  EXPECT_GT(sounding, 44100u * 3 / 4);
+}
+
+// A move in the menu (Down) and a choice (Enter on Play) are heard within
+// a few frames of their keys, over the sound of the match behind the menu,
+// and they are two different effects.
+TEST(Sound, TheMenusMovesAndChoicesAreHeard) {
+  const std::string end = "160 tap Escape\n165 tap Escape\n170 tap Escape\n175 tap Escape\n";
+  const std::vector<int16_t> none = menuSound(end, "10", "0", "none");
+  const std::vector<int16_t> move = menuSound("100 tap Down\n" + end, "10", "0", "move");
+  const std::vector<int16_t> choice = menuSound("100 tap Enter\n" + end, "10", "0", "choice");
+  auto onset = [&](const std::vector<int16_t>& with) {
+    size_t i = 0;
+    while (i < with.size() && i < none.size() && with[i] == none[i]) ++i;
+    return i;
+  };
+  const size_t moved = onset(move), chosen = onset(choice);
+  for (const size_t at : {moved, chosen}) {
+    EXPECT_GE(at / RATE, 100 * FRAME_SECONDS);
+    EXPECT_LE(at / RATE, 103 * FRAME_SECONDS + 2 * BLOCK_SECONDS);
+  }
+  ASSERT_LT(moved + 882, std::min(move.size(), none.size()));
+  ASSERT_LT(chosen + 882, std::min(choice.size(), none.size()));
+  int differ = 0;
+  for (size_t k = 0; k < 882; ++k)  // 20 ms of each effect, over what sounds without it
+    differ += (move[moved + k] - none[moved + k]) != (choice[chosen + k] - none[chosen + k]);
+  EXPECT_GT(differ, 400);
 }
 
 }  // namespace

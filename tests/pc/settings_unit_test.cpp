@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/padseat.h"
 #include "pc/script.h"
 
 namespace {
@@ -135,11 +136,64 @@ TEST(Script, LinesAndErrors) {
       {"3 pad 5 tap a", "pad needs the pad's number, 1 to 4, not \"5\""},
       {"3 pad 1 push a", "pad 1 needs down, up or tap, not \"push\""},
       {"3 pad 1 tap z", "unknown pad button \"z\""},
+      {"3 pad 1 plug", "pad 1 needs down, up or tap, not \"plug\""},
+      {"3 controller 0 plug", "controller needs the controller's number, 1 to 4, not \"0\""},
+      {"3 controller 2 push a", "controller 2 needs plug, unplug, down, up or tap, not \"push\""},
+      {"3 controller 2 plug a", "controller 2 needs plug, unplug, down, up or tap"},
+      {"3 controller 2 tap", "unknown pad button"},
   };
   for (const auto& [text, message] : bad) {
     EXPECT_FALSE(pc::parseScript(text, events, error)) << text;
     EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
     EXPECT_TRUE(events.empty());
+  }
+}
+
+// Game controllers: plugged in and out, and their buttons, which the pad
+// order seats (pc/padseat.h) rather than naming a pad.
+TEST(Script, ControllersPlugAndPress) {
+  std::vector<pc::ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parseScript("4 controller 3 plug\n5 controller 3 tap a\n9 controller 4 unplug\n", events, error))
+      << error;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].action, pc::ScriptEvent::Action::plug);
+  EXPECT_EQ(events[0].pad, 2);
+  EXPECT_EQ(events[1].action, pc::ScriptEvent::Action::paddown);
+  EXPECT_TRUE(events[1].controller);
+  EXPECT_EQ(events[1].pad, 2);
+  EXPECT_EQ(events[1].button, pc::PAD_A);
+  EXPECT_EQ(events[2].action, pc::ScriptEvent::Action::padup);
+  EXPECT_EQ(events[3].action, pc::ScriptEvent::Action::unplug);
+  EXPECT_EQ(events[3].pad, 3);
+  ASSERT_TRUE(pc::parseScript("5 pad 2 tap b\n", events, error)) << error;
+  EXPECT_FALSE(events[0].controller) << "a pad line names its pad";
+}
+
+// Which pad each controller drives as the pad order changes: one keeps its
+// pad while the pad stays in the order and no lower controller holds it; the
+// others take the order's free pads, first free first, lowest controller
+// first; one with none waits; one unplugged takes none.
+TEST(PadSeats, ControllersKeepTheirPadsAndTakeTheFreeOnes) {
+  constexpr int8_t W = pc::SEAT_WAITING, U = pc::SEAT_UNPLUGGED;
+  struct Case {
+    const char* what;
+    std::array<int8_t, pc::MAX_PADS> order, seats, after;
+  };
+  const Case cases[] = {
+      {"plugged in: the game's two pads", {0, 1, -1, -1}, {W, W, W, U}, {0, 1, W, U}},
+      {"the menu's four", {0, 1, 2, 3}, {0, 1, W, W}, {0, 1, 2, 3}},
+      {"the match's pad 3 only: its controller keeps it", {2, -1, -1, -1}, {0, 1, 2, 3}, {W, W, 2, W}},
+      {"pad 3 for one controller on pad 1", {2, -1, -1, -1}, {0, U, U, U}, {2, U, U, U}},
+      {"players 1 and 2 as pads 4 and 3", {3, 2, -1, -1}, {0, 1, U, U}, {3, 2, U, U}},
+      {"back to the menu", {0, 1, 2, 3}, {W, W, 2, W}, {0, 1, 2, 3}},
+      {"a seat outside the order is taken away", {1, -1, -1, -1}, {3, U, U, U}, {1, U, U, U}},
+      {"an empty order seats nobody", {-1, -1, -1, -1}, {0, W, U, 2}, {W, W, U, W}},
+  };
+  for (const Case& c : cases) {
+    std::array<int8_t, pc::MAX_PADS> seats = c.seats;
+    pc::seatControllers(c.order, seats);
+    EXPECT_EQ(seats, c.after) << c.what;
   }
 }
 

@@ -349,3 +349,107 @@ TEST(Fm, NothingPlayedNothingHeard) {
 }
 
 }  // namespace
+
+// ---- The fast ways against the plain ones ------------------------------------------
+
+namespace fast {
+
+uint32_t noise = 1;
+uint32_t random(uint32_t below) {
+  noise = noise * 1664525u + 1013904223u;
+  return (noise >> 8) % below;
+}
+
+// A program that plays the DSP every way it can, its writes at odd clocks:
+// auto-init and single cycle, rates from 4 kHz to 90 kHz, a buffer over a
+// 64 KB page's end and one read downwards, pauses, the speaker off and on, a
+// masked channel, direct output, all with interrupts acknowledged.
+std::vector<int16_t> playTheDsp(bool plain) {
+  pc::audio::setPlainDsp(plain);
+  freshMachine(true, true);
+  installIrq();
+  noise = 7;
+  uint8_t* memory = pc::lowmem();
+  for (uint32_t i = 0; i < 0x800; ++i)  // runs of a level, runs of noise
+    memory[0x2FC00 + i] = uint8_t((i / 64) % 3 == 0 ? 0x80 + (i / 64) : random(256));
+  for (uint32_t i = 0; i < 0x100; ++i) memory[0x20000 + i] = uint8_t(random(256));
+  programDma(0x2FE80, 0x300, true);  // over the page's end: on at 0x20000
+  startAutoInit(211, 128);
+  uint64_t at = now();
+  for (int step = 0; step < 120; ++step) {
+    at += pc::TIMER_HZ / 200 + random(4000);
+    runUntil(at);
+    switch (random(10)) {
+      case 0: dsp(0x40), dsp(uint8_t(random(2) ? 6 + random(200) : 245)); break;  // rates of 4 to 90 kHz
+      case 1: dsp(random(2) ? 0xD3 : 0xD1); break;
+      case 2: dsp(0xD0); break;
+      case 3: dsp(0xD4); break;
+      case 4: pc::outp(0x0A, uint8_t(random(2) ? 0x05 : 0x01)); break;  // mask, unmask
+      case 5: dsp(0x10), dsp(uint8_t(random(256))); break;
+      case 6:  // single cycle, downwards
+        pc::outp(0x0A, 0x05), pc::outp(0x0C, 0), pc::outp(0x0B, 0x69);
+        pc::outp(0x02, 0xFF), pc::outp(0x02, 0xFD), pc::outp(0x83, 0x02);
+        pc::outp(0x03, 0xFF), pc::outp(0x03, 0x01), pc::outp(0x0A, 0x01);
+        dsp(0x14), dsp(uint8_t(random(256))), dsp(0x01);
+        break;
+      case 7: programDma(0x2FE80, 0x300, true), startAutoInit(uint8_t(150 + random(100)), uint16_t(16 + random(300))); break;
+      case 8: dsp(0xDA); break;
+      default: break;
+    }
+  }
+  runUntil(at + pc::TIMER_HZ / 20);
+  pc::audio::catchUp(now());
+  pc::audio::setPlainDsp(false);
+  return heard;
+}
+
+}  // namespace fast
+
+// The DSP's render, a stretch at a time, against its advance and level
+// sample by sample: the same samples.
+TEST(Audio, TheDspsRenderGivesItsSamplesOneByOne) {
+  const std::vector<int16_t> plain = fast::playTheDsp(true), rendered = fast::playTheDsp(false);
+  ASSERT_GT(plain.size(), 44100u / 2);
+  size_t sounding = 0;
+  for (int16_t v : plain) sounding += v != 0;
+  EXPECT_GT(sounding, plain.size() / 4);  // it played
+  ASSERT_EQ(plain.size(), rendered.size());
+  for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(plain[i], rendered[i]) << "sample " << i;
+}
+
+// A silent chip is not run; what it plays when it sounds again is what a
+// chip run all along plays, vibrato and tremolo at their depths included.
+TEST(Fm, ASilentChipIsNotRunAndSoundsTheSameAfter) {
+  std::vector<int16_t> runs[2];
+  uint64_t skipped[2] = {};
+  for (const bool skip : {false, true}) {
+    pc::fm::setPlain(false, !skip);
+    freshMachine(true, true);
+    fm(0x01, 0x20);
+    fm(0xBD, 0xC0);                            // deep tremolo and vibrato
+    fm(0x20, 0xE1), fm(0x23, 0xE2);            // both on, sustained, multiples 1 and 2
+    fm(0x40, 0x10), fm(0x43, 0x00);
+    fm(0x60, 0xF4), fm(0x63, 0xF4);
+    fm(0x80, 0x0F), fm(0x83, 0x0F);            // the fastest release
+    fm(0xC0, 0x06);
+    fm(0xA0, 0x44), fm(0xB0, 0x32);            // a note on
+    runUntil(now() + pc::TIMER_HZ / 5);
+    fm(0xB0, 0x12);                            // off: soon nothing sounds
+    runUntil(now() + pc::TIMER_HZ * 3 / 4);
+    fm(0xA0, 0x81), fm(0xB0, 0x2E);            // another, the vibrato and tremolo where they went on to
+    runUntil(now() + pc::TIMER_HZ / 3);
+    pc::audio::catchUp(now());
+    runs[skip] = heard;
+    skipped[skip] = pc::fm::skipped();
+  }
+  pc::fm::setPlain(false, false);
+  EXPECT_EQ(skipped[0], 0u);
+  EXPECT_GT(skipped[1], uint64_t(pc::audio::RATE / 2 * 3 / 5 / 2));  // over half a second of the chip's samples
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  size_t sounding = 0;
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    ASSERT_EQ(runs[0][i], runs[1][i]) << "sample " << i;
+    sounding += runs[0][i] != 0;
+  }
+  EXPECT_GT(sounding, runs[0].size() / 3);
+}

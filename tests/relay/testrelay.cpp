@@ -3,8 +3,12 @@
 // take up to --jitter (so they also come out of order), and --loss percent
 // of them are lost; on purpose, --replay percent of the data envelopes are
 // sent once more a while later, and --tamper percent get a changed copy
-// (one input byte of a state packet turned) sent just ahead of them. All drawn
-// from --seed, so a run can be repeated. Runs until SIGTERM or SIGINT.
+// (one input byte of a state packet turned) sent just ahead of them; of the
+// pieces of a map, --tamper-map percent get a changed copy just ahead (one
+// byte of the record turned, so the piece's own check fails), --forge-map
+// percent are replaced by one whose own check holds (only the checksum of
+// the whole record can tell) and --drop-map percent are lost. All drawn from --seed, so a run can be
+// repeated. Runs until SIGTERM or SIGINT.
 #include <arpa/inet.h>
 #include <getopt.h>
 #include <netinet/in.h>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "game/net/mapsend.h"
 #include "pc/envelope.h"
 #include "relay/relay.h"
 
@@ -35,7 +40,7 @@ struct HELD {
 std::multimap<uint64_t, HELD> held;  // by the time it goes out
 std::vector<HELD> earlier;           // data envelopes sent, for replays
 std::mt19937 rng;
-double delay = 0, jitter = 0, loss = 0, replay = 0, tamper = 0;
+double delay = 0, jitter = 0, loss = 0, replay = 0, tamper = 0, tampermap = 0, forgemap = 0, dropmap = 0;
 volatile std::sig_atomic_t stopping = 0;
 
 double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
@@ -47,16 +52,38 @@ void hold(const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
   if (chance(loss)) return;
   const uint64_t due = now + uint64_t(std::max(0.0, delay + uniform(-jitter, jitter)));
   HELD h{{data, data + size}, ip, port};
+  // Where the game's payload lies in a data envelope, or 0.
+  auto payloadAt = [&](const HELD& e) -> size_t {
+    const size_t echoes = e.data[env::HEADSIZE + env::NONCESIZE];
+    const size_t at = env::HEADSIZE + env::NONCESIZE + 1 + env::NONCESIZE * echoes + 30;
+    return at + IPX_PAYLOADSIZE <= e.data.size() ? at : 0;
+  };
+  auto magicIs = [&](const HELD& e, size_t at, uint32_t magic) {
+    uint32_t m;
+    std::memcpy(&m, &e.data[at], 4);
+    return m == magic;
+  };
   if (isdata && chance(tamper)) {
     // The packet's first input byte (offset 11 of the payload) in the copy.
     HELD t = h;
-    const size_t echoes = t.data[env::HEADSIZE + env::NONCESIZE];
-    const size_t at = env::HEADSIZE + env::NONCESIZE + 1 + env::NONCESIZE * echoes + 30 + 11;
-    const size_t payload = at - 11;
-    const uint8_t state[4] = {0xCD, 0x78, 0x12, 0x56};  // the game's state packets only
-    if (at < t.data.size() && std::memcmp(&t.data[payload], state, 4) == 0) {
-      t.data[at] ^= 0x31;
+    const size_t payload = payloadAt(t);
+    if (payload && magicIs(t, payload, 0x561278CD)) {  // the game's state packets only
+      t.data[payload + 11] ^= 0x31;
       held.emplace(due > 0 ? due - 1 : due, t);
+    }
+  }
+  if (const size_t payload = isdata ? payloadAt(h) : 0; payload && magicIs(h, payload, MULTI_MAPCHUNKMAGIC)) {
+    if (chance(dropmap)) return;
+    uint8_t* piece = &h.data[payload];
+    if (chance(tampermap)) {
+      HELD t = h;
+      t.data[payload + offsetof(MAPCHUNK, data) + 5] ^= 0x31;
+      held.emplace(due > 0 ? due - 1 : due, t);
+    }
+    if (chance(forgemap)) {
+      piece[offsetof(MAPCHUNK, data) + 5] ^= 0x31;
+      const uint32_t check = MAPSEND_chunkCheck(piece);
+      std::memcpy(piece + MAPSEND_CHECKOFFSET, &check, 4);
     }
   }
   if (isdata) {
@@ -102,7 +129,9 @@ int main(int argc, char** argv) {
   static const option options[] = {{"port", required_argument, nullptr, 'p'},   {"seed", required_argument, nullptr, 's'},
                                    {"delay", required_argument, nullptr, 'd'},  {"jitter", required_argument, nullptr, 'j'},
                                    {"loss", required_argument, nullptr, 'l'},   {"replay", required_argument, nullptr, 'r'},
-                                   {"tamper", required_argument, nullptr, 't'}, {nullptr, 0, nullptr, 0}};
+                                   {"tamper", required_argument, nullptr, 't'}, {"tamper-map", required_argument, nullptr, 'm'},
+                                   {"forge-map", required_argument, nullptr, 'f'}, {"drop-map", required_argument, nullptr, 'x'},
+                                   {nullptr, 0, nullptr, 0}};
   uint16_t port = 0;
   uint32_t seed = 1;
   for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
@@ -114,9 +143,12 @@ int main(int argc, char** argv) {
       case 'l': loss = number("loss", optarg); break;
       case 'r': replay = number("replay", optarg); break;
       case 't': tamper = number("tamper", optarg); break;
+      case 'm': tampermap = number("tamper-map", optarg); break;
+      case 'f': forgemap = number("forge-map", optarg); break;
+      case 'x': dropmap = number("drop-map", optarg); break;
       default:
         std::fputs("usage: fusebrat-testrelay [--port=P] [--seed=N] [--delay=MS] [--jitter=MS] [--loss=%] "
-                   "[--replay=%] [--tamper=%]\n", stderr);
+                   "[--replay=%] [--tamper=%] [--tamper-map=%] [--forge-map=%] [--drop-map=%]\n", stderr);
         return 2;
     }
   }

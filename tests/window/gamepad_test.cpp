@@ -260,4 +260,42 @@ TEST_F(Gamepad, PadsThreeAndFourForFusebratsPlayersThreeAndFour) {
   EXPECT_EQ(button(fifth, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x16})) << "it plays player 3 now";
 }
 
+// A new pad order while the controllers are plugged in (fusebrat's menu
+// starts a match): a controller keeps its pad while it stays in the order,
+// one on a pad left out lets go of its keys and waits, the waiting ones
+// take the order's free pads.
+TEST_F(Gamepad, ANewOrderSeatsTheControllersAnew) {
+  pads.close();
+  ASSERT_TRUE(pads.open(pc::defaultPads(), {0, 1, 2, 3}));
+  SDL_Joystick* first = plug();
+  SDL_Joystick* second = plug();
+  SDL_Joystick* third = plug();
+  ASSERT_TRUE(first && second && third);
+  keys.take();
+  // The second holds its A (Right Ctrl) as the order changes, the first
+  // its A (Left Ctrl): only the second's goes up.
+  EXPECT_EQ(button(second, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0xE0, 0x1D}));
+  EXPECT_EQ(button(first, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x1D}));
+  ASSERT_TRUE(pads.open(pc::defaultPads(), {2, 0, -1, -1}));
+  pads.reseat(keys);
+  EXPECT_EQ(keys.take(), (Bytes{0xE0, 0x9D})) << "the second's A let go, nothing else";
+  EXPECT_NE(pads.pad(0), nullptr);
+  EXPECT_EQ(pads.pad(1), nullptr);
+  EXPECT_NE(pads.pad(2), nullptr);
+  EXPECT_EQ(button(first, SDL_CONTROLLER_BUTTON_A, false), (Bytes{0x9D})) << "the first still held its A";
+  button(second, SDL_CONTROLLER_BUTTON_A, false);
+  keys.take();
+  EXPECT_EQ(button(third, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x16})) << "the third keeps pad 3 (U)";
+  button(third, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(button(first, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x1D})) << "the first keeps pad 1";
+  button(first, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(button(second, SDL_CONTROLLER_BUTTON_A, true), Bytes{}) << "the second, on pad 2, waits";
+  button(second, SDL_CONTROLLER_BUTTON_A, false);
+  // The order grows again: the waiting one takes a free pad.
+  ASSERT_TRUE(pads.open(pc::defaultPads(), {0, 1, 2, 3}));
+  pads.reseat(keys);
+  EXPECT_EQ(button(second, SDL_CONTROLLER_BUTTON_A, true), (Bytes{0xE0, 0x1D})) << "the second on pad 2 again";
+  button(second, SDL_CONTROLLER_BUTTON_A, false);
+}
+
 }  // namespace
