@@ -664,7 +664,10 @@ MENUEXIT connectingFrame() {
     return MENU_NETWORK;
   }
   int16_t set;
-  const bool cancel = okPressed(set) | backPressed();
+  // Both are taken, the second even when the first was there.
+  const bool ok = okPressed(set);
+  const bool back = backPressed();
+  const bool cancel = ok || back;
   for (DIRECTION d : {D_UP, D_DOWN, D_LEFT, D_RIGHT}) directionPressed(d);
   if (cancel) {
     stopConnecting("given up", false);

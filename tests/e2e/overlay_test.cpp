@@ -61,12 +61,8 @@ void fill(std::vector<uint8_t>& sheet, sl::RECT r, uint8_t c) {
 }
 
 std::string writeSheets() {
-  std::string tmpl = testing::TempDir() + "fusebrat-overlays-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  const char* made = mkdtemp(buf.data());
-  if (!made) return {};
-  std::string folder = made;
+  const std::string folder = e2e::tempFolder("fusebrat-overlays");
+  if (folder.empty()) return {};
   std::vector<uint8_t> sheets[sl::NROFSHEETS];
   for (auto& s : sheets) s.assign(size_t(sl::SHEET_W) * sl::SHEET_H, 0);
   for (const sl::TILELAYOUT& t : sl::tilelayouts) {

@@ -44,10 +44,7 @@ std::vector<uint8_t> artPalette() {
 bool isMarker(Rgb c) { return c.r > 240 && c.g == 0 && c.b > 240; }
 
 std::string writeArt() {
-  std::string tmpl = testing::TempDir() + "fusebrat-art-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  std::string folder = mkdtemp(buf.data());
+  const std::string folder = e2e::tempFolder("fusebrat-art");
   std::vector<uint8_t> sheets[NROFSHEETS];
   for (auto& s : sheets) s.assign(SHEET_W * SHEET_H, 0);
   for (int t = 0; t < NROFTILELAYOUTS; ++t) {
@@ -279,10 +276,7 @@ TEST(Picture, WobblingAndDirectViews) {
 
 TEST(Picture, BadArtEndsAtStartUpWithAMessage) {
   // Encoded data of 60001 bytes do not fit the work buffer.
-  std::string tmpl = testing::TempDir() + "fusebrat-bad-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  std::string folder = mkdtemp(buf.data());
+  const std::string folder = e2e::tempFolder("fusebrat-bad");
   for (int s = 0; s < NROFSHEETS; ++s) {
     std::vector<uint8_t> data(s == SHEET_ANIMS ? 60001 : 10, 1);
     std::vector<uint8_t> file =

@@ -70,11 +70,8 @@ void fill(std::vector<uint8_t>& sheet, int x, int y, int w, int h, uint8_t c) {
 }
 
 std::string writeStandInSheets() {
-  std::string dir = testing::TempDir() + "fusebrat-standin-XXXXXX";
-  std::vector<char> name(dir.begin(), dir.end());
-  name.push_back(0);
-  if (!mkdtemp(name.data())) return {};
-  dir = name.data();
+  const std::string dir = e2e::tempFolder("fusebrat-standin");
+  if (dir.empty()) return {};
   std::vector<std::vector<uint8_t>> sheets(sl::NROFSHEETS, std::vector<uint8_t>(sl::SHEET_W * sl::SHEET_H, 0));
   for (const sl::TILELAYOUT& t : sl::tilelayouts) {
     const bool floor = t.upperrows == 0;

@@ -40,19 +40,36 @@ std::string frameName(uint64_t frame, const char* extension) {
   return name;
 }
 
-std::string makeTempDir() {
-  std::string base = fs::temp_directory_path() / "fusebrat-e2e-XXXXXX";
+std::string makeTempDir(const std::string& prefix = "fusebrat-e2e") {
+  std::string base = fs::temp_directory_path() / (prefix + "-XXXXXX");
   std::vector<char> name(base.begin(), base.end());
   name.push_back(0);
   if (!mkdtemp(name.data())) return {};
   return name.data();
 }
 
+// The folders tempFolder made, removed as the program ends.
+struct TEMPFOLDERS {
+  std::vector<std::string> paths;
+  ~TEMPFOLDERS() {
+    if (std::getenv("FUSEBRAT_E2E_KEEP")) return;
+    std::error_code error;
+    for (const std::string& p : paths) fs::remove_all(p, error);
+  }
+};
+TEMPFOLDERS tempfolders;
+
 std::string tail(const std::string& text, size_t n) {
   return text.size() <= n ? text : "..." + text.substr(text.size() - n);
 }
 
 }  // namespace
+
+std::string tempFolder(const std::string& prefix) {
+  std::string dir = makeTempDir(prefix);
+  if (!dir.empty()) tempfolders.paths.push_back(dir);
+  return dir;
+}
 
 Picture::Rgb Picture::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0};

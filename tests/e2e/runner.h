@@ -98,6 +98,11 @@ Result run(const Run& run);
 // `startdelay`; all are waited for. Results in the order of `runs`.
 std::vector<Result> runTogether(const std::vector<Run>& runs);
 
+// A temporary folder of the test's own (data files it makes for a run),
+// named PREFIX-XXXXXX: made at once and removed, with what it holds, when the
+// test program ends (kept with FUSEBRAT_E2E_KEEP); "" when it cannot be made.
+std::string tempFolder(const std::string& prefix);
+
 // Frames first..last (inclusive), every `step`th.
 std::vector<uint64_t> frameRange(uint64_t first, uint64_t last, uint64_t step = 1);
 

@@ -58,8 +58,21 @@ DemoRun runDemo(const fs::path& dir, const std::string& script, const std::strin
   return r;
 }
 
+// This process's folder of scratch folders, removed as the test program ends.
+const fs::path& scratchRoot() {
+  struct ROOT {
+    fs::path path = fs::temp_directory_path() / ("fusebrat-pcdemo-" + std::to_string(::getpid()));
+    ~ROOT() {
+      std::error_code error;
+      fs::remove_all(path, error);
+    }
+  };
+  static const ROOT root;
+  return root.path;
+}
+
 fs::path scratch(const char* name) {
-  fs::path dir = fs::temp_directory_path() / ("fusebrat-pcdemo-" + std::to_string(::getpid())) / name;
+  fs::path dir = scratchRoot() / name;
   fs::remove_all(dir);
   return dir;
 }
