@@ -198,10 +198,11 @@ void render(int32_t* out, size_t count, audio::SampleClock& clock, int volume) {
     return;
   }
   const uint64_t p = period();
-  // since / p by a multiplication: |d| * since is below 2^45, so exact as a
-  // double; one rounding of 1 / p and one of the product stay within 2^-36
-  // of the quotient, and a quotient that is no whole number lies at least
-  // 1 / p (over 2^-29) from one: with 2^-32 added the floor is exact.
+  // d * since / p, rounded toward zero, by a multiplication: |d| / p
+  // rounded, times since (a whole number below 2^29), rounded, is within
+  // 2^-35 of the quotient (below 2^16), and a quotient that is no whole
+  // number lies at least 1 / p (over 2^-29) from one: 2^-32 further from
+  // zero, the conversion's truncation gives the exact quotient.
   const double invp = 1.0 / double(p);
   size_t k = 0, i = 0;
   uint64_t next = first;  // the time of fetched[k]
@@ -213,19 +214,17 @@ void render(int32_t* out, size_t count, audio::SampleClock& clock, int volume) {
     }
     // The samples up to the next fetch, on one line.
     const uint64_t until = k < got ? next : UINT64_MAX;
-    const int64_t d = int64_t(current - previous) * 256, sign = d < 0 ? -1 : 1;
-    const int32_t base = previous * 256;
+    const int32_t d = (current - previous) * 256, base = previous * 256;
     if (d == 0) {
       const int32_t level = base * volume / 10;
       for (; i < count && clock.micro < until; ++i, clock.step()) out[i] = level;
       continue;
     }
-    const double slope = double(d * sign);
+    const double slope = double(d < 0 ? -d : d) * invp * (d < 0 ? -1 : 1), away = d < 0 ? -0x1p-32 : 0x1p-32;
     for (; i < count && clock.micro < until; ++i, clock.step()) {
       const uint64_t t = clock.micro;
-      const uint64_t since = t >= from ? std::min(t - from, p) : 0;
-      const int64_t q = int64_t(slope * double(since) * invp + 0x1p-32);
-      out[i] = int32_t(base + sign * q) * volume / 10;
+      const uint64_t since = std::min(t > from ? t - from : 0, p);
+      out[i] = (base + int32_t(slope * double(since) + away)) * volume / 10;
     }
   }
 }
