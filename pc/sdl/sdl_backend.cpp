@@ -51,9 +51,10 @@ constexpr double RENDERER_BUDGET = 1.0e-3;
 // sends them so.
 constexpr uint64_t MIN_CLICK = TIMER_HZ / 25;
 
-// How often host events are read while the machine runs behind the host
-// and so never waits (timer clocks): a millisecond.
-constexpr uint64_t PUMP_CLOCKS = TIMER_HZ / 1000;
+// How often host events are read at most while the machine waits (timer
+// clocks): two milliseconds, a seventh of a frame (the programs look at
+// their keys once a frame).
+constexpr uint64_t PUMP_CLOCKS = TIMER_HZ / 500;
 
 // What was last drawn into the texture, so that an unchanged frame costs a
 // comparison instead of a redraw.
