@@ -243,8 +243,10 @@ void frameLoop() {
     nrofcellupdates = 0;
 
     // 4. Space pauses the tick's game work while it is held; in a network
-    // game the pause is the tick's, from any station, and holds main alike.
-    while (!frameshell && (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE))) {
+    // game the pause is the tick's, from any station, and holds main alike,
+    // and so does a replay's recorded pause (until Escape ends the replay).
+    while (!frameshell &&
+           (netplay ? netpaused && !netquit : KEY_isDown(KEY_SPACE) || (replaypaused && !KEY_isDown(KEY_ESCAPE)))) {
       paused = 1;
       pc::idle();
     }

@@ -44,6 +44,7 @@ int16_t snapshotnr = 0;
 volatile uint8_t frameready = 0;
 volatile uint8_t paletterequest = 0;
 volatile uint8_t paused = 0;
+volatile uint8_t replaypaused = 0;
 uint8_t ticknewkey = 0;
 const TICKOBSERVER* tickobserver = nullptr;
 
@@ -69,6 +70,7 @@ void resetTickState() {
   frameready = 0;
   paletterequest = 0;
   paused = 0;
+  replaypaused = 0;
   ticknewkey = 0;
   tickobserver = nullptr;
 }
@@ -281,6 +283,7 @@ void matchTick() {
   }
   // Main sets the next round up, or a replay is held with Space: no tick.
   if (MATCH_held() || (replaying && KEY_isDown(KEY_SPACE))) {
+    if (MATCH_held()) replaypaused = 0;  // main is to set the round up
     tickdone = 1;
     tickbusy = 0;
     return;
@@ -289,12 +292,16 @@ void matchTick() {
   if (replaying) {
     if (!REPLAY_nextTick()) {
       // The recording is over: as it ended, so does the replay.
+      replaypaused = 0;
       if (matchphase != PHASE_OVER) MATCH_escape();
       tickdone = 1;
       tickbusy = 0;
       return;
     }
     command = REPLAY_command();
+    // A recorded pause holds main as the held Space did (the weather it
+    // draws stands still with it), but not the results.
+    replaypaused = (command & MCMD_PAUSE) != 0 && matchphase != PHASE_OVER;
   } else {
     command = MATCH_keyCommand();
   }

@@ -49,6 +49,7 @@ extern int16_t snapshotnr;  // next ring position
 extern volatile uint8_t frameready;      // main has finished drawing showlist
 extern volatile uint8_t paletterequest;  // main asks for the palette range to be sent
 extern volatile uint8_t paused;          // main: Space is held
+extern volatile uint8_t replaypaused;    // a replay's latest tick was a paused one: main holds
 
 // The key KEY_getNewKey returned in this tick; players compare their bomb
 // and ignite keys with it.

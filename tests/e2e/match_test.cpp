@@ -321,6 +321,62 @@ TEST(FusebratRecording, AReplayPlaysTheSameMatchTickForTick) {
   std::remove(file.c_str());
 }
 
+// A pause holds the picture in a replay as it did in the match: while it
+// lasts, and after it, the rain and the storm (drawn by main, frame by frame)
+// show as they did.
+TEST(FusebratRecording, APauseInTheWeatherReplaysPictureForPicture) {
+  for (const char* weather : {"R", "T"}) {
+    SCOPED_TRACE(weather);
+    const std::string file = testing::TempDir() + "fusebrat-e2e-pause-" + std::to_string(getpid()) + ".rec";
+    const std::string keys = std::string("20 tap ") + weather +
+                             "\n60 down Right\n90 up Right\n100 down Space\n160 up Space\n"
+                             "300 tap Escape\n330 tap Enter\n";
+    e2e::Run rec = fusebrat({"--seed", "6", "--record", file}, keys);
+    rec.shotframes = {95, 110, 130, 155, 165, 200, 280};
+    const e2e::Result a = e2e::run(rec);
+    ASSERT_EQ(a.exitcode, 0) << a.describe();
+    e2e::Run play = fusebrat({"--replay", file}, "330 tap Enter\n");
+    play.shotframes = rec.shotframes;
+    const e2e::Result b = e2e::run(play);
+    ASSERT_EQ(b.exitcode, 0) << b.describe();
+    for (uint64_t f : rec.shotframes) EXPECT_EQ(a.picture(f).rgb, b.picture(f).rgb) << "frame " << f;
+    std::remove(file.c_str());
+  }
+}
+
+// A replay held by a recorded pause still ends: at the recording's end
+// (which came while paused), or at once with Escape in a long pause; then
+// Enter ends the results.
+TEST(FusebratRecording, AReplayInARecordedPauseEnds) {
+  struct Case {
+    const char* name;
+    const char* ticks;  // after the options line
+    const char* keys;
+    const char* last;   // the match's last line
+  };
+  const Case cases[] = {
+      {"ends paused", "1 00 00 00\n50 20 00 00\nend 120 escape\n", "300 tap Enter\n",
+       "match: stopped in round 1 (wins: 0 0)"},
+      {"Escape in a long pause", "1 00 00 00\n30 20 00 00\nend 60000\n", "200 tap Escape\n300 tap Enter\n",
+       "match: stopped in round 1 (wins: 0 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = testing::TempDir() + "fusebrat-e2e-paused-" + std::to_string(getpid()) + ".rec";
+    std::ofstream(file) << "fusebrat record 1\noptions players=keys1,keys2 rules=match wins=3 time=150 "
+                           "start=standard dark=on seed=6\n"
+                        << c.ticks;
+    e2e::Run play = fusebrat({"--replay", file}, c.keys);
+    play.maxframes = 2000;
+    const e2e::Result r = e2e::run(play);
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    const std::vector<std::string> lines = matchLines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.describe();
+    EXPECT_EQ(lines.back(), c.last);
+    std::remove(file.c_str());
+  }
+}
+
 TEST(FusebratRecording, ADamagedRecordingIsRefusedWithItsLine) {
   const std::string file = testing::TempDir() + "fusebrat-e2e-damaged-" + std::to_string(getpid()) + ".rec";
   {
