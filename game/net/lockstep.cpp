@@ -158,6 +158,24 @@ void printAddress(int16_t station) {
   pc::printf(")");
 }
 
+void sendOwn();
+
+// The others learn that the states parted from our checksum of the last tick
+// played: it goes out again once a frame for a third of a second, so that
+// one lost datagram (the last a station sends before it ends) does not leave
+// a station waiting five seconds for a station that has gone.
+void tellParted() {
+  const uint64_t end = pc::frames() + 24;
+  uint64_t sent = end;
+  while (pc::frames() < end) {
+    if (pc::frames() != sent) {
+      sent = pc::frames();
+      sendOwn();
+    }
+    pc::idle();
+  }
+}
+
 [[noreturn]] void outOfSync(int16_t station, uint32_t tick) {
   setTextMode();
   pc::printf("MULTI_lockstep(): out of sync at tick %u: ", unsigned(tick));
@@ -165,6 +183,7 @@ void printAddress(int16_t station) {
   pc::printf(" has another state than this station.\n");
   TIMER_shutDown();
   KEY_restoreHandler();
+  tellParted();
   endProgram(1);
 }
 

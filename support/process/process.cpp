@@ -143,6 +143,7 @@ bool Process::start(const Options& options, std::string& error) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(126);
     }
+    if (options.nice != 0) setpriority(PRIO_PROCESS, 0, options.nice);
     const int in = open("/dev/null", O_RDONLY);
     const int o = options.pipes ? outpipe[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = options.pipes ? errpipe[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

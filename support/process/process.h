@@ -29,6 +29,10 @@ struct Options {
   bool ownGroup = false;
   // A descriptor the child keeps; every other one above 2 is closed.
   int keepfd = -1;
+  // The child's nice value when not 0 (setpriority): below 0 it is served
+  // ahead of the machine's other work, which only root may ask for; the
+  // child runs at the inherited one when refused.
+  int nice = 0;
 };
 
 class Process {

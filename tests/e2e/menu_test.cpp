@@ -538,8 +538,8 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     int hostat = 0, joinat = 0;
     std::string hostscript = station(true, hostat), joinscript = station(false, joinat);
     // In real time once the stations look for each other (70 frames a second).
-    hostscript += at(hostat + 300, "tap Escape") + at(hostat + 400, "tap Enter");
-    joinscript += at(joinat + 400, "tap Enter");
+    hostscript += at(hostat + 400, "tap Escape") + at(hostat + 500, "tap Enter");
+    joinscript += at(joinat + 500, "tap Enter");
     SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
         joinsettings("netjoin");
     e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);

@@ -30,6 +30,7 @@ e2e::Run station(std::vector<std::string> args, uint16_t port, std::string keys,
   run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
   run.timeoutseconds = 150;
   run.maxframes = 600;  // frames in host time do not count; the help after a game does
+  run.nice = STATION_NICE;
   return run;
 }
 

@@ -49,13 +49,16 @@ struct RelayProcess {
     o.outpath = log;
     o.errpath = log + ".err";
     o.ownGroup = true;
+    o.nice = netplay::STATION_NICE;  // its delays are the link's, not the machine's
     std::string error;
     if (!p.start(o, error)) return false;
-    for (int i = 0; i < 500 && p.running(); ++i) {
+    // Bounded, for a busy machine's slow start too.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (p.running() && std::chrono::steady_clock::now() < end) {
       if (slurp(log).find("listening on UDP") != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return slurp(log).find("listening on UDP") != std::string::npos;
   }
   std::string output() const { return slurp(log) + slurp(log + ".err"); }
   ~RelayProcess() {

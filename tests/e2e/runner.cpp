@@ -205,6 +205,7 @@ void spawn(const Run& run, Child& child) {
     options.env.push_back(assigned + setting.second);
   }
   options.pipes = true;
+  options.nice = run.nice;
   std::string error;
   if (!child.program.start(options, error)) {
     result.err = "e2e: " + error;

@@ -48,6 +48,8 @@ struct Run {
   std::vector<std::string> wrapper;
   // runTogether: seconds after its start at which it is killed (0: never).
   double killafter = 0;
+  // Its nice value when not 0 (process::Options::nice).
+  int nice = 0;
 };
 
 // A picture as the monitor showed it: 8-bit red, green, blue.

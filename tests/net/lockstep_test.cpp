@@ -193,6 +193,27 @@ TEST_F(Lockstep, AChecksumThatDiffersEndsTheGameNamingTheTick) {
       testing::ExitedWithCode(1), "MULTI_lockstep\\(\\): out of sync at tick 1: station 2 \\(node address 0x7f000001");
 }
 
+// The station that finds the states parted ends; its last checksum goes out
+// again meanwhile, so that the other learns it too even if one datagram is
+// lost (else it would wait five seconds for a station that has gone).
+TEST_F(Lockstep, AStationThatFindsTheStatesPartedSaysItsChecksumMoreThanOnce) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child keeps this peer's port
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tick(0));
+  heard();
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        peerSends(3, 0, 0, 1, 0x12345678, true);
+        tick(0);
+      },
+      testing::ExitedWithCode(1), "out of sync at tick 1");
+  int told = 0;
+  Bytes d;
+  while (peer->receive(d, nullptr, 50))
+    if (d.size() == 80 && (d[36] & 0x80) && (d[45] | d[46] << 8) == 2) ++told;  // its sum of tick 2
+  EXPECT_GE(told, 10);
+}
+
 TEST_F(Lockstep, AQuitEndsTheGameBeforeTheTickItIsFor) {
   ASSERT_TRUE(tick(0));
   LOCKSTEP_requestQuit();
