@@ -232,7 +232,8 @@ CMDLINE FUSEBRAT_parseCommandLine(int argc, char** argv, FUSEBRATCOMMAND& c, std
     }
     const int r = findRow(name);
     if (r < 0) {
-      error = "unknown option " + quoted("--" + std::string(name));
+      error = name == "help" || name == "version" ? "--" + std::string(name) + " takes no value"
+                                                  : "unknown option " + quoted("--" + std::string(name));
       return CMDLINE::refused;
     }
     if (!rows[r].value) {

@@ -94,6 +94,8 @@ TEST(CommandLine, RefusalsNameWhatIsWrong) {
   const Refusal cases[] = {
       {{"--colour"}, "unknown option \"--colour\""},
       {{"-x"}, "unknown option \"-x\""},
+      {{"--help=1"}, "--help takes no value"},
+      {{"--version=2"}, "--version takes no value"},
       {{"players"}, "unexpected argument \"players\""},
       {{"--wins"}, "--wins needs a value (N)"},
       {{"--wins", "0"}, "--wins must be a whole number from 1 to 9, not \"0\""},
