@@ -280,9 +280,13 @@ TEST(Relay, WithoutAPasswordForgedEnvelopesPartTheStatesAndEveryStationSaysAtWhi
   ASSERT_TRUE(relay.start(port, {}, "fusebrat-testrelay", {"--tamper=10", "--seed=6"})) << relay.output();
   const std::string at = "127.0.0.1:" + std::to_string(port);
   const auto results = e2e::runTogether({relayStation(at, 63, 500, 0), relayStation(at, 64, 520, 0.3)});
-  for (const e2e::Result& r : results) {
+  for (size_t i = 0; i < results.size(); ++i) {
+    const e2e::Result& r = results[i];
     EXPECT_EQ(r.exitcode, 1) << r.describe();
-    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick "), std::string::npos) << r.describe();
+    // What the other one and the relay saw tells why one station did not.
+    EXPECT_NE(r.out.find("MULTI_lockstep(): out of sync at tick "), std::string::npos)
+        << r.describe() << "--- the other station: " << results[1 - i].describe() << "--- the relay:\n"
+        << relay.output();
   }
 }
 
