@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -497,14 +498,44 @@ int typeText(std::string& script, int frame, const std::string& text) {
   return frame;
 }
 
+// The lines a station prints at the end of each network game it played.
+std::vector<std::string> stateLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("Network game: ticks ")) lines.push_back(line);
+  return lines;
+}
+
+// A match from the title of a fresh menu, or from the title after network
+// games (`fromnetwork`: the cursor on its Network row): Play, Up Up to
+// "start the match!", and a match of moves, a bomb, a storm and a zoom that
+// Escape stops; Enter on the results goes back to the play screen and
+// Escape three times quits. `start` is the frame the match starts at.
+std::string localMatch(int from, bool fromnetwork, int& start) {
+  std::string s = fromnetwork ? at(from, "tap Escape") + at(from + 10, "tap Up") : "";
+  s += at(from + 20, "tap Enter") + at(from + 30, "tap Up") + at(from + 35, "tap Up");
+  start = from + 50;
+  const int m = start;
+  s += at(m, "tap Enter") + at(m + 20, "down Right") + at(m + 40, "up Right") + at(m + 44, "tap Left Ctrl") +
+       at(m + 50, "down Down") + at(m + 70, "up Down") + at(m + 80, "tap T") + at(m + 200, "tap Keypad 4") +
+       at(m + 240, "tap Escape") + at(m + 270, "tap Enter");
+  s += at(m + 290, "tap Escape") + at(m + 300, "tap Escape") + at(m + 310, "tap Escape");
+  return s;
+}
+
 // Two stations on this machine start a network game from the menu's Network
 // screen: over the internet, one hosts (the relay runs in it, on the port of
 // the address it was given) and the other joins it by its address, both in
 // one room with one password; and on this network, both looking for the
 // others. Each shows the stations as they are found, both play the same
 // match in lockstep (the same lines, the same state at the end), the host's
-// Escape stops it on both, and each ends after its results. The host's
-// arena (its last one, `hostarena`, else the built-in) is the game's on both.
+// Escape stops it on both, and after the results each is back on the network
+// screen, its cursor where it was: Enter plays a second game, as in step as
+// the first. The host's arena (its last one, `hostarena`, else the built-in)
+// is the game's on both. Over the internet the host then plays a match at
+// its own machine, which is the one a fresh menu plays, line for line and
+// picture for picture.
 void hostAndJoin(bool internet, const std::string& hostarena = "") {
   {
     const struct {
@@ -537,38 +568,60 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     };
     int hostat = 0, joinat = 0;
     std::string hostscript = station(true, hostat), joinscript = station(false, joinat);
-    // In real time once the stations look for each other (70 frames a second).
-    hostscript += at(hostat + 400, "tap Escape") + at(hostat + 500, "tap Enter");
-    joinscript += at(joinat + 500, "tap Enter");
+    // In real time once the stations look for each other (70 frames a
+    // second); between the games the menu runs on the machine's own time
+    // (no network), so the second game begins at once on both. The host
+    // stops each game and is back on the network screen first; the other
+    // joins its second game a second later, as it came to the first.
+    const int again = 500, results = 100;
+    for (int game = 0; game < 2; ++game) {
+      const int h = hostat + (again + 20) * game, j = joinat + (again + 20) * game;
+      if (game > 0) hostscript += at(h, "tap Enter"), joinscript += at(j, "tap Enter");
+      hostscript += at(h + again - results, "tap Escape") + at(h + again, "tap Enter");
+      joinscript += at(j + again, "tap Enter");
+    }
+    const int afterhost = hostat + 2 * (again + 20), afterjoin = joinat + 2 * (again + 20);
+    joinscript += at(afterjoin, "tap Escape") + at(afterjoin + 10, "tap Escape") + at(afterjoin + 20, "tap Escape");
+    int localstart = 0;
+    if (c.internet) hostscript += localMatch(afterhost, true, localstart);
+    else hostscript += at(afterhost, "tap Escape") + at(afterhost + 10, "tap Escape") + at(afterhost + 20, "tap Escape");
     SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
         joinsettings("netjoin");
-    e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+    const std::vector<std::string> seeded = {"--menu", "--seed", "9"};
+    e2e::Run hostrun = menuRun(hostscript, hostsettings, seeded), joinrun = menuRun(joinscript, joinsettings);
     for (e2e::Run* r : {&hostrun, &joinrun}) {
       r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(c.internet ? udptest::freePort() : port)});
       r->maxframes = 3000;
     }
     hostrun.shotframes = e2e::frameRange(uint64_t(hostat - 1), uint64_t(hostat + 20));
     for (uint64_t f : e2e::frameRange(uint64_t(hostat + 25), uint64_t(hostat + 250), 5)) hostrun.shotframes.push_back(f);
+    // Back on the network screen after each game.
+    const uint64_t backat[2] = {uint64_t(hostat + again + 10), uint64_t(afterhost - 5)};
+    for (uint64_t f : backat) hostrun.shotframes.push_back(f);
+    for (int d = 2; d < 240; d += 6) hostrun.shotframes.push_back(uint64_t(localstart + d));
     // The one who joins comes when the host is there (by address: to a relay that is up).
     joinrun.startdelay = c.internet ? 1.0 : 0.5;
-    const std::vector<e2e::Result> results = e2e::runTogether({hostrun, joinrun});
+    const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
     std::set<std::vector<std::string>> lines;
-    std::set<std::string> states;
-    for (const e2e::Result& r : results) {
+    std::set<std::vector<std::string>> states;
+    for (const e2e::Result& r : runs) {
       ASSERT_EQ(r.exitcode, 0) << r.describe();
-      EXPECT_NE(r.out.find("connection complete"), std::string::npos) << r.describe();
+      EXPECT_EQ(r.count("connection complete"), 2) << r.describe();
       EXPECT_EQ(r.out.find("Sorry!"), std::string::npos) << r.describe();
-      const std::vector<std::string> l = matchLines(r.out);
-      ASSERT_GE(l.size(), 2u) << r.describe();
-      EXPECT_TRUE(l.back().starts_with("match: stopped in round 1")) << r.describe();
+      // The host's own match after the network games is not the other's.
+      const std::vector<std::string> l = matchLines(r.out.substr(0, r.out.rfind("Network game: ticks ")));
+      ASSERT_GE(l.size(), 4u) << r.describe();
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("match: stopped in round 1"); }), 2)
+          << r.describe();
       lines.insert(l);
-      const size_t at = r.out.find("state checksum ");
-      ASSERT_NE(at, std::string::npos) << r.describe();
-      states.insert(r.out.substr(at, r.out.find('\n', at) - at));
+      const std::vector<std::string> s = stateLines(r.out);
+      EXPECT_EQ(s.size(), 2u) << r.describe();
+      states.insert(s);
     }
     EXPECT_EQ(lines.size(), 1u) << "the stations printed different lines";
+    EXPECT_EQ(states.size(), 1u) << "the stations ended a game in different states";
     std::set<std::string> maplines;
-    for (const e2e::Result& r : results) {
+    for (const e2e::Result& r : runs) {
       const size_t at = r.out.find("Network game: map ");
       ASSERT_NE(at, std::string::npos) << r.describe();
       maplines.insert(r.out.substr(at, r.out.find('\n', at) - at));
@@ -577,23 +630,43 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     EXPECT_TRUE(maplines.begin()->starts_with(hostarena.empty() ? "Network game: map \"The Classic\" of station 1,"
                                                                 : "Network game: map \"The Maze\" of station "))
         << *maplines.begin();
-    EXPECT_EQ(states.size(), 1u) << "the stations ended in different states";
     // The connecting screen (its heading not the network screen's) shows
     // this station alone, then the other in the row of station 2 as it is found.
-    const e2e::Result& h = results[0];
+    const e2e::Result& h = runs[0];
     const e2e::Picture network = h.picture(uint64_t(hostat - 1));
     std::vector<e2e::Picture> connecting;
-    for (uint64_t f : hostrun.shotframes)
-      if (const e2e::Picture p = h.picture(f); p.valid() && !sameArea(p, network, 30, 30, 290, 43)) {
-        if (!connecting.empty() && !sameArea(p, connecting[0], 30, 30, 290, 43)) break;  // the match
-        connecting.push_back(p);
-      }
+    for (uint64_t f : e2e::frameRange(uint64_t(hostat - 1), uint64_t(hostat + 20)))
+      connecting.push_back(h.picture(f));
+    for (uint64_t f : e2e::frameRange(uint64_t(hostat + 25), uint64_t(hostat + 250), 5)) connecting.push_back(h.picture(f));
+    std::erase_if(connecting, [&](const e2e::Picture& p) { return !p.valid() || sameArea(p, network, 30, 30, 290, 43); });
+    for (size_t i = 1; i < connecting.size(); ++i)
+      if (!sameArea(connecting[i], connecting[0], 30, 30, 290, 43)) connecting.resize(i);  // the match
     ASSERT_FALSE(connecting.empty()) << "no connecting screen";
     EXPECT_FALSE(sameArea(connecting.front(), connecting.back(), 160, 66, 284, 77))
         << "the connecting screen never showed the other station found";
-    for (const e2e::Result& r : results)
+    // After each game the network screen again (its heading and rows as
+    // before the first), the cursor on the row that started it.
+    for (uint64_t f : backat) EXPECT_TRUE(sameArea(h.picture(f), network, 30, 30, 290, c.internet ? 140 : 85)) << "frame " << f;
+    for (const e2e::Result& r : runs)
       EXPECT_EQ((r.out + r.err).find("Secret9"), std::string::npos) << "the password was printed\n" << r.describe();
-    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", h.shotsdir.c_str(), results[1].shotsdir.c_str());
+    if (c.internet) {
+      // The match after the network games, and the same in a fresh menu.
+      SettingsDir freshsettings("netfresh");
+      int freshstart = 0;
+      e2e::Run freshrun = menuRun(localMatch(10, false, freshstart), freshsettings, seeded);
+      for (int d = 2; d < 240; d += 6) freshrun.shotframes.push_back(uint64_t(freshstart + d));
+      const e2e::Result fresh = e2e::run(freshrun);
+      ASSERT_EQ(fresh.exitcode, 0) << fresh.describe();
+      const std::vector<std::string> want = matchLines(fresh.out);
+      const std::vector<std::string> got = matchLines(h.out.substr(h.out.rfind("Network game: ticks ")));
+      ASSERT_GE(want.size(), 2u) << fresh.describe();
+      EXPECT_EQ(want.front(), "match: seed 9");
+      EXPECT_EQ(got, want) << h.describe();
+      for (int d = 2; d < 240; d += 6)
+        EXPECT_TRUE(samePicture(h.picture(uint64_t(localstart + d)), fresh.picture(uint64_t(freshstart + d))))
+            << "frame " << d << " of the match";
+    }
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", h.shotsdir.c_str(), runs[1].shotsdir.c_str());
   }
 }
 
