@@ -524,6 +524,34 @@ std::string localMatch(int from, bool fromnetwork, int& start) {
   return s;
 }
 
+// Title -> Network -> the connecting screen: over the internet (the host
+// address typed, a room and a password, then host it here or join the
+// host), or on this network (find the others). `connected` is the frame of
+// the Enter that starts connecting.
+std::string toConnecting(bool internet, bool host, uint16_t port, int& connected) {
+  std::string script = at(30, "tap Down") + at(40, "tap Enter");
+  int f = 50;
+  if (internet) {
+    script += at(f, "tap Right");  // over the internet
+    for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
+    script += at(f + 30, "tap Enter");
+    f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
+    script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
+    f = typeText(script, f + 20, "menu test");
+    script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
+    f = typeText(script, f + 20, "Secret9");
+    script += at(f, "tap Enter") + at(f + 6, "tap Down");  // host it here
+    if (!host) script += at(f + 12, "tap Down");           // join the host
+    f += 20;
+  } else {
+    for (int i = 0; i < 3; ++i) script += at(f + 6 * i, "tap Down");  // find the others
+    f += 20;
+  }
+  script += at(f, "tap Enter");
+  connected = f;
+  return script;
+}
+
 // Two stations on this machine start a network game from the menu's Network
 // screen: over the internet, one hosts (the relay runs in it, on the port of
 // the address it was given) and the other joins it by its address, both in
@@ -542,30 +570,7 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
       bool internet;
     } c{internet};
     const uint16_t port = udptest::freePort();
-    // Title -> Network; "game" to the internet.
-    auto station = [&](bool host, int& connected) {
-      std::string script = at(30, "tap Down") + at(40, "tap Enter");
-      int f = 50;
-      if (c.internet) {
-        script += at(f, "tap Right");  // over the internet
-        for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
-        script += at(f + 30, "tap Enter");
-        f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
-        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
-        f = typeText(script, f + 20, "menu test");
-        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
-        f = typeText(script, f + 20, "Secret9");
-        script += at(f, "tap Enter") + at(f + 6, "tap Down");  // host it here
-        if (!host) script += at(f + 12, "tap Down");           // join the host
-        f += 20;
-      } else {
-        for (int i = 0; i < 3; ++i) script += at(f + 6 * i, "tap Down");  // find the others
-        f += 20;
-      }
-      script += at(f, "tap Enter");
-      connected = f;  // Enter: the connecting screen follows
-      return script;
-    };
+    auto station = [&](bool host, int& connected) { return toConnecting(c.internet, host, port, connected); };
     int hostat = 0, joinat = 0;
     std::string hostscript = station(true, hostat), joinscript = station(false, joinat);
     // In real time once the stations look for each other (70 frames a
@@ -672,6 +677,113 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
 
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
 TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
+
+// The other station of a game of two is killed mid-match: five seconds
+// later this one says at which tick it left, as the game does, but the
+// program goes on: the match ends with its results, and Enter brings back
+// the network screen with the reason at its foot.
+TEST(Menu, WhenTheOtherStationLeavesTheMatchEndsAndTheMenuComesBack) {
+  const uint16_t port = udptest::freePort();
+  int hostat = 0, joinat = 0;
+  std::string hostscript = toConnecting(false, true, port, hostat), joinscript = toConnecting(false, false, port, joinat);
+  // In real time from the connection on: the other is killed about 2 s
+  // into the match, which ends 5 s later.
+  const int back = hostat + 700;
+  hostscript += at(back, "tap Enter") + at(back + 20, "tap Escape") + at(back + 30, "tap Escape") + at(back + 40, "tap Escape");
+  SettingsDir hostsettings("netleft"), joinsettings("netleaves");
+  e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+  for (e2e::Run* r : {&hostrun, &joinrun}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
+  hostrun.shotframes = {uint64_t(hostat - 1), uint64_t(back - 10), uint64_t(back + 10)};
+  joinrun.startdelay = 0.5;
+  joinrun.killafter = 3.0;
+  const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
+  const e2e::Result& r = runs[0];
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(r.out.find(" left at tick "), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds, and no other station is left; the game ends.\n"),
+            std::string::npos)
+      << r.describe();
+  const std::vector<std::string> l = matchLines(r.out);
+  ASSERT_FALSE(l.empty()) << r.describe();
+  EXPECT_TRUE(l.back().starts_with("match: stopped in round ")) << r.describe();
+  EXPECT_EQ(stateLines(r.out).size(), 1u) << r.describe();
+  // The results, then the network screen as before the game, with why.
+  const e2e::Picture before = r.picture(uint64_t(hostat - 1)), after = r.picture(uint64_t(back + 10));
+  EXPECT_FALSE(sameArea(r.picture(uint64_t(back - 10)), before, 30, 30, 290, 85));
+  EXPECT_TRUE(sameArea(after, before, 30, 30, 290, 85));
+  EXPECT_FALSE(sameArea(after, before, 0, 186, 320, 200)) << "nothing said at the foot";
+  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+}
+
+// Joining a host where nobody answers never holds the picture: the menu goes
+// on drawing (the match behind it moves, the foot counts the seconds) and
+// its music goes on; Escape gives up at once and the network screen is back;
+// left to wait, after five seconds the foot says in red that nobody
+// answered, and the program goes on to quit as usual.
+TEST(Menu, JoiningWhereNobodyAnswersKeepsTheMenuGoingAndEscapeGivesUp) {
+  SettingsDir settings("nobody");
+  const std::string address = "127.0.0.1:" + std::to_string(udptest::freePort());
+  std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+  for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+  script += at(80, "tap Enter");
+  int f = typeText(script, 90, address);
+  script += at(f, "tap Enter");
+  for (int i = 0; i < 4; ++i) script += at(f + 6 + 6 * i, "tap Down");  // join the host
+  const int join = f + 40, again = join + 130, waited = again + 450, end = waited + 20;
+  script += at(join, "tap Enter") + at(join + 100, "tap Escape");  // gives up
+  script += at(again, "tap Enter");                                  // and waits
+  script += at(end, "tap Escape") + at(end + 10, "tap Escape") + at(end + 20, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  const std::string wav = e2e::tempFolder("fusebrat-menu-nobody") + "/sound.wav";
+  run.env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+  run.env.push_back({"FUSEBRAT_AUDIO_OUT", wav});
+  run.env.push_back({"FUSEBRAT_EFFECTS_VOLUME", "0"});
+  run.env.push_back({"FUSEBRAT_MUSIC_VOLUME", "10"});
+  const std::vector<uint64_t> waiting = {uint64_t(join + 5), uint64_t(join + 80), uint64_t(again + 100), uint64_t(again + 300)};
+  run.shotframes = {uint64_t(join - 1), uint64_t(join + 110), uint64_t(waited)};
+  run.shotframes.insert(run.shotframes.end(), waiting.begin(), waiting.end());
+  std::sort(run.shotframes.begin(), run.shotframes.end());
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_EQ(r.count("attempting to establish"), 0) << r.describe();
+  EXPECT_EQ(r.out.find("MULTI_init"), std::string::npos) << "the network was set up\n" << r.describe();
+  // Said on standard error once, by the wait that was not given up.
+  size_t said = 0;
+  for (size_t at = r.err.find("no answer from a relay at " + address); at != std::string::npos;
+       at = r.err.find("no answer from a relay at " + address, at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << r.describe();
+  const e2e::Picture before = r.picture(uint64_t(join - 1));
+  // While it waits: the connecting screen (another heading), the match
+  // behind it and the foot's dots moving.
+  for (uint64_t w : waiting) EXPECT_FALSE(sameArea(r.picture(w), before, 30, 30, 290, 43)) << "frame " << w;
+  for (size_t i = 0; i + 1 < waiting.size(); i += 2) {
+    const e2e::Picture a = r.picture(waiting[i]), b = r.picture(waiting[i + 1]);
+    EXPECT_FALSE(sameArea(a, b, 0, 150, 320, 185)) << "the match behind the menu stood still";
+    EXPECT_FALSE(sameArea(a, b, 0, 186, 320, 200)) << "the foot stood still";
+  }
+  // Given up, and after the bound: the network screen as before, with what happened at its foot.
+  const e2e::Picture givenup = r.picture(uint64_t(join + 110)), unanswered = r.picture(uint64_t(waited));
+  EXPECT_TRUE(sameArea(givenup, before, 30, 30, 290, 140));
+  EXPECT_TRUE(sameArea(unanswered, before, 30, 30, 290, 140));
+  EXPECT_FALSE(sameArea(givenup, unanswered, 0, 186, 320, 200));
+  int red = 0;
+  for (int y = 186; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const e2e::Picture::Rgb c = unanswered.at(x, y);
+      red += c.r > 150 && c.g < 80 && c.b < 80;
+    }
+  EXPECT_GT(red, 100) << "the foot does not say it in red";
+  // The music went on while the menu waited.
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  constexpr double FRAME_SECONDS = 800.0 * 449 / 25175000, RATE = 44100;
+  const size_t from = 44 + 2 * size_t((again + 20) * FRAME_SECONDS * RATE), to = 44 + 2 * size_t((again + 320) * FRAME_SECONDS * RATE);
+  ASSERT_GT(bytes.size(), to) << "no sound for the time of the wait";
+  size_t sounding = 0;
+  for (size_t i = from; i + 1 < to; i += 2) sounding += (bytes[i] | bytes[i + 1]) != 0;
+  EXPECT_GT(sounding, (to - from) / 2 * 3 / 4) << "the music stopped while the menu waited";
+}
 
 // Looking for the others, Escape gives up: the network screen again with
 // what happened at its foot, the network let go (a second try hosts on the
