@@ -320,22 +320,47 @@ bool setUpRelay(const Settings& s) {
     complain("libsodium cannot start");
     return false;
   }
+  // Every address the name has (IPv6 and IPv4, in the order the resolver
+  // prefers), four at most: each that a socket connects to is a candidate.
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (const int e = getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found) {
     complain("the relay's host \"" + host + "\" (FUSEBRAT_NET_RELAY) is not known: " + gai_strerror(e));
     return false;
   }
-  sockaddr_in to = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  struct Candidate {
+    int fd;
+    uint8_t cookie[env::COOKIESIZE];
+    uint64_t lasthello;
+  };
+  Candidate candidates[4];
+  int count = 0, failure = 0;
+  for (const addrinfo* i = found; i && count < 4; i = i->ai_next) {
+    sockaddr_storage to{};
+    if (i->ai_family == AF_INET && i->ai_addrlen >= sizeof(sockaddr_in)) {
+      std::memcpy(&to, i->ai_addr, sizeof(sockaddr_in));
+      reinterpret_cast<sockaddr_in*>(&to)->sin_port = htons(port);
+    } else if (i->ai_family == AF_INET6 && i->ai_addrlen >= sizeof(sockaddr_in6)) {
+      std::memcpy(&to, i->ai_addr, sizeof(sockaddr_in6));
+      reinterpret_cast<sockaddr_in6*>(&to)->sin6_port = htons(port);
+    } else {
+      continue;
+    }
+    const int fd = socket(i->ai_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int buffer = 1 << 20;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), i->ai_addrlen) != 0) {
+      failure = errno;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    candidates[count++] = Candidate{fd, {}, 0};
+  }
   freeaddrinfo(found);
-  to.sin_port = htons(port);
-  r.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  const int buffer = 1 << 20;
-  if (r.fd < 0 || setsockopt(r.fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
-      connect(r.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(errno));
+  if (count == 0) {
+    complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(failure));
     return false;
   }
   std::memcpy(r.room, s.netroom.data(), std::min(s.netroom.size(), env::ROOMSIZE));
@@ -354,28 +379,73 @@ bool setUpRelay(const Settings& s) {
   r.sequence = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 
   // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME; asked again
-  // every quarter second, for five seconds.
+  // every quarter second, for five seconds. A name with several addresses
+  // tries the next one a second later while none has answered (an IPv6
+  // address first, where the relay may listen on IPv4 only); the first to
+  // settle the join is kept, the others are let go.
+  auto use = [&](const Candidate& c) {
+    r.fd = c.fd;
+    std::memcpy(r.cookie, c.cookie, sizeof r.cookie);
+    r.lasthello = c.lasthello;
+  };
+  auto keep = [&](Candidate& c) {
+    std::memcpy(c.cookie, r.cookie, sizeof r.cookie);
+    c.lasthello = r.lasthello;
+  };
+  auto challenged = [](const Candidate& c) {
+    return std::any_of(std::begin(c.cookie), std::end(c.cookie), [](uint8_t b) { return b != 0; });
+  };
+  auto settle = [&](int chosen) {
+    for (int k = 0; k < count; ++k) {
+      if (k == chosen) continue;
+      use(candidates[k]);
+      if (challenged(candidates[k])) relaySend(env::ENV_BYE, nullptr, 0, false);  // it may have been let in
+      close(candidates[k].fd);
+    }
+    if (chosen >= 0)
+      use(candidates[chosen]);
+    else
+      r.fd = -1;
+  };
   const uint64_t start = hostMs();
-  sendHello();
+  int active = 0;
+  bool heard = false;  // some candidate answered: no further one is started
   while (hostMs() - start < 5000) {
-    pollfd p{r.fd, POLLIN, 0};
-    poll(&p, 1, r.hosting ? 5 : 50);
+    if (!heard && active < count && hostMs() - start >= uint64_t(active) * 1000) {
+      use(candidates[active]);
+      sendHello();
+      keep(candidates[active]);
+      ++active;
+    }
+    pollfd p[4];
+    for (int k = 0; k < active; ++k) p[k] = pollfd{candidates[k].fd, POLLIN, 0};
+    poll(p, nfds_t(active), r.hosting ? 5 : 50);
     if (r.hosting) RELAY_receive(RELAY_now());
-    uint8_t in[env::MAXENVELOPE + 1];
-    for (ssize_t n; (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
-      env::Head head;
-      const uint8_t* body = nullptr;
-      if (!env::open(in, size_t(n), head, body)) continue;
-      if (relayAnswer(head, body, why)) {
+    for (int k = 0; k < active; ++k) {
+      Candidate& c = candidates[k];
+      use(c);
+      uint8_t in[env::MAXENVELOPE + 1];
+      for (ssize_t n; (n = recv(c.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
+        env::Head head;
+        const uint8_t* body = nullptr;
+        if (!env::open(in, size_t(n), head, body)) continue;
+        const bool settled = relayAnswer(head, body, why);
+        keep(c);
+        heard = heard || challenged(c);
+        if (!settled) continue;
         if (!why.empty()) {
+          settle(-1);
           complain(why);
           return false;
         }
+        settle(k);
         return true;
       }
+      if (hostMs() - r.lasthello >= 250) sendHello();
+      keep(c);
     }
-    if (hostMs() - r.lasthello >= 250) sendHello();
   }
+  settle(-1);
   complain("no answer from a relay at " + r.where +
            " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
   return false;

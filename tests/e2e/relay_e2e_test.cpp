@@ -96,7 +96,7 @@ TEST(Relay, ItsCommandLineIsGnuStyle) {
       {{"--port", "12x"}, 2, "", "--port must be a UDP port from 1 to 65535, not \"12x\""},
       {{"--colour"}, 2, "", "usage: fusebrat-relay"},
       {{"extra"}, 2, "", "fusebrat-relay: unexpected argument \"extra\"\n"},
-      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 address\n"},
+      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 or IPv6 address\n"},
       {{"--port=" + std::to_string(taken)}, 1, "", "cannot listen on UDP port "},
   };
   for (const Case& c : cases) {
