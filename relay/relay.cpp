@@ -394,6 +394,12 @@ void RELAY_sendTo(const uint8_t* data, size_t size, const RELAYPEER& to) {
 void RELAY_close() {
   if (relayfd >= 0) close(relayfd);
   relayfd = -1;
+  relayport = 0;
+  for (MEMBER& m : members) m = MEMBER{};
+  for (ROOM& r : rooms) r = ROOM{};
+  sodium_memzero(secret, sizeof secret);
+  answers = 0;
+  answersecond = 0;
 }
 
 int RELAY_socket() { return relayfd; }

@@ -49,6 +49,8 @@ extern bool relayquiet;
 // alone on a machine without IPv6); an IPv4 address (0.0.0.0: every IPv4
 // one); an IPv6 address, bare or in brackets (::, every IPv6 one): IPv6 only.
 bool RELAY_open(const std::string& bind, uint16_t port, std::string& why);
+// Closes the socket and forgets every member and room, as before RELAY_open
+// (a relay run inside a station stops with the station's game).
 void RELAY_close();
 int RELAY_socket();
 uint16_t RELAY_port();
