@@ -215,6 +215,21 @@ TEST_F(MapEditor, QuittingWithChangesAsksAndCancelKeepsEditing) {
   EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) { m.tiles[4 * MAP_COLUMNS + 5] = 1; }));
 }
 
+// The classic arena's one-player start shares player 1's cell (2, 4): the
+// figure is drawn once and both labels show, its left part ("1p") as the
+// palette's one-player piece shows it.
+TEST_F(MapEditor, TheOnePlayerStartAndAStartOnOneCellShowBothLabels) {
+  const e2e::Result r = edit(move(START, 300, 340) + alt(START + 10, "Q"), {START + 5});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const e2e::Picture p = r.picture(START + 5);
+  ASSERT_TRUE(p.valid());
+  bool same = true;
+  for (int j = 0; j < 32; ++j)
+    for (int i = 0; i < 20; ++i)
+      same = same && p.at(2 * 32 + i, cellY(4) - 16 + j) == p.at(pieceX(19) - 16 + i, pieceY(19) - 16 + j);
+  EXPECT_TRUE(same);
+}
+
 // The file dialog: its list starts at (118, 111), a row every 16 pixels.
 int fileRowY(int k) { return 121 + 16 * k; }
 
