@@ -478,11 +478,24 @@ std::vector<std::string> testEnvironment() {
   return env;
 }
 
+// Stopped, the game ends at its next frame as if its window were closed;
+// one that does not within three seconds is killed.
+bool stopTestGame(int& status) {
+  ::kill(testgame, SIGTERM);
+  for (int waited = 0; waited < 300; ++waited) {
+    if (::waitpid(testgame, &status, WNOHANG) == testgame) return true;
+    ::usleep(10000);
+  }
+  ::kill(testgame, SIGKILL);
+  while (::waitpid(testgame, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 void endTest(bool stop) {
   if (testgame <= 0) return;
-  if (stop) ::kill(testgame, SIGTERM);
   int status = 0;
-  if (::waitpid(testgame, &status, stop ? 0 : WNOHANG) != testgame) return;
+  if (stop ? !stopTestGame(status) : ::waitpid(testgame, &status, WNOHANG) != testgame) return;
   ::unlink(testfile.c_str());
   testgame = -1;
   if (stop) return;
@@ -642,6 +655,7 @@ void editLoop() {
     endTest(false);
     if (const int notches = wheelNotches()) scrollTo(toprow + notches);
     done = handleKeys();
+    if (!done && pc::closeRequested()) done = command(ID_QUIT);
     while (MESSAGE* m = getMessage()) {
       if (!done && m->type == MSGTYPE_GADGET && m->message == MSG_GADGETUP) done = command(m->id);
       releaseMessage();
@@ -673,6 +687,9 @@ void nameAfterFile(MAPDATA& map) {
 void mapEditorMain(const char* file) {
   setPath(file);
   if (!pc::boot("Map Editor V0.0", WINDOWSCALE)) pc::exit(1);
+  // Closing the window, or Ctrl+C, is Quit: changes not saved are asked about.
+  pc::endOnSignals();
+  pc::holdClose();
   pc::printf("\nMap Editor V0.0: %s\n\n", file);
   pc::flush();
 
