@@ -68,6 +68,9 @@ TEST(FusebratCommandLine, HelpListsEveryOption) {
                              "--start standard|boosted", "--dark on|off", "--seed N", "--record FILE",
                              "--replay FILE", "--net N", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  // Every slot --players takes is named.
+  for (const char* slot : {"keys1", "keys2", "pad1", "pad4", "bot ", "bot:easy", "bot:hard", "off"})
+    EXPECT_NE(r.out.find(slot), std::string::npos) << slot;
   const e2e::Result v = e2e::run(fusebrat({"--version"}));
   EXPECT_EQ(v.exitcode, 0);
   EXPECT_NE(v.out.find("fusebrat (Fuse-Brat) V0.0"), std::string::npos) << v.out;
