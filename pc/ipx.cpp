@@ -106,6 +106,10 @@ struct Source {
   uint8_t nonce[env::NONCESIZE];
 };
 
+// How the join at the relay came out.
+enum class JOIN : uint8_t { none, welcomed, refused, unanswered, failed };
+constexpr uint64_t JOIN_BOUND = 5000;  // ms without an answer
+
 struct Relay {
   bool on = false;
   bool hosting = false;  // this station runs the relay's core too
@@ -121,6 +125,8 @@ struct Relay {
   uint64_t lastsent = 0;   // host ms
   uint64_t lasthello = 0;  // host ms, while joining again
   bool joined = false;
+  bool joining = false;    // HELLO sent, nothing settled yet
+  uint64_t joinstart = 0;  // host ms
 };
 
 struct Driver {
@@ -137,6 +143,7 @@ struct Driver {
   Relay relay;
   uint64_t lastpump = 0;
   uint32_t sent = 0;  // datagrams sent, for FUSEBRAT_NET_DROP
+  JOIN join = JOIN::none;
 };
 Driver d;
 
@@ -306,7 +313,9 @@ bool relayAnswer(const env::Head& head, const uint8_t* body, std::string& why) {
   return false;
 }
 
-bool setUpRelay(const Settings& s) {
+// The relay's socket and this run's nonce and key, and the join begun:
+// false when it cannot begin (said on standard error).
+bool beginRelay(const Settings& s) {
   Relay& r = d.relay;
   r.on = true;
   r.where = s.netrelay;
@@ -353,37 +362,66 @@ bool setUpRelay(const Settings& s) {
   clock_gettime(CLOCK_REALTIME, &now);
   r.sequence = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 
-  // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME; asked again
-  // every quarter second, for five seconds.
-  const uint64_t start = hostMs();
+  // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME (stepJoin).
+  r.joining = true;
+  r.joinstart = hostMs();
   sendHello();
-  while (hostMs() - start < 5000) {
-    pollfd p{r.fd, POLLIN, 0};
-    poll(&p, 1, r.hosting ? 5 : 50);
-    if (r.hosting) RELAY_receive(RELAY_now());
-    uint8_t in[env::MAXENVELOPE + 1];
-    for (ssize_t n; (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
-      env::Head head;
-      const uint8_t* body = nullptr;
-      if (!env::open(in, size_t(n), head, body)) continue;
-      if (relayAnswer(head, body, why)) {
-        if (!why.empty()) {
-          complain(why);
-          return false;
-        }
-        return true;
-      }
-    }
-    if (hostMs() - r.lasthello >= 250) sendHello();
-  }
-  complain("no answer from a relay at " + r.where +
-           " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
-  return false;
+  return true;
 }
 
-// The driver loads on first use: the station's sending socket and address.
-bool setUp() {
-  if (d.tried) return d.present;
+void settleJoin(JOIN how) {
+  d.relay.joining = false;
+  d.join = how;
+  d.present = how == JOIN::welcomed;
+}
+
+// The join, a step: the relay's answers taken, HELLO asked again every
+// quarter second; settled when welcomed or refused, or after five seconds
+// without an answer. The relay run here takes its datagrams in pump (and
+// in the wait of setUpRelay).
+void stepJoin() {
+  Relay& r = d.relay;
+  uint8_t in[env::MAXENVELOPE + 1];
+  for (ssize_t n; r.joining && (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
+    env::Head head;
+    const uint8_t* body = nullptr;
+    std::string why;
+    if (!env::open(in, size_t(n), head, body) || !relayAnswer(head, body, why)) continue;
+    if (!why.empty()) complain(why);
+    settleJoin(why.empty() ? JOIN::welcomed : JOIN::refused);
+  }
+  if (!r.joining) return;
+  if (hostMs() - r.joinstart >= JOIN_BOUND) {
+    complain("no answer from a relay at " + r.where +
+             " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
+    settleJoin(JOIN::unanswered);
+  } else if (hostMs() - r.lasthello >= 250) {
+    sendHello();
+  }
+}
+
+// A join begun is waited for (the multiplex query: the program waits for its answer).
+void waitJoin() {
+  while (d.relay.joining) {
+    pollfd p{d.relay.fd, POLLIN, 0};
+    poll(&p, 1, d.relay.hosting ? 5 : 50);
+    if (d.relay.hosting) RELAY_receive(RELAY_now());
+    stepJoin();
+  }
+}
+
+bool setUpRelay(const Settings& s, bool wait) {
+  if (!beginRelay(s)) {
+    settleJoin(JOIN::failed);
+    return false;
+  }
+  if (wait) waitJoin();
+  return d.present;
+}
+
+// The driver loads on first use: the station's sending socket and address;
+// through a relay, the join is only begun unless `wait`.
+bool load(bool wait) {
   d.tried = true;
   const Settings& s = machine::settings();
   if (!s.ipx) return false;
@@ -398,13 +436,9 @@ bool setUp() {
     d.relay.hosting = true;
     Settings joined = s;
     if (joined.netrelay.empty()) joined.netrelay = "127.0.0.1:" + std::to_string(s.nethost);
-    d.present = setUpRelay(joined);
-    return d.present;
+    return setUpRelay(joined, wait);
   }
-  if (!s.netrelay.empty()) {
-    d.present = setUpRelay(s);
-    return d.present;
-  }
+  if (!s.netrelay.empty()) return setUpRelay(s, wait);
   if (!s.netpassword.empty() || !s.netroom.empty()) {
     complain("a room and its password (FUSEBRAT_NET_ROOM, FUSEBRAT_NET_PASSWORD) are a relay's: name one in "
              "FUSEBRAT_NET_RELAY");
@@ -433,6 +467,12 @@ bool setUp() {
   node(d.self + 4, d.ip, d.sendport);
   d.present = true;
   return true;
+}
+
+bool setUp() {
+  if (!d.tried) return load(true);
+  waitJoin();  // begun without waiting (setUpNetwork), now waited for
+  return d.present;
 }
 
 uint16_t udpPort(uint16_t socketnr) {
@@ -734,6 +774,7 @@ void reset() {
 }
 
 bool active() {
+  if (d.relay.joining) return true;
   for (const Socket& s : d.sockets)
     if (s.open) return true;
   return false;
@@ -791,6 +832,7 @@ void pump() {
     }
   }
   if (d.relay.on && d.relay.fd >= 0) {
+    if (d.relay.joining) return stepJoin();
     for (int guard = 0; guard < 4096; ++guard) {
       const ssize_t n = recv(d.relay.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
       if (n < 0) break;
@@ -837,5 +879,15 @@ uint16_t sendPort() { return d.sendport; }
 }  // namespace ipx
 
 const char* networkProblem() { return lastcomplaint.c_str(); }
+
+NetworkSetUp setUpNetwork() {
+  if (!d.tried) load(false);
+  else if (d.relay.joining) stepJoin();
+  if (d.relay.joining) return NetworkSetUp::pending;
+  if (d.present) return NetworkSetUp::ready;
+  return d.join == JOIN::unanswered ? NetworkSetUp::unanswered : NetworkSetUp::failed;
+}
+
+void resetNetwork() { ipx::reset(); }
 
 }  // namespace pc

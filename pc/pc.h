@@ -172,6 +172,17 @@ void int386(uint8_t number, REGS& regs);
 // standard error ("" when it said nothing since it last loaded): for a
 // program that shows it.
 const char* networkProblem();
+// The IPX driver loaded without waiting, for a program that keeps drawing
+// meanwhile (a relay's join takes up to five seconds): called once a frame
+// until it is no longer pending; the multiplex query then finds the driver
+// (ready) or not (failed, or unanswered: no relay answered in five seconds).
+// While the join waits the machine keeps host time, as with a socket open.
+enum class NetworkSetUp : uint8_t { pending, ready, failed, unanswered };
+NetworkSetUp setUpNetwork();
+// The driver as at the start: its sockets closed, the relay's room left and
+// a relay run here stopped; its next use loads it afresh, with the settings
+// of then.
+void resetNetwork();
 
 // DPMI, with host memory behind it.
 // 0100h: allocates `paragraphs` * 16 bytes of conventional memory. Returns

@@ -303,6 +303,12 @@ bool RELAY_open(const std::string& bind, uint16_t port, std::string& why) {
 void RELAY_close() {
   if (relayfd >= 0) close(relayfd);
   relayfd = -1;
+  relayport = 0;
+  for (MEMBER& m : members) m = MEMBER{};
+  for (ROOM& r : rooms) r = ROOM{};
+  sodium_memzero(secret, sizeof secret);
+  answers = 0;
+  answersecond = 0;
 }
 
 int RELAY_socket() { return relayfd; }

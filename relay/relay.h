@@ -32,6 +32,8 @@ extern bool relayquiet;
 // Opens the UDP socket on `bind` (an IPv4 address, "" for all) and `port`
 // (0: any free one); false with the reason.
 bool RELAY_open(const std::string& bind, uint16_t port, std::string& why);
+// Closes the socket and forgets every member and room, as before RELAY_open
+// (a relay run inside a station stops with the station's game).
 void RELAY_close();
 int RELAY_socket();
 uint16_t RELAY_port();

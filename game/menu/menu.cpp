@@ -15,6 +15,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/ipx.h"
+#include "game/net/reset.h"
 #include "game/platform/keyboard.h"
 #include "game/sound/sound.h"
 #include "game/world/happen.h"
@@ -109,6 +110,8 @@ struct MENUSTATE {
   // 3 to 5 connected (the screen with every station found stays up for a
   // few frames, so that it reaches the display before the menu is left).
   uint8_t connectstage = 0;
+  bool hosting = false;       // the relay runs here (host it here)
+  uint64_t connectsince = 0;  // the frame the connection began
   // The frame the window last changed size (scale, scaling, full screen):
   // the pointer then stands elsewhere on the picture without having moved.
   uint64_t windowchanged = 0;
@@ -389,14 +392,19 @@ MATCHOPTIONS networkPlayers() {
   return o;
 }
 
-// The network let go, the network screen back with `why`.
+// The network let go (every network module as at the start), the network
+// screen back with `why`.
 void stopConnecting(const std::string& why, bool bad) {
-  MULTI_shutDown();
-  IPX_reset();
-  MULTI_resetConnection();
+  MULTI_resetNetwork();
   st.connectstage = 0;
   go(menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK);
   tell(why, bad);
+}
+
+// While the host's answer is awaited: its address, and a dot more every second.
+std::string joiningText() {
+  const uint64_t seconds = (pc::frames() - st.connectsince) / 70;
+  return "joining " + std::string(menuchoices.netaddress) + " " + std::string(size_t(seconds % 5 + 1), '.');
 }
 
 // Host (through a relay run here), join the relay at the address, or, on
@@ -444,9 +452,11 @@ void startConnecting(bool host) {
   go(SCR_CONNECTING);
   st.cursor[SCR_CONNECTING] = int16_t(std::size(connectingrows) - 1);
   st.connectstage = 1;
+  st.hosting = internet && host;
+  st.connectsince = pc::frames();
   tell(!internet ? "looking for the others on this network"
        : host    ? "hosting on udp port " + std::to_string(port)
-                 : "joining " + address,
+                 : joiningText(),
        false);
 }
 
@@ -674,6 +684,19 @@ MENUEXIT connectingFrame() {
     return MENU_STAY;
   }
   if (st.connectstage == 1) {
+    // The driver first. A relay's join is waited for here, a frame at a
+    // time, while the menu draws (Escape gives up).
+    const pc::NetworkSetUp setup = pc::setUpNetwork();
+    if (setup == pc::NetworkSetUp::pending) {
+      if (menuchoices.netinternet && !st.hosting) tell(joiningText(), false);
+      return MENU_STAY;
+    }
+    if (setup == pc::NetworkSetUp::unanswered) {
+      stopConnecting(st.hosting ? "the relay run here did not answer"
+                                : "nobody answered at " + std::string(menuchoices.netaddress),
+                     true);
+      return MENU_STAY;
+    }
     st.connectstage = 2;
     int16_t r = MULTI_init(menuchoices.netplayers, menuchoices.nethere);
     if (r == 0) r = MULTI_beginConnect(menuchoices.netplayers, menuchoices.nethere);
@@ -834,7 +857,7 @@ MENUEXIT MENU_frame() {
 
 void MENU_tell(const std::string& text) { tell(text, true); }
 
-void MENU_endNetwork(const std::string& why) { stopConnecting(why, true); }
+void MENU_endNetwork(const std::string& why, bool bad) { stopConnecting(why, bad); }
 
 int16_t MENU_mapCount() { return int16_t(maps.size()); }
 const char* MENU_mapFile(int16_t i) { return maps[size_t(i)].file.c_str(); }

@@ -41,6 +41,17 @@ extern uint32_t netpaceframes, netpaceticks, netlongestwait;
 // picture stands still alike on every station.
 extern volatile uint8_t netpaused;
 
+// fusebrat's title menu sets it: a game that cannot go on (a station out of
+// sync, one that left the others' game, or the last other station gone) ends
+// on this station as an Escape ends it, `netended` says why, and the program
+// goes on. Without it the program ends there with exit code 1, as the game's.
+extern uint8_t netreturn;
+extern char netended[80];
+
+// Every variable of the lockstep as the program starts with them: the next
+// network game of the run plays as the first.
+void LOCKSTEP_reset();
+
 // Reads the setting `netplay` (at the connection's completion); the port
 // refuses any value but 0 and 1 at start, as every bad setting.
 bool LOCKSTEP_wanted();
