@@ -75,6 +75,14 @@ const char* roomName(SettingValue& v) {
   return nullptr;
 }
 
+// A host address as the title menu takes it typed (HOST:PORT, or :PORT to host).
+const char* typedAddress(SettingValue& v) {
+  if (v.text.size() > 63) return "";
+  for (unsigned char c : v.text)
+    if (c < 0x20 || c == 0x7F) return "";
+  return nullptr;
+}
+
 using K = SettingKind;
 
 constexpr SettingRow rows[] = {
@@ -175,6 +183,16 @@ constexpr SettingRow rows[] = {
     {"last_start", nullptr, K::choice, "standard|boosted", 0, 0, "standard", "the title menu's last start"},
     {"last_dark", nullptr, K::flag, nullptr, 0, 0, "1", "the title menu's last dark rows (1 on)"},
     {"last_map", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last arena: a map file (empty: the built-in one)"},
+    // ... and of the last network game it started (never the password).
+    {"last_net", nullptr, K::choice, "lan|internet", 0, 0, "",
+     "the title menu's last network game: on this network (lan) or over the internet"},
+    {"last_net_players", nullptr, K::number, nullptr, 2, 4, "2", "the title menu's last players in all of a network game"},
+    {"last_net_here", nullptr, K::number, nullptr, 1, 2, "1", "the title menu's last players here of a network game"},
+    {"last_net_address", nullptr, K::text, nullptr, 0, 0, "",
+     "the title menu's last host address, as typed (HOST:PORT, or :PORT to host)",
+     "must be at most 63 bytes without control characters", nullptr, typedAddress},
+    {"last_net_room", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last room at the host",
+     "must be a name of at most 32 bytes without control characters", nullptr, roomName},
     {"bot_stats", "FUSEBRAT_BOT_STATS", K::text, nullptr, 0, 0, "",
      "fusebrat: a file it writes, at its end, how long its computer players thought (for ./dev bots)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",

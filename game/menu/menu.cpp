@@ -112,6 +112,7 @@ struct MENUSTATE {
   uint8_t connectstage = 0;
   bool hosting = false;       // the relay runs here (host it here)
   uint64_t connectsince = 0;  // the frame the connection began
+  std::string saveproblem;    // the network's choices could not be saved: why
   // The frame the window last changed size (scale, scaling, full screen):
   // the pointer then stands elsewhere on the picture without having moved.
   uint64_t windowchanged = 0;
@@ -398,13 +399,34 @@ void stopConnecting(const std::string& why, bool bad) {
   MULTI_resetNetwork();
   st.connectstage = 0;
   go(menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK);
-  tell(why, bad);
+  // A settings file that took no choices is said unless something went wrong.
+  if (!bad && !st.saveproblem.empty()) tell(st.saveproblem, true);
+  else tell(why, bad);
+  st.saveproblem.clear();
 }
 
 // While the host's answer is awaited: its address, and a dot more every second.
 std::string joiningText() {
   const uint64_t seconds = (pc::frames() - st.connectsince) / 70;
   return "joining " + std::string(menuchoices.netaddress) + " " + std::string(size_t(seconds % 5 + 1), '.');
+}
+
+// The network game's choices into the settings file (last_net ...), so that
+// the next start offers them again; never the password. A file that cannot
+// be written is said when the network screen is back.
+void rememberNetwork() {
+  const std::vector<pc::SettingChange> changes = {
+      {"last_net", menuchoices.netinternet ? "internet" : "lan"},
+      {"last_net_players", std::to_string(menuchoices.netplayers)},
+      {"last_net_here", std::to_string(menuchoices.nethere)},
+      {"last_net_address", menuchoices.netaddress},
+      {"last_net_room", menuchoices.netroom},
+  };
+  std::string error;
+  if (!pc::saveSettings(changes, error)) {
+    std::fprintf(stderr, "fusebrat: %s (the choices hold until fusebrat ends)\n", error.c_str());
+    st.saveproblem = error + " (kept for this run)";
+  }
 }
 
 // Host (through a relay run here), join the relay at the address, or, on
@@ -447,6 +469,7 @@ void startConnecting(bool host) {
     tell(error, true);
     return;
   }
+  rememberNetwork();
   const MATCHOPTIONS here = networkPlayers();
   MATCH_prepareNetwork(menuchoices.netplayers, here, here);
   go(SCR_CONNECTING);
@@ -727,6 +750,15 @@ void readRemembered(const MATCHOPTIONS& fallback) {
   std::snprintf(menuchoices.netpassword, sizeof menuchoices.netpassword, "%s",
                 pc::settingText("net_password"));
   menuchoices.netinternet = menuchoices.netaddress[0] || pc::settingNumber("net_host") ? 1 : 0;
+  // The last network game started from the menu, when there was one (its
+  // password is never kept: only the settings file's own).
+  if (pc::settingText("last_net")[0]) {
+    menuchoices.netinternet = pc::settingNumber("last_net") == 1 ? 1 : 0;
+    menuchoices.netplayers = int16_t(pc::settingNumber("last_net_players"));
+    menuchoices.nethere = int16_t(pc::settingNumber("last_net_here"));
+    std::snprintf(menuchoices.netaddress, sizeof menuchoices.netaddress, "%s", pc::settingText("last_net_address"));
+    std::snprintf(menuchoices.netroom, sizeof menuchoices.netroom, "%s", pc::settingText("last_net_room"));
+  }
   MATCHOPTIONS o = fallback;
   const std::string players = pc::settingText("last_players");
   if (!players.empty()) {

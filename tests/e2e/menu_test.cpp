@@ -785,6 +785,53 @@ TEST(Menu, JoiningWhereNobodyAnswersKeepsTheMenuGoingAndEscapeGivesUp) {
   EXPECT_GT(sounding, (to - from) / 2 * 3 / 4) << "the music stopped while the menu waited";
 }
 
+// The host address and the room typed for a network game are kept in the
+// settings file when it starts, and the next start offers them again; the
+// password typed is neither kept nor printed (the next start has none).
+TEST(Menu, TheNetworkGamesAddressAndRoomAreKeptForTheNextStartButNotItsPassword) {
+  SettingsDir settings("netkept", "# mine\nscale = 2\n");
+  const std::string address = "127.0.0.1:" + std::to_string(udptest::freePort());
+  // Title -> Network -> over the internet, address, room, password typed; join, given up at once.
+  std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+  for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+  script += at(80, "tap Enter");
+  int f = typeText(script, 90, address);
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");
+  f = typeText(script, f + 20, "friday night");
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");
+  f = typeText(script, f + 20, "Secret9");
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Down");
+  const int typed = f + 20, join = typed + 10;
+  script += at(join, "tap Enter") + at(join + 20, "tap Escape");
+  script += at(join + 40, "tap Escape") + at(join + 50, "tap Escape") + at(join + 60, "tap Escape");
+  e2e::Run first = menuRun(script, settings);
+  first.env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+  first.shotframes = {uint64_t(typed)};
+  const e2e::Result one = e2e::run(first);
+  ASSERT_EQ(one.exitcode, 0) << one.describe();
+  const std::string saved = settings.read();
+  EXPECT_TRUE(saved.starts_with("# mine\nscale = 2\n")) << saved;
+  for (const std::string& line : std::vector<std::string>{"last_net = internet\n", "last_net_players = 2\n", "last_net_here = 1\n",
+                                 "last_net_address = " + address + "\n", "last_net_room = friday night\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  EXPECT_EQ(saved.find("Secret9"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("password"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("net_relay"), std::string::npos) << "the game's own relay setting was written\n" << saved;
+  EXPECT_EQ((one.out + one.err).find("Secret9"), std::string::npos) << one.describe();
+  // The next start: Network opens over the internet with that address and
+  // room (the rows as they were typed), and no password.
+  e2e::Run second = menuRun(at(30, "tap Down") + at(40, "tap Enter") + at(60, "tap Escape") + at(70, "tap Escape") +
+                                at(80, "tap Escape"),
+                            settings);
+  second.shotframes = {50};
+  const e2e::Result two = e2e::run(second);
+  ASSERT_EQ(two.exitcode, 0) << two.describe();
+  const e2e::Picture before = one.picture(uint64_t(typed)), after = two.picture(50);
+  EXPECT_TRUE(sameArea(before, after, 30, 54, 290, 98)) << "players, address and room";
+  EXPECT_FALSE(sameArea(before, after, 30, 98, 290, 109)) << "the password row";
+  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", one.shotsdir.c_str(), two.shotsdir.c_str());
+}
+
 // Looking for the others, Escape gives up: the network screen again with
 // what happened at its foot, the network let go (a second try hosts on the
 // same port again), and the program goes on to quit as usual.
