@@ -158,8 +158,9 @@ constexpr SettingRow rows[] = {
      nullptr, [](Settings& s, const SettingValue& v) { s.audioout = v.text; }},
     {"net_relay", "FUSEBRAT_NET_RELAY", K::text, nullptr, 0, 0, "",
      "HOST or HOST:PORT of a fusebrat-relay: the stations meet there rather than by broadcasts on this network "
-     "(port 17770 when none is named)",
-     "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
+     "(port 17770 when none is named; an IPv6 address with a port in brackets, [2001:db8::1]:17770)",
+     "must be HOST or HOST:PORT (a name, an IPv4 address or an IPv6 address, [::1]:PORT with a port; a port from "
+     "1 to 65535)",
      [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
     {"net_host", "FUSEBRAT_NET_HOST", K::number, nullptr, 0, 65535, "0",
      "a UDP port: this station runs a relay on it itself (every address) and joins it; the others name this "

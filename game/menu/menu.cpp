@@ -445,8 +445,12 @@ void startConnecting(bool host) {
     return;
   }
   if (internet && host) {
-    // The host listens on the address's port, the one the others name.
-    if (const size_t colon = address.rfind(':'); colon != std::string::npos) {
+    // The host listens on the address's port, the one the others name (a
+    // bare IPv6 address has none; in brackets, it follows "]:").
+    const size_t colon = address.rfind(':');
+    const bool bareipv6 = address[0] != '[' && std::count(address.begin(), address.end(), ':') >= 2;
+    const bool bracketed = address[0] == '[' && colon != std::string::npos && colon > address.rfind(']');
+    if (colon != std::string::npos && !bareipv6 && (address[0] != '[' || bracketed)) {
       const std::string digits = address.substr(colon + 1);
       char* end = nullptr;
       const long n = std::strtol(digits.c_str(), &end, 10);

@@ -10,7 +10,8 @@
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
 //   made the same on every station: the watch bombs' trigger, player 1's
-//     place, is the master's first player's (the tick hands it down);
+//     place, is the master's first player's (the tick hands it down), the
+//     next station's once the master has left;
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -460,6 +461,15 @@ void decideLeave(int16_t station) {
   applyLeave(station, tick, entries);
 }
 
+// A departed station's player as the game itself loses one: caught, its
+// remote-control bombs set off, gone from the arena once its animation ends.
+void losePlayerHere(int16_t playernr) {
+  OBJECT* o = LOCKSTEP_playerObject(playernr);
+  if (!o || playerData(o)->caught) return;
+  losePlayer(o);
+  setOffRemoteBombs(o);
+}
+
 void receive() {
   for (int16_t i = MULTI_findReceived(); i >= 0; i = MULTI_findReceived()) {
     take(receivebuffers[i]);
@@ -659,7 +669,7 @@ bool LOCKSTEP_exchange() {
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (departed[k] && nexttick == departtick[k])
       for (int n = 0; n < 2; ++n)
-        if (stationplayer[k][n] >= 0 && netleave) netleave(stationplayer[k][n]);
+        if (const int16_t p = stationplayer[k][n]; p >= 0) netleave ? netleave(p) : losePlayerHere(p);
   auto gone = [](int16_t k) { return departed[k] && nexttick >= departtick[k]; };
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (!gone(k) && (slot(k, nexttick).command2 & CMD2_QUIT)) {
@@ -720,6 +730,19 @@ uint8_t LOCKSTEP_walkerInput() {
 
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
+}
+
+bool LOCKSTEP_hasLeft(int16_t playernr) {
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    for (int n = 0; n < 2; ++n)
+      if (stationplayer[k][n] == playernr && playernr >= 0) return departed[k] && nexttick >= departtick[k];
+  return false;
+}
+
+OBJECT* LOCKSTEP_watchTrigger() {
+  for (int16_t p = 0; p < MULTI_MAXPLAYERS; ++p)
+    if (playerobject[p] && !LOCKSTEP_hasLeft(p)) return playerobject[p];
+  return nullptr;
 }
 
 

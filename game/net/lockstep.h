@@ -80,8 +80,11 @@ void LOCKSTEP_tickDone();
 
 // A station silent for five seconds leaves the game at a tick every station
 // names alike (the decider, normally the master, says which); from that tick
-// its players have no input, and this is called for each of them (fusebrat:
-// they are caught). In a game of two the other ends with a message.
+// its players have no input, and at that tick each of them is lost as the
+// game loses a player (losePlayer: caught, gone from the arena once its
+// animation ends, its remote-control bombs set off), or, when this is set,
+// handed to it (fusebrat's match). In a game of two the other ends with a
+// message.
 extern void (*netleave)(int16_t playernr);
 
 // Lights sort the flames last: the tick's own flag for it, set at the same
@@ -97,6 +100,12 @@ struct OBJECT;
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
 // The player objects found again (a match's next round makes them anew).
 void LOCKSTEP_findPlayers();
+// The station of player `playernr` has left the game, by the tick played now.
+bool LOCKSTEP_hasLeft(int16_t playernr);
+// What arms the watch bombs: player 1's place at one machine; in a network
+// game the first player whose station is still in the game (the master's
+// first player until it leaves), or nullptr.
+OBJECT* LOCKSTEP_watchTrigger();
 
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.
