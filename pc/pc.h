@@ -52,6 +52,18 @@ bool windowed();
 // closing the window does not turn the failure into success).
 void setCloseCode(int code);
 
+// Ctrl+C, SIGTERM and SIGHUP end the program as closing its window does, at
+// the machine's next frame, with exit code 128 + the signal's number: what
+// the program finishes at its end (a recording) is finished. A second one
+// ends it at once. Without this call the signals keep their own action.
+void endOnSignals();
+
+// From now on a closed window (or a signal of endOnSignals) does not end the
+// program: closeRequested() says so once, and the program ends as it sees fit
+// (the map editor asks first about changes not saved).
+void holdClose();
+bool closeRequested();
+
 // ---- Ports ------------------------------------------------------------------
 
 // 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0
