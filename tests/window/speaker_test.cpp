@@ -7,9 +7,13 @@
 // machine loaded many times over): the test notes the longest the pushes
 // really waited, and counts a run only when that stayed within what the
 // ring rides out (tests/window/soundring_test.cpp); it tries three times.
+// As root (as CI runs) its threads run ahead of the machine's other work, as
+// the network tests' stations do: a wake-up late by more than the 3.7 ms
+// between the late frame and what the ring rides out spoils a run.
 #include "pc/sdl/speaker.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +71,7 @@ Outcome playWithLateFrames() {
 
 TEST(Speaker, ADeviceOnItsOwnThreadRidesOutALateFrame) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setpriority(PRIO_PROCESS, 0, -10);  // this thread and the device's, which it starts; not as others
   double longest = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const Outcome o = playWithLateFrames();
