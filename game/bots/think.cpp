@@ -44,7 +44,10 @@ struct LEVEL {
   int16_t replancells;  // cells walked before a plan is made anew
   int16_t reactmin, reactspread;  // ticks before a new danger is noticed
   int16_t errorchance;  // in 256: a goal chosen at random
-  uint8_t traps;        // looks at the others' ways out before laying
+  // 1: lays a bomb at once at somebody in its reach; 2: also where it leaves
+  // somebody no way out; 3: also looks a move ahead (a bomb of somebody near
+  // shutting it in where it goes) and hunts the worst placed.
+  uint8_t traps;
   uint8_t aggression;   // weight of hunting, in 16ths
   int16_t misjudge;     // in 256: a plan made with the fuses taken as longer than they are
   int16_t reckless;     // in 256: a bomb laid with no way out found
@@ -54,7 +57,7 @@ constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
     {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 90},
     {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
-    {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
+    {4, 320, 2, 0, 0, 0, 3, 24, 0, 0, 0},
 };
 
 struct BOTSTATE {
@@ -85,6 +88,19 @@ uint64_t solidkey = 0;  // of this tick's solid cells  // of the map where every
 int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
 int nrofclosing = 0;
 uint32_t closingtick = 0;
+// Sudden death: a cell no flame will reach again counts as a place to stay
+// while its falling wall is at least this far off (REACHRULES::closingok).
+// Near the end, when every cell has its wall coming, the last ones to fall.
+constexpr int16_t CLOSING_FAR = 300;
+constexpr int16_t CLOSING_LAST = 40;
+int16_t closingok = BOT_NEVER;  // of the bot thinking now
+// The end of sudden death is near for the bot thinking now: the last cell it
+// can walk to falls within this many ticks. Bombs are kept for the others
+// then, and laid at them more boldly: a round that comes to its last cell
+// with two players in is a draw.
+constexpr int CLOSING_ENDGAME = 800;
+bool endgame = false;
+bool closingsoon = false;        // some falling wall is planned
 
 // Scratch for the searches.
 REACH reach, escape, other;
@@ -179,6 +195,7 @@ void newTick() {
     const int16_t left = int16_t(closingticks[i] - int32_t(bottick - closingtick));
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
+  closingsoon = nrofclosing > 0;
   sharedkey = dangerKey(-1);
   // The solid cells' bits, eight cells a word.
   uint64_t h = 1469598103934665603ull;
@@ -272,6 +289,19 @@ const int16_t* walkDistance(const BOTPLAYER& p) {
   return dist;
 }
 
+// The places to stay of a player in sudden death (REACHRULES::closingok):
+// cells whose wall falls late, of those it can walk to.
+int16_t closingFor(const BOTPLAYER& p, bool* nearend = nullptr) {
+  if (nearend) *nearend = false;
+  if (!closingsoon) return BOT_NEVER;
+  const int16_t* dist = walkDistance(p);
+  int last = 0;
+  for (int c = 0; c < MAP_CELLS && last < BOT_NEVER; ++c)
+    if (dist[c] < BOT_NEVER) last = std::max<int>(last, world.closingat[c]);
+  if (nearend) *nearend = last < CLOSING_ENDGAME;
+  return int16_t(std::clamp(last - CLOSING_LAST, 0, int(CLOSING_FAR)));
+}
+
 // When another player has a bomb in hand again: now, or when the first of
 // its bombs goes off (a remote-control one when it likes).
 int bombInHand(const BOTPLAYER& o) {
@@ -332,8 +362,15 @@ const BOTPLAYER* playerOf(int nr) {
   return nullptr;
 }
 
-REACHRULES rulesFor(const BOTSTATE& b) {
+// The search rules every bot plays by this tick.
+REACHRULES baseRules() {
   REACHRULES r;
+  r.closingok = closingok;
+  return r;
+}
+
+REACHRULES rulesFor(const BOTSTATE& b) {
+  REACHRULES r = baseRules();
   r.margin = levels[b.level].margin;
   return r;
 }
@@ -363,8 +400,12 @@ void setPlan(BOTSTATE& b, const REACH& r, int state, int16_t kind, uint32_t hash
   b.dangerhash = hash;
 }
 
+// Safe on `cell` from t0 to t1 (BOT_NEVER: to stay there, which in sudden
+// death is a stay till a late enough falling wall).
 bool safeOver(const DANGERMAP& d, int cell, int t0, int t1, int margin) {
-  if (world.closingat[cell] < BOT_NEVER && t1 >= world.closingat[cell] - margin) return false;
+  if (const int closing = world.closingat[cell]; closing < BOT_NEVER) {
+    if (t1 >= BOT_NEVER ? closing - margin - 1 < closingok : t1 >= closing - margin) return false;
+  }
   if (d.from[cell] >= BOT_NEVER) return true;
   if (d.soft[cell]) return false;
   return t1 < d.from[cell] - margin || t0 > d.to[cell] + margin;
@@ -434,7 +475,7 @@ BOMBVALUE valueOfBomb(const DANGERMAP& d, int cell, int range, int me) {
 // Could the player at `p` get out of the way of the danger `d`, playing
 // perfectly? Counts the cells it could stay on for good (up to `enough`).
 int waysOut(const DANGERMAP& d, const OBJECT* p, int enough) {
-  REACHRULES rules;
+  REACHRULES rules = baseRules();
   rules.margin = 0;
   rules.horizon = 400;
   rules.maxsafe = int16_t(enough);
@@ -462,7 +503,7 @@ void dangerWithBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
 // reached in time. Leaves the escape search in `escape`; returns its state.
 int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DANGERMAP& out) {
   dangerWithBomb(b, me, cell, at, out);
-  REACHRULES rules;
+  REACHRULES rules = baseRules();
   rules.margin = levels[b.level].margin;
   rules.maxsafe = 12;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
@@ -473,7 +514,7 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
     const int s = escape.order[i];
     if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
     ++looked;
-    if (b.level == BOT_EASY || !pathContested(escape, s, b.nr)) return s;
+    if (b.level == BOT_EASY || endgame || !pathContested(escape, s, b.nr)) return s;
   }
   return -1;
 }
@@ -595,7 +636,7 @@ bool exposed(const BOTSTATE& b, int cell, int at) {
     v.ownernr = o.nr;
     v.remote = o.bombtype == BOMB_REMOTE;
     BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
-    REACHRULES rules;
+    REACHRULES rules = baseRules();
     rules.margin = levels[b.level].margin;
     rules.maxsafe = 1;
     BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
@@ -616,6 +657,59 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
     if (waysOut(trial, o.obj, 1) == 0) return true;
   }
   return false;
+}
+
+// How long the player of a search can stay in the round at best: the latest
+// end of a window it reaches (BOT_NEVER: for good).
+int survival(const REACH& r, const DANGERMAP& d, const REACHRULES& rules, int* state = nullptr) {
+  int best = -1;
+  for (int i = 0; i < r.nroforder; ++i) {
+    const int end = BOT_windowEnd(d, world, r.order[i], rules);
+    if (end > best) {
+      best = end;
+      if (state) *state = r.order[i];
+    }
+    if (best >= BOT_NEVER) break;
+  }
+  return best;
+}
+
+// Somebody caught this soon after another is caught makes the round a draw
+// (the first one's caught animation still runs).
+constexpr int DRAW_TICKS = 80;
+
+// The end of sudden death: everybody left is caught by the walls in the end,
+// the last few within a draw's time. A bomb here and now wins the round when
+// it leaves somebody less time than me by more than that, and shortens
+// theirs. Returns the state to flee to (in `escape`), or -1.
+int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d) {
+  if (!endgame || !levels[b.level].traps || me.bombsout >= me.maxbombs) return -1;
+  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell) || (world.cell[me.cell] & BCELL_BOMB)) return -1;
+  bool near = false;
+  for (int i = 0; i < world.nrofplayers && !near; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    const int dr = std::abs(botRow(o.cell) - botRow(me.cell)), dc = std::abs(botColumn(o.cell) - botColumn(me.cell));
+    near = o.nr != b.nr && dr + dc <= me.range + 3;
+  }
+  if (!near) return -1;
+  dangerWithBomb(b, me, me.cell, 0, trial);
+  const REACHRULES mine = rulesFor(b);
+  BOT_reachFrom(world, trial, me.cell, 0, mine, escape);
+  int flee = -1;
+  const int mytime = survival(escape, trial, mine, &flee);
+  if (flee < 0 || flee / BOT_WINDOWS == me.cell) return -1;
+  REACHRULES theirs = baseRules();
+  theirs.margin = 0;
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr) continue;
+    BOT_reach(world, trial, o.obj, theirs, other);
+    const int with = survival(other, trial, theirs);
+    if (with + DRAW_TICKS >= mytime) continue;
+    BOT_reach(world, d, o.obj, theirs, other);
+    if (with < survival(other, d, theirs)) return flee;
+  }
+  return -1;
 }
 
 // An easy bot now and then misjudges the fuses: it thinks the flames come
@@ -644,6 +738,12 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   rules.maxstates = int16_t(std::min<int>(BOT_STATES, lv.lookahead + 40));
   BOT_reach(world, d, obj, rules, reach);
 
+  if (const int flee = endgameBomb(b, obj, me, d); flee >= 0) {
+    setPlan(b, escape, flee, GOAL_ESCAPE, hash);
+    action |= INPUT_BOMB;
+    return;
+  }
+
   // Is where I stand safe for good?
   bool safehere = false;
   for (int win = 0; win < BOT_WINDOWS; ++win) {
@@ -669,9 +769,10 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
 
   const bool canlay = me.bombsout < me.maxbombs;
   // Hunting first: a bomb here and now that catches somebody in its reach.
-  if (canlay && lv.traps) {
+  const int traps = endgame && lv.traps ? std::max<int>(2, lv.traps) : lv.traps;
+  if (canlay && traps) {
     const BOMBVALUE here = valueOfBomb(d, me.cell, me.range, b.nr);
-    if (here.threats > 0 || lv.traps > 1) {
+    if (here.threats > 0 || traps > 1) {
       // Somebody in its reach: lay it, if I get away (they may not); with
       // nobody in reach, a hard bot lays it when it leaves somebody no way out.
       const int esc = layHere(b, obj, me);
@@ -704,7 +805,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     const BOTPLAYER& o = world.players[i];
     if (o.nr == b.nr) continue;
     int score = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
-    if (lv.traps > 1) {
+    if (lv.traps > 2) {
       if (d.from[o.cell] < BOT_NEVER) score -= 6;
       if (waysIn(o.cell) <= 1) score -= 4;
     }
@@ -721,13 +822,16 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     if (!BOT_staysSafe(d, world, s, rules)) continue;
     const int c = s / BOT_WINDOWS;
     const int a = reach.arrive[s];
-    const int liking = taste(b, c);
+    // The goal it had keeps a little more weight, so that two near-equal
+    // ones do not take turns.
+    const int liking = taste(b, c) + (c == b.goal ? 24 : 0);
     if (world.itemtype[c] && s % BOT_WINDOWS == 0)
       offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
     // Bomb spots among the nearest (the further ones are worth little).
     if (canlay && i < BOMBSPOTS && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
-      const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
+      const int value = endgame ? v.threats * (4 * lv.aggression)
+                                : v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
       offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
     }
     if (huntcell >= 0) {
@@ -761,7 +865,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   // A hard bot looks a move ahead: would a bomb of somebody near, laid where
   // they stand now, shut it in where it goes?
   auto shutIn = [&](int state) {
-    if (lv.traps < 2 || exposures >= 2) return false;
+    if (lv.traps < 3 || exposures >= 2) return false;
     ++exposures;
     return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
   };
@@ -922,6 +1026,8 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     b.lasty = player->y;
   }
   const LEVEL& lv = levels[level];
+  const BOTPLAYER* self = playerOf(nr);
+  closingok = self ? closingFor(*self, &endgame) : BOT_NEVER;
   const uint32_t hash = dangerKeyFor(nr);
   // The map is brought up to date only when something reads it.
   const DANGERMAP* map = nullptr;
