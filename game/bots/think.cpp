@@ -24,6 +24,7 @@ uint64_t BOT_decisions = 0;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
 uint64_t BOT_thinkpreempted = 0;
+uint64_t BOT_pushes = 0, BOT_bombs = 0, BOT_ignites = 0;
 
 namespace {
 
@@ -37,6 +38,12 @@ constexpr int16_t GOAL_ITEM = 2;
 constexpr int16_t GOAL_BOMB = 3;  // lay a bomb on arrival
 constexpr int16_t GOAL_HUNT = 4;  // walk towards the others
 constexpr int16_t GOAL_WAIT = 5;
+constexpr int16_t GOAL_PUSH = 6;  // push the bomb next to the goal on arrival
+
+// A bomb starts to slide after 11 ticks of pushing; a few more for the
+// steps into contact (3 pixels up or down).
+constexpr int16_t PUSH_TICKS = 15;
+constexpr int16_t PUSH_GIVEUP = 24;
 
 struct LEVEL {
   int16_t margin;       // ticks kept clear of flames
@@ -74,6 +81,11 @@ struct BOTSTATE {
   int16_t lastx, lasty, stuck;
   uint32_t idleuntil;         // no new plan before this bot tick
   uint8_t cornered;           // no way out was found: the plan only puts it off
+  // A push under way: the direction held against the bomb until it slides.
+  uint8_t pushdir;
+  const OBJECT* pushbomb;
+  uint32_t pushuntil;         // given up at this bot tick
+  uint8_t goaldir;            // GOAL_PUSH: the direction of the push
 };
 
 BOTSTATE bots[MAXPLAYERS];
@@ -712,6 +724,130 @@ int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const
   return -1;
 }
 
+
+// ---- Pushing ----------------------------------------------------------------------------
+
+constexpr uint8_t dirbit[4] = {DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT};
+
+// The neighbour of `cell` in direction `dir` (BOT_UP ...), -1 off the map.
+int neighbour(int cell, int dir) {
+  const int r = botRow(cell) + drow[dir], c = botColumn(cell) + dcol[dir];
+  if (r < 0 || r >= MAP_HEIGHT || c < 0 || c >= MAP_WIDTH) return -1;
+  return botCell(r, c);
+}
+
+// The bomb a push from `cell` in direction `dir` would set sliding: at rest
+// on the neighbour, where a bomb is laid (so that the pusher meets it), with
+// time left on its fuse. Its index, or -1.
+int pushableBomb(int cell, int dir) {
+  const int n = neighbour(cell, dir);
+  if (n < 0 || world.bombat[n] < 0) return -1;
+  const BOTBOMB& bb = world.bombs[world.bombat[n]];
+  const BOMBDATA* data = bombData(bb.obj);
+  if (!data || data->slidedir || (bb.obj->flags & OBJF_REMOVED)) return -1;
+  if (bb.obj->x != botCentreX(n) || bb.obj->y != botRow(n) * CELL_ROWS - 6) return -1;
+  if (bb.fuseat < PUSH_TICKS + 8) return -1;
+  return world.bombat[n];
+}
+
+// Where the bomb pushed that way goes off: it slides a pixel a tick from
+// when the push ends until something solid is ahead (players and items do
+// not stop it), or goes off on its way when its fuse runs out.
+int pushEnd(int bomb, int dir) {
+  const BOTBOMB& bb = world.bombs[bomb];
+  const int step = dir < 2 ? BOT_VSTEP : BOT_HSTEP;
+  const int moves = bb.fuseat >= BOT_NEVER ? 1000 : std::max(0, bb.fuseat - PUSH_TICKS);
+  int cell = bb.cell;
+  for (int k = 1; (k - 1) * step + step / 2 <= moves; ++k) {
+    const int n = neighbour(cell, dir);
+    if (n < 0 || (world.cell[n] & (BCELL_RAISED | BCELL_BLOCK | BCELL_BOMB | BCELL_CRUMBLE))) break;
+    cell = n;
+  }
+  return cell;
+}
+
+// The danger once the bomb has slid to `end`.
+void dangerWithPush(int viewer, int bomb, int end, DANGERMAP& out) {
+  BOTBOMB& bb = world.bombs[bomb];
+  const int16_t was = bb.cell;
+  const uint8_t flags = world.cell[was];
+  world.cell[was] &= uint8_t(~BCELL_BOMB);
+  world.bombat[was] = -1;
+  bb.cell = int16_t(end);
+  BOT_buildDanger(world, out, viewer, nullptr, 0);
+  bb.cell = was;
+  world.cell[was] = flags;
+  world.bombat[was] = int16_t(bomb);
+}
+
+// Would a push from `cell` in direction `dir` pay: somebody in the slid
+// bomb's reach who is not now, or (`trapping`) left with no way out, or
+// (`cornered`) a way out for me where I have none? And can I get away after?
+// Returns the state to flee to (in `escape`), or -1.
+DANGERMAP pushdanger;
+int pushPays(const BOTSTATE& b, int cell, int dir, const DANGERMAP& d, bool cornered) {
+  const int bomb = pushableBomb(cell, dir);
+  if (bomb < 0) return -1;
+  const BOTBOMB& bb = world.bombs[bomb];
+  // Somebody else's remote-control bomb may go off while I push it.
+  if (bb.remote && bb.ownernr != b.nr) return -1;
+  const int end = pushEnd(bomb, dir);
+  if (end == bb.cell) return -1;
+  const int margin = levels[b.level].margin;
+  bool pays = cornered;
+  if (!pays) {
+    const BOMBVALUE before = valueOfBomb(d, bb.cell, bb.range, b.nr);
+    const BOMBVALUE after = valueOfBomb(d, end, bb.range, b.nr);
+    pays = after.threats > before.threats;
+  }
+  // While I push I stand here.
+  if (!cornered && !safeOver(d, cell, 0, PUSH_TICKS + margin, margin)) return -1;
+  dangerWithPush(b.nr, bomb, end, pushdanger);
+  if (!pays && levels[b.level].traps > 2) {
+    for (int i = 0; i < world.nrofplayers && !pays; ++i) {
+      const BOTPLAYER& o = world.players[i];
+      if (o.nr == b.nr) continue;
+      const int dr = std::abs(botRow(o.cell) - botRow(end)), dc = std::abs(botColumn(o.cell) - botColumn(end));
+      if (dr + dc > bb.range + 3) continue;
+      pays = waysOut(pushdanger, o.obj, 1) == 0;
+    }
+  }
+  if (!pays) return -1;
+  REACHRULES rules = rulesFor(b);
+  rules.maxsafe = 12;
+  BOT_reachFrom(world, pushdanger, cell, PUSH_TICKS, rules, escape);
+  int looked = 0;
+  for (int i = 0; i < escape.nroforder && looked < 12; ++i) {
+    const int s = escape.order[i];
+    if (!BOT_staysSafe(pushdanger, world, s, rules)) continue;
+    ++looked;
+    if (endgame || cornered || !pathContested(escape, s, b.nr)) return s;
+  }
+  return -1;
+}
+
+// Start pushing the bomb next to `cell`: hold the direction until it slides,
+// then flee along the plan.
+void startPush(BOTSTATE& b, int cell, int dir, int flee, uint32_t hash) {
+  setPlan(b, escape, flee, GOAL_ESCAPE, hash);
+  b.pushdir = dirbit[dir];
+  b.pushbomb = world.bombs[pushableBomb(cell, dir)].obj;
+  b.pushuntil = bottick + PUSH_GIVEUP;
+}
+
+// A push from where I stand that pays, in any direction: its direction
+// (BOT_UP ...) and the state to flee to, or -1.
+int pushHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d, bool cornered, int& flee) {
+  if (!me.canpush || !levels[b.level].traps) return -1;
+  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell)) return -1;
+  for (int dir = 0; dir < 4; ++dir) {
+    if (pushableBomb(me.cell, dir) < 0) continue;
+    flee = pushPays(b, me.cell, dir, d, cornered);
+    if (flee >= 0) return dir;
+  }
+  return -1;
+}
+
 // An easy bot now and then misjudges the fuses: it thinks the flames come
 // later than they will.
 DANGERMAP misjudged;
@@ -743,6 +879,11 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     action |= INPUT_BOMB;
     return;
   }
+  int flee = -1;
+  if (const int dir = pushHere(b, obj, me, d, false, flee); dir >= 0) {
+    startPush(b, me.cell, dir, flee, hash);
+    return;
+  }
 
   // Is where I stand safe for good?
   bool safehere = false;
@@ -763,6 +904,11 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     loose.margin = 0;
     BOT_reach(world, trial, obj, loose, reach);
     if (planEscapeFrom(b, trial, d, hash, loose)) return;
+    // Shut in: a bomb pushed out of the way may open one.
+    if (const int dir = pushHere(b, obj, me, d, true, flee); dir >= 0) {
+      startPush(b, me.cell, dir, flee, hash);
+      return;
+    }
     planLeastBad(b, d, hash);
     return;
   }
@@ -786,14 +932,14 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
 
   // Goals: the cells that stay safe, earliest first.
   struct CAND {
-    int state, score, kind;
+    int state, score, kind, dir;
   };
   CAND cands[8];
   int ncands = 0;
-  auto offer = [&](int state, int score, int kind) {
+  auto offer = [&](int state, int score, int kind, int dir = 0) {
     if (score <= 0 || (ncands == 8 && cands[7].score >= score)) return;
     const int at = ncands < 8 ? ncands++ : 7;
-    cands[at] = {state, score, kind};
+    cands[at] = {state, score, kind, dir};
     for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
   };
 
@@ -819,9 +965,23 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   int wanderstate = -1, wanderscore = -(1 << 30);
   for (int i = 0; i < limit; ++i) {
     const int s = reach.order[i];
-    if (!BOT_staysSafe(d, world, s, rules)) continue;
     const int c = s / BOT_WINDOWS;
     const int a = reach.arrive[s];
+    // Pushing spots: next to a bomb that, pushed, would slide to where
+    // somebody is in its reach (time enough there to push, the full look
+    // on arrival).
+    if (me.canpush && lv.traps && i < BOMBSPOTS && s % BOT_WINDOWS == 0 &&
+        (d.from[c] >= BOT_NEVER || (!d.soft[c] && d.from[c] - a > PUSH_TICKS + 40)))
+      for (int dir = 0; dir < 4; ++dir) {
+        const int bomb = pushableBomb(c, dir);
+        if (bomb < 0 || world.bombs[bomb].fuseat < a + PUSH_TICKS + 16) continue;
+        if (world.bombs[bomb].remote && world.bombs[bomb].ownernr != b.nr) continue;
+        const int end = pushEnd(bomb, dir);
+        const int range = world.bombs[bomb].range;
+        const int gain = valueOfBomb(d, end, range, b.nr).threats - valueOfBomb(d, world.bombs[bomb].cell, range, b.nr).threats;
+        if (gain > 0) offer(s, gain * (2 * lv.aggression) * 128 / 2 / (a + 40), GOAL_PUSH, dir);
+      }
+    if (!BOT_staysSafe(d, world, s, rules)) continue;
     // The goal it had keeps a little more weight, so that two near-equal
     // ones do not take turns.
     const int liking = taste(b, c) + (c == b.goal ? 24 : 0);
@@ -887,6 +1047,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
       }
     }
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
+    b.goaldir = uint8_t(cd.dir);
     return;
   }
   if (wanderstate >= 0 && !shutIn(wanderstate)) {
@@ -1050,8 +1211,32 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       clearPlan(b);
     }
   }
-  bool replan = !action && (b.plann == 0 || atgoal) && bottick >= b.idleuntil;
-  if (!action && b.plann > 0 && hash != b.dangerhash) {
+  if (atgoal && b.goalkind == GOAL_PUSH) {
+    const BOTPLAYER* me = playerOf(nr);
+    int flee = me ? pushPays(b, me->cell, b.goaldir, danger(), false) : -1;
+    if (flee >= 0)
+      startPush(b, me->cell, b.goaldir, flee, hash);
+    else
+      clearPlan(b);
+  }
+  if (b.pushdir) {
+    // Pushing: on until the bomb slides, or the push is given up (it takes
+    // too long, or the danger changed under it).
+    const BOMBDATA* pushed = nullptr;
+    for (int i = 0; i < world.nrofbombs; ++i)
+      if (world.bombs[i].obj == b.pushbomb) pushed = bombData(b.pushbomb);
+    if (pushed && pushed->slidedir) {
+      ++BOT_pushes;
+      b.pushdir = 0;
+    } else if (!pushed || bottick >= b.pushuntil || (hash != b.dangerhash && !planHolds(b, danger(), lv.margin))) {
+      b.pushdir = 0;
+      clearPlan(b);
+    } else {
+      b.dangerhash = hash;
+    }
+  }
+  bool replan = !b.pushdir && !action && (b.plann == 0 || atgoal) && bottick >= b.idleuntil;
+  if (!action && !b.pushdir && b.plann > 0 && hash != b.dangerhash) {
     if (lv.reactmin > 0) {
       // An easy bot notices a change some ticks late.
       if (b.noticeat == 0)
@@ -1067,7 +1252,7 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       b.dangerhash = hash;
     }
   }
-  if (!action && !replan && b.plann > 0 && b.cellsdone >= lv.replancells && atCentre(player)) replan = true;
+  if (!action && !replan && !b.pushdir && b.plann > 0 && b.cellsdone >= lv.replancells && atCentre(player)) replan = true;
   if (b.stuck > 4) replan = true;
 
   if (replan) {
@@ -1081,8 +1266,12 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       if (shouldIgnite(b, player, *me)) action |= INPUT_IGNITE;
   }
 
-  uint8_t bits = steer(b, player);
-  if (bits && player->x == b.lastx && player->y == b.lasty)
+  // What it does, counted: a bomb laid only when one is in hand, as the
+  // world lays it.
+  if ((action & INPUT_BOMB) && self && self->bombsout < self->maxbombs) ++BOT_bombs;
+  if ((action & INPUT_IGNITE) && playerData(player)->remotefirst) ++BOT_ignites;
+  uint8_t bits = b.pushdir ? b.pushdir : steer(b, player);
+  if (bits && player->x == b.lastx && player->y == b.lasty && !b.pushdir)
     ++b.stuck;
   else
     b.stuck = 0;
