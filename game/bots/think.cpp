@@ -1092,6 +1092,9 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   for (int i = 0; i < world.nrofbombs; ++i)
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
+  // A sliding one goes off where it is, not where its slide ends: not yet.
+  for (int i = 0; i < world.nrofbombs; ++i)
+    if (world.bombs[i].remote && world.bombs[i].ownernr == b.nr && bombData(world.bombs[i].obj)->slidedir) return false;
   // Something to gain: somebody, a wall or a block in its reach, or (all my
   // bombs out, or it has lain long) the bomb itself back.
   const BOTBOMB& bb = world.bombs[idx];
