@@ -385,7 +385,7 @@ void netplayTick() {
   const bool pausedtick = LOCKSTEP_exchange();
   // What the world reads besides the players' bits, the same on every station.
   walkerinput = LOCKSTEP_walkerInput();
-  watchtrigger = LOCKSTEP_playerObject(0);
+  watchtrigger = LOCKSTEP_watchTrigger();
   if (netquit) {
     tickdone = 1;
     tickbusy = 0;

@@ -1,7 +1,10 @@
 #include "pc/envelope.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc::envelope {
@@ -127,11 +130,34 @@ void Window::take(uint64_t sequence) {
 
 bool splitHostPort(std::string_view text, std::string& host, uint16_t& port, std::string& why) {
   port = DEFAULTPORT;
-  host = std::string(text);
-  const size_t colon = text.rfind(':');
-  if (colon != std::string_view::npos) {
-    host = std::string(text.substr(0, colon));
-    const std::string_view digits = text.substr(colon + 1);
+  std::string_view name = text, digits;
+  bool hasport = false, six = false;
+  if (!text.empty() && text.front() == '[') {
+    // [IPv6] or [IPv6]:PORT
+    const size_t close = text.find(']');
+    if (close == std::string_view::npos) {
+      why = "has a '[' without its ']' (an IPv6 address is written [::1] or [::1]:17770)";
+      return false;
+    }
+    name = text.substr(1, close - 1);
+    six = true;
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') {
+        why = "must have a colon and a port after the ']' of an IPv6 address, or nothing";
+        return false;
+      }
+      digits = rest.substr(1);
+      hasport = true;
+    }
+  } else if (std::count(text.begin(), text.end(), ':') >= 2) {
+    six = true;  // a bare IPv6 address: no port can follow it
+  } else if (const size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    name = text.substr(0, colon);
+    digits = text.substr(colon + 1);
+    hasport = true;
+  }
+  if (hasport) {
     unsigned long n = 0;
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
         (n = std::stoul(std::string(digits))) < 1 || n > 65535) {
@@ -140,10 +166,27 @@ bool splitHostPort(std::string_view text, std::string& host, uint16_t& port, std
     }
     port = uint16_t(n);
   }
+  host = std::string(name);
+  if (six) {
+    // An IPv6 address, with the interface of a link-local one after a '%'.
+    const size_t percent = host.find('%');
+    const std::string address = host.substr(0, percent);
+    const std::string zone = percent == std::string::npos ? "" : host.substr(percent + 1);
+    in6_addr a{};
+    if (inet_pton(AF_INET6, address.c_str(), &a) != 1 || (percent != std::string::npos && zone.empty()) ||
+        zone.size() > 15 ||
+        zone.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") !=
+            std::string::npos) {
+      why = "\"" + host + "\" is no IPv6 address";
+      return false;
+    }
+    return true;
+  }
   if (host.empty() || host.size() > 253 ||
       host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
           std::string::npos) {
-    why = "the host must be a name or an IPv4 address (letters, digits, dots and dashes)";
+    why = "the host must be a name, an IPv4 address or an IPv6 address (letters, digits, dots and dashes; "
+          "an IPv6 address with a port in brackets: [::1]:17770)";
     return false;
   }
   return true;

@@ -133,7 +133,9 @@ struct Window {
   void take(uint64_t sequence);
 };
 
-// "host[:port]" into its parts; false with `why` when it is not one.
+// "host[:port]" into its parts; false with `why` when it is not one. The
+// host is a name, an IPv4 address, or an IPv6 address: bare (then without a
+// port) or in brackets, "[::1]" and "[::1]:17770"; `host` is without them.
 bool splitHostPort(std::string_view text, std::string& host, uint16_t& port, std::string& why);
 
 inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }

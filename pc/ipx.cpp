@@ -106,6 +106,10 @@ struct Source {
   uint8_t nonce[env::NONCESIZE];
 };
 
+// How the join at the relay came out.
+enum class JOIN : uint8_t { none, welcomed, refused, unanswered, failed };
+constexpr uint64_t JOIN_BOUND = 5000;  // ms without an answer
+
 struct Relay {
   bool on = false;
   bool hosting = false;  // this station runs the relay's core too
@@ -121,6 +125,19 @@ struct Relay {
   uint64_t lastsent = 0;   // host ms
   uint64_t lasthello = 0;  // host ms, while joining again
   bool joined = false;
+  bool joining = false;    // HELLO sent, nothing settled yet
+  uint64_t joinstart = 0;  // host ms
+  // While joining: each address of the relay's name that a socket reached,
+  // with its own cookie (fd is the one in use); once settled, fd alone.
+  struct Candidate {
+    int fd = -1;
+    uint8_t cookie[env::COOKIESIZE] = {};
+    uint64_t lasthello = 0;
+  };
+  Candidate candidates[4];
+  int candidatecount = 0;  // their sockets open
+  int active = 0;          // HELLO sent on the first this many
+  bool heard = false;      // one has answered: no further one is started
 };
 
 struct Driver {
@@ -137,6 +154,7 @@ struct Driver {
   Relay relay;
   uint64_t lastpump = 0;
   uint32_t sent = 0;  // datagrams sent, for FUSEBRAT_NET_DROP
+  JOIN join = JOIN::none;
 };
 Driver d;
 
@@ -306,7 +324,45 @@ bool relayAnswer(const env::Head& head, const uint8_t* body, std::string& why) {
   return false;
 }
 
-bool setUpRelay(const Settings& s) {
+// The candidates of the join (Relay::candidates): the one in use, and what
+// it holds kept for it.
+void useCandidate(int k) {
+  Relay& r = d.relay;
+  r.fd = r.candidates[k].fd;
+  std::memcpy(r.cookie, r.candidates[k].cookie, sizeof r.cookie);
+  r.lasthello = r.candidates[k].lasthello;
+}
+
+void keepCandidate(int k) {
+  Relay& r = d.relay;
+  std::memcpy(r.candidates[k].cookie, r.cookie, sizeof r.cookie);
+  r.candidates[k].lasthello = r.lasthello;
+}
+
+bool challenged(const Relay::Candidate& c) {
+  return std::any_of(std::begin(c.cookie), std::end(c.cookie), [](uint8_t b) { return b != 0; });
+}
+
+// The join settled on candidate `chosen` (-1: none): the others let go, one
+// that may have been let in saying goodbye first.
+void keepOnly(int chosen) {
+  Relay& r = d.relay;
+  for (int k = 0; k < r.candidatecount; ++k) {
+    if (k == chosen) continue;
+    useCandidate(k);
+    if (challenged(r.candidates[k])) relaySend(env::ENV_BYE, nullptr, 0, false);
+    close(r.candidates[k].fd);
+  }
+  if (chosen >= 0)
+    useCandidate(chosen);
+  else
+    r.fd = -1;
+  r.candidatecount = 0;
+}
+
+// The relay's socket and this run's nonce and key, and the join begun:
+// false when it cannot begin (said on standard error).
+bool beginRelay(const Settings& s) {
   Relay& r = d.relay;
   r.on = true;
   r.where = s.netrelay;
@@ -320,22 +376,43 @@ bool setUpRelay(const Settings& s) {
     complain("libsodium cannot start");
     return false;
   }
+  // Every address the name has (IPv6 and IPv4, in the order the resolver
+  // prefers), four at most: each that a socket connects to is a candidate.
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
   if (const int e = getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found) {
     complain("the relay's host \"" + host + "\" (FUSEBRAT_NET_RELAY) is not known: " + gai_strerror(e));
     return false;
   }
-  sockaddr_in to = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  int failure = 0;
+  r.candidatecount = r.active = 0;
+  r.heard = false;
+  for (const addrinfo* i = found; i && r.candidatecount < 4; i = i->ai_next) {
+    sockaddr_storage to{};
+    if (i->ai_family == AF_INET && i->ai_addrlen >= sizeof(sockaddr_in)) {
+      std::memcpy(&to, i->ai_addr, sizeof(sockaddr_in));
+      reinterpret_cast<sockaddr_in*>(&to)->sin_port = htons(port);
+    } else if (i->ai_family == AF_INET6 && i->ai_addrlen >= sizeof(sockaddr_in6)) {
+      std::memcpy(&to, i->ai_addr, sizeof(sockaddr_in6));
+      reinterpret_cast<sockaddr_in6*>(&to)->sin6_port = htons(port);
+    } else {
+      continue;
+    }
+    const int fd = socket(i->ai_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int buffer = 1 << 20;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), i->ai_addrlen) != 0) {
+      failure = errno;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    r.candidates[r.candidatecount++] = Relay::Candidate{fd, {}, 0};
+  }
   freeaddrinfo(found);
-  to.sin_port = htons(port);
-  r.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  const int buffer = 1 << 20;
-  if (r.fd < 0 || setsockopt(r.fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0 ||
-      connect(r.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(errno));
+  if (r.candidatecount == 0) {
+    complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(failure));
     return false;
   }
   std::memcpy(r.room, s.netroom.data(), std::min(s.netroom.size(), env::ROOMSIZE));
@@ -353,37 +430,92 @@ bool setUpRelay(const Settings& s) {
   clock_gettime(CLOCK_REALTIME, &now);
   r.sequence = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 
-  // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME; asked again
-  // every quarter second, for five seconds.
-  const uint64_t start = hostMs();
+  // Join: HELLO, CHALLENGE, HELLO with the cookie, WELCOME (stepJoin), on
+  // the first address; the next ones follow while none answers.
+  r.joining = true;
+  r.joinstart = hostMs();
+  useCandidate(0);
   sendHello();
-  while (hostMs() - start < 5000) {
-    pollfd p{r.fd, POLLIN, 0};
-    poll(&p, 1, r.hosting ? 5 : 50);
-    if (r.hosting) RELAY_receive(RELAY_now());
-    uint8_t in[env::MAXENVELOPE + 1];
-    for (ssize_t n; (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
-      env::Head head;
-      const uint8_t* body = nullptr;
-      if (!env::open(in, size_t(n), head, body)) continue;
-      if (relayAnswer(head, body, why)) {
-        if (!why.empty()) {
-          complain(why);
-          return false;
-        }
-        return true;
-      }
-    }
-    if (hostMs() - r.lasthello >= 250) sendHello();
-  }
-  complain("no answer from a relay at " + r.where +
-           " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
-  return false;
+  keepCandidate(0);
+  r.active = 1;
+  return true;
 }
 
-// The driver loads on first use: the station's sending socket and address.
-bool setUp() {
-  if (d.tried) return d.present;
+void settleJoin(JOIN how) {
+  d.relay.joining = false;
+  d.join = how;
+  d.present = how == JOIN::welcomed;
+}
+
+// The join, a step: the relay's answers taken, HELLO asked again every
+// quarter second; settled when welcomed or refused, or after five seconds
+// without an answer. A name with several addresses tries the next one a
+// second later while none has answered (its IPv6 address first, where the
+// relay may listen on IPv4 only); the first to settle the join is kept. The
+// relay run here takes its datagrams in pump (and in the wait of
+// setUpRelay).
+void stepJoin() {
+  Relay& r = d.relay;
+  if (!r.heard && r.active < r.candidatecount && hostMs() - r.joinstart >= uint64_t(r.active) * 1000) {
+    useCandidate(r.active);
+    sendHello();
+    keepCandidate(r.active);
+    ++r.active;
+  }
+  for (int k = 0; r.joining && k < r.active; ++k) {
+    useCandidate(k);
+    uint8_t in[env::MAXENVELOPE + 1];
+    for (ssize_t n; r.joining && (n = recv(r.fd, in, sizeof in, MSG_DONTWAIT)) >= 0;) {
+      env::Head head;
+      const uint8_t* body = nullptr;
+      std::string why;
+      if (!env::open(in, size_t(n), head, body)) continue;
+      const bool settled = relayAnswer(head, body, why);
+      keepCandidate(k);
+      r.heard = r.heard || challenged(r.candidates[k]);
+      if (!settled) continue;
+      if (!why.empty()) complain(why);
+      keepOnly(why.empty() ? k : -1);
+      settleJoin(why.empty() ? JOIN::welcomed : JOIN::refused);
+      return;
+    }
+    if (hostMs() - r.lasthello >= 250 && hostMs() - r.joinstart < JOIN_BOUND) sendHello();
+    keepCandidate(k);
+  }
+  if (hostMs() - r.joinstart >= JOIN_BOUND) {
+    complain("no answer from a relay at " + r.where +
+             " (FUSEBRAT_NET_RELAY): is fusebrat-relay running there, and its UDP port open to this machine?");
+    keepOnly(-1);
+    settleJoin(JOIN::unanswered);
+  } else if (r.active > 0) {
+    useCandidate(0);  // the one pump polls until the join is settled
+  }
+}
+
+// A join begun is waited for (the multiplex query: the program waits for its answer).
+void waitJoin() {
+  while (d.relay.joining) {
+    pollfd p[4];
+    const int n = std::max(1, d.relay.active);
+    for (int k = 0; k < n; ++k) p[k] = pollfd{d.relay.candidates[k].fd, POLLIN, 0};
+    poll(p, nfds_t(n), d.relay.hosting ? 5 : 50);
+    if (d.relay.hosting) RELAY_receive(RELAY_now());
+    stepJoin();
+  }
+}
+
+bool setUpRelay(const Settings& s, bool wait) {
+  if (!beginRelay(s)) {
+    settleJoin(JOIN::failed);
+    return false;
+  }
+  if (wait) waitJoin();
+  return d.present;
+}
+
+// The driver loads on first use: the station's sending socket and address;
+// through a relay, the join is only begun unless `wait`.
+bool load(bool wait) {
   d.tried = true;
   const Settings& s = machine::settings();
   if (!s.ipx) return false;
@@ -398,13 +530,9 @@ bool setUp() {
     d.relay.hosting = true;
     Settings joined = s;
     if (joined.netrelay.empty()) joined.netrelay = "127.0.0.1:" + std::to_string(s.nethost);
-    d.present = setUpRelay(joined);
-    return d.present;
+    return setUpRelay(joined, wait);
   }
-  if (!s.netrelay.empty()) {
-    d.present = setUpRelay(s);
-    return d.present;
-  }
+  if (!s.netrelay.empty()) return setUpRelay(s, wait);
   if (!s.netpassword.empty() || !s.netroom.empty()) {
     complain("a room and its password (FUSEBRAT_NET_ROOM, FUSEBRAT_NET_PASSWORD) are a relay's: name one in "
              "FUSEBRAT_NET_RELAY");
@@ -433,6 +561,12 @@ bool setUp() {
   node(d.self + 4, d.ip, d.sendport);
   d.present = true;
   return true;
+}
+
+bool setUp() {
+  if (!d.tried) return load(true);
+  waitJoin();  // begun without waiting (setUpNetwork), now waited for
+  return d.present;
 }
 
 uint16_t udpPort(uint16_t socketnr) {
@@ -727,13 +861,18 @@ void reset() {
   for (Socket& s : d.sockets)
     if (s.fd >= 0) close(s.fd);
   if (d.sendfd >= 0) close(d.sendfd);
-  if (d.relay.fd >= 0) close(d.relay.fd);
+  if (d.relay.candidatecount > 0) {
+    keepOnly(-1);  // a join still under way: every address it tries
+  } else if (d.relay.fd >= 0) {
+    close(d.relay.fd);
+  }
   if (d.relay.hosting) RELAY_close();
   d = Driver{};
   lastcomplaint.clear();
 }
 
 bool active() {
+  if (d.relay.joining) return true;
   for (const Socket& s : d.sockets)
     if (s.open) return true;
   return false;
@@ -791,6 +930,7 @@ void pump() {
     }
   }
   if (d.relay.on && d.relay.fd >= 0) {
+    if (d.relay.joining) return stepJoin();
     for (int guard = 0; guard < 4096; ++guard) {
       const ssize_t n = recv(d.relay.fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
       if (n < 0) break;
@@ -837,5 +977,15 @@ uint16_t sendPort() { return d.sendport; }
 }  // namespace ipx
 
 const char* networkProblem() { return lastcomplaint.c_str(); }
+
+NetworkSetUp setUpNetwork() {
+  if (!d.tried) load(false);
+  else if (d.relay.joining) stepJoin();
+  if (d.relay.joining) return NetworkSetUp::pending;
+  if (d.present) return NetworkSetUp::ready;
+  return d.join == JOIN::unanswered ? NetworkSetUp::unanswered : NetworkSetUp::failed;
+}
+
+void resetNetwork() { ipx::reset(); }
 
 }  // namespace pc

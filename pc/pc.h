@@ -52,6 +52,18 @@ bool windowed();
 // closing the window does not turn the failure into success).
 void setCloseCode(int code);
 
+// Ctrl+C, SIGTERM and SIGHUP end the program as closing its window does, at
+// the machine's next frame, with exit code 128 + the signal's number: what
+// the program finishes at its end (a recording) is finished. A second one
+// ends it at once. Without this call the signals keep their own action.
+void endOnSignals();
+
+// From now on a closed window (or a signal of endOnSignals) does not end the
+// program: closeRequested() says so once, and the program ends as it sees fit
+// (the map editor asks first about changes not saved).
+void holdClose();
+bool closeRequested();
+
 // ---- Ports ------------------------------------------------------------------
 
 // 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0
@@ -160,6 +172,17 @@ void int386(uint8_t number, REGS& regs);
 // standard error ("" when it said nothing since it last loaded): for a
 // program that shows it.
 const char* networkProblem();
+// The IPX driver loaded without waiting, for a program that keeps drawing
+// meanwhile (a relay's join takes up to five seconds): called once a frame
+// until it is no longer pending; the multiplex query then finds the driver
+// (ready) or not (failed, or unanswered: no relay answered in five seconds).
+// While the join waits the machine keeps host time, as with a socket open.
+enum class NetworkSetUp : uint8_t { pending, ready, failed, unanswered };
+NetworkSetUp setUpNetwork();
+// The driver as at the start: its sockets closed, the relay's room left and
+// a relay run here stopped; its next use loads it afresh, with the settings
+// of then.
+void resetNetwork();
 
 // DPMI, with host memory behind it.
 // 0100h: allocates `paragraphs` * 16 bytes of conventional memory. Returns

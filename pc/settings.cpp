@@ -75,6 +75,14 @@ const char* roomName(SettingValue& v) {
   return nullptr;
 }
 
+// A host address as the title menu takes it typed (HOST:PORT, or :PORT to host).
+const char* typedAddress(SettingValue& v) {
+  if (v.text.size() > 63) return "";
+  for (unsigned char c : v.text)
+    if (c < 0x20 || c == 0x7F) return "";
+  return nullptr;
+}
+
 using K = SettingKind;
 
 constexpr SettingRow rows[] = {
@@ -150,8 +158,9 @@ constexpr SettingRow rows[] = {
      nullptr, [](Settings& s, const SettingValue& v) { s.audioout = v.text; }},
     {"net_relay", "FUSEBRAT_NET_RELAY", K::text, nullptr, 0, 0, "",
      "HOST or HOST:PORT of a fusebrat-relay: the stations meet there rather than by broadcasts on this network "
-     "(port 17770 when none is named)",
-     "must be HOST or HOST:PORT (a name or an IPv4 address; a port from 1 to 65535)",
+     "(port 17770 when none is named; an IPv6 address with a port in brackets, [2001:db8::1]:17770)",
+     "must be HOST or HOST:PORT (a name, an IPv4 address or an IPv6 address, [::1]:PORT with a port; a port from "
+     "1 to 65535)",
      [](Settings& s, const SettingValue& v) { s.netrelay = v.text; }, relayAddress},
     {"net_host", "FUSEBRAT_NET_HOST", K::number, nullptr, 0, 65535, "0",
      "a UDP port: this station runs a relay on it itself (every address) and joins it; the others name this "
@@ -175,6 +184,16 @@ constexpr SettingRow rows[] = {
     {"last_start", nullptr, K::choice, "standard|boosted", 0, 0, "standard", "the title menu's last start"},
     {"last_dark", nullptr, K::flag, nullptr, 0, 0, "1", "the title menu's last dark rows (1 on)"},
     {"last_map", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last arena: a map file (empty: the built-in one)"},
+    // ... and of the last network game it started (never the password).
+    {"last_net", nullptr, K::choice, "lan|internet", 0, 0, "",
+     "the title menu's last network game: on this network (lan) or over the internet"},
+    {"last_net_players", nullptr, K::number, nullptr, 2, 4, "2", "the title menu's last players in all of a network game"},
+    {"last_net_here", nullptr, K::number, nullptr, 1, 2, "1", "the title menu's last players here of a network game"},
+    {"last_net_address", nullptr, K::text, nullptr, 0, 0, "",
+     "the title menu's last host address, as typed (HOST:PORT, or :PORT to host)",
+     "must be at most 63 bytes without control characters", nullptr, typedAddress},
+    {"last_net_room", nullptr, K::text, nullptr, 0, 0, "", "the title menu's last room at the host",
+     "must be a name of at most 32 bytes without control characters", nullptr, roomName},
     {"bot_stats", "FUSEBRAT_BOT_STATS", K::text, nullptr, 0, 0, "",
      "fusebrat: a file it writes, at its end, how long its computer players thought (for ./dev bots)"},
     {"net_port", "FUSEBRAT_NET_PORT", K::number, nullptr, 1024, 65535, "17770",

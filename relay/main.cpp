@@ -17,7 +17,9 @@ void usage(FILE* to) {
       "It needs one UDP port that the stations can reach (forward it in a router).\n"
       "\n"
       "  -p, --port=PORT      the UDP port to listen on (default 17770)\n"
-      "  -b, --bind=ADDRESS   listen on this IPv4 address only (default: all)\n"
+      "  -b, --bind=ADDRESS   listen on this address only: an IPv4 one (0.0.0.0: every IPv4\n"
+      "                       address) or an IPv6 one (::, every IPv6 address); default: every\n"
+      "                       address of both\n"
       "  -q, --quiet          print nothing about stations joining and leaving\n"
       "  -h, --help           print this help and exit\n"
       "  -V, --version        print the version and exit\n"
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!relayquiet) {
-    std::printf("fusebrat-relay: listening on UDP %s:%u\n", bind.empty() ? "0.0.0.0" : bind.c_str(), RELAY_port());
+    std::printf("fusebrat-relay: listening on UDP %s\n", RELAY_where().c_str());
     std::fflush(stdout);
   }
   const int code = RELAY_run();

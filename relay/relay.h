@@ -22,21 +22,45 @@ constexpr uint64_t RELAY_EXPIRY = 15000;  // ms
 constexpr uint32_t RELAY_RATE = 500;      // datagrams a second one member may send
 constexpr uint32_t RELAY_BURST = 250;
 
-// Where the relay's datagrams go (sendto on its socket; the test relay puts
-// a bad link in between). Addresses and ports in host order.
-using RELAYOUTPUT = void (*)(const uint8_t* data, size_t size, uint32_t ip, uint16_t port);
+// A station's UDP address as the relay keeps it: an IPv6 address (an IPv4
+// one mapped into it, ::ffff:a.b.c.d, as a dual-stack socket reports it) and
+// the port in host order.
+struct RELAYPEER {
+  uint8_t ip[16];
+  uint16_t port;
+  uint32_t scope;  // of a link-local IPv6 address: its interface; else 0
+};
+// The peer of an IPv4 address (host order).
+RELAYPEER RELAY_ipv4(uint32_t ip, uint16_t port);
+// Its IPv4 address (host order) when it is one.
+bool RELAY_isIpv4(const RELAYPEER& peer, uint32_t& ip);
+// "1.2.3.4:5" or "[2001:db8::1]:5".
+std::string RELAY_shown(const RELAYPEER& peer);
+
+// Where the relay's datagrams go (RELAY_sendTo, on its socket; the test
+// relay puts a bad link in between).
+using RELAYOUTPUT = void (*)(const uint8_t* data, size_t size, const RELAYPEER& to);
 extern RELAYOUTPUT relayoutput;
 // Lines about joins and leaves go to standard output unless quiet.
 extern bool relayquiet;
 
-// Opens the UDP socket on `bind` (an IPv4 address, "" for all) and `port`
-// (0: any free one); false with the reason.
+// Opens the UDP socket on `bind` and `port` (0: any free one); false with
+// the reason. `bind` "": every address, IPv6 and IPv4 on one socket (IPv4
+// alone on a machine without IPv6); an IPv4 address (0.0.0.0: every IPv4
+// one); an IPv6 address, bare or in brackets (::, every IPv6 one): IPv6 only.
 bool RELAY_open(const std::string& bind, uint16_t port, std::string& why);
+// Closes the socket and forgets every member and room, as before RELAY_open
+// (a relay run inside a station stops with the station's game).
 void RELAY_close();
 int RELAY_socket();
 uint16_t RELAY_port();
-// One datagram that came from ip:port, at `now` (ms of a steady clock).
-void RELAY_datagram(const uint8_t* data, size_t size, uint32_t ip, uint16_t port, uint64_t now);
+// What it listens on, for its first line: "[::]:17770 (every IPv6 and IPv4
+// address)", "0.0.0.0:17770", "[::1]:4000" ...
+std::string RELAY_where();
+// A datagram out on the relay's socket.
+void RELAY_sendTo(const uint8_t* data, size_t size, const RELAYPEER& to);
+// One datagram that came from `from`, at `now` (ms of a steady clock).
+void RELAY_datagram(const uint8_t* data, size_t size, const RELAYPEER& from, uint64_t now);
 // Reads what has arrived on the socket (at most `most` datagrams).
 void RELAY_receive(uint64_t now, int most = 1024);
 // Lets go of members silent for RELAY_EXPIRY.

@@ -19,7 +19,7 @@ namespace env = pc::envelope;
 
 namespace {
 size_t sent = 0;
-void count(const uint8_t*, size_t size, uint32_t, uint16_t) { sent += size; }
+void count(const uint8_t*, size_t size, const RELAYPEER&) { sent += size; }
 
 bool setUp() {
   std::string why;
@@ -54,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       datagram.assign(bytes, bytes + length);
     }
-    RELAY_datagram(datagram.data(), datagram.size(), 0x7F000001 + (sender & 3), uint16_t(40000 + (sender >> 2 & 3)),
-                   now);
+    // Senders of both families: IPv4 ones and IPv6 ones.
+    RELAYPEER from = RELAY_ipv4(0x7F000001 + (sender & 3), uint16_t(40000 + (sender >> 2 & 3)));
+    if (sender & 0x10) from.ip[0] = 0x20;
+    RELAY_datagram(datagram.data(), datagram.size(), from, now);
     env::Head head;
     const uint8_t* body = nullptr;
     if (env::open(datagram.data(), datagram.size(), head, body)) {

@@ -202,9 +202,10 @@ void playMenuMatch(const FUSEBRATCOMMAND& cmd) {
 }
 
 // The network match the menu has connected: the agreement, the master's
-// match, its results; then the program ends, as after fusebrat --net (the
-// network keeps its state for one game a run). Back to the menu, with the
-// reason, when the stations do not agree.
+// match, its results, and back to the menu (the network let go, every
+// network module as at the start), as after a match at this machine; so
+// also when the stations do not agree or the game cannot go on (a station
+// left, out of sync), with the reason.
 void playNetworkMatch() {
   // The local players as the menu offered them to the others.
   MATCHOPTIONS local = MATCH_defaultOptions();
@@ -212,10 +213,12 @@ void playNetworkMatch() {
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i)
     local.slots[i] = MATCHSLOT{uint8_t(i == 0 ? SLOT_KEYS1 : i == 1 && numlocal == 2 ? SLOT_KEYS2 : SLOT_OFF), BOT_NORMAL};
   usePadsOf(local);
+  netreturn = 1;
   if (const int16_t r = MULTI_agree()) {
     MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
                     : r == MULTI_SILENT ? "a station stopped answering"
-                                        : "the network game did not come about");
+                                        : "the network game did not come about",
+                    true);
     return;
   }
   // The play screen's arena is this station's offer: the first station
@@ -233,17 +236,21 @@ void playNetworkMatch() {
     }
   }
   if (const int16_t r = MULTI_shareMap()) {
+    MAP_reset();
     MENU_endNetwork(r == MULTI_REFUSED  ? "a station cannot take the map"
                     : r == MULTI_SILENT ? "the map did not reach every station"
-                                        : "the network game did not come about");
+                                        : "the network game did not come about",
+                    true);
     return;
   }
   netplay = 1;
   stormoverdarkrows = 1;
   if (!MATCH_takeNetwork(local)) {
     pc::printf("fusebrat: the master station sent match options this fusebrat cannot read\n");
-    shutDown();
-    endProgram(1);
+    pc::flush();
+    MAP_reset();
+    MENU_endNetwork("the master's options are not this fusebrat's", true);
+    return;
   }
   darkmode = matchoptions.dark;
   if (numlocal > 1) viewplayers = MATCH_viewBox;
@@ -251,23 +258,20 @@ void playNetworkMatch() {
   pc::flush();
   RANDOM_seed(matchoptions.seed);
   MATCH_begin();
-  resultsfoot = "enter or escape ends";
   startGame();
   SOUND_startMusic(TUNE_MATCH);
   MATCH_go();
   frameLoop();
   SOUND_stopMusic();
   LOCKSTEP_finish();
-  framesbefore += nrofframes;
-  overrunsbefore += nrofoverruns;
-  shutDown();
-  freeAllObjects();
-  setTextMode();
-  nrofframes = framesbefore;
-  nrofoverruns = overrunsbefore;
-  printStatistics();
+  KEY_installHandler();  // LOCKSTEP_finish gave the keyboard to the BIOS
+  printNetworkStatistics();
   pc::flush();
-  pc::exit(0);
+  const std::string why = netended;
+  endGame();
+  viewplayers = nullptr;
+  MAP_reset();
+  MENU_endNetwork(why.empty() ? "the network game is over" : why, !why.empty());
 }
 
 // The help viewer in text mode, with the BIOS's keyboard, and back.
@@ -285,6 +289,9 @@ void showHelp() {
   MENU_init(cmd.options);
   resultsfoot = "enter or escape - back to the menu";
   for (;;) {
+    // A network match offers a seed of its own unless one was given (a
+    // match at this machine takes its own in playMenuMatch).
+    if (!cmd.seedgiven) menuchoices.options.seed = seedFromClock();
     switch (showMenu()) {
       case MENU_PLAY: playMenuMatch(cmd); break;
       case MENU_HELP: showHelp(); break;
@@ -351,6 +358,8 @@ int main(int argc, char** argv) {
   usePadsOf(cmd.options);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
+  // Ctrl+C ends a match as closing the window does: its recording is whole.
+  pc::endOnSignals();
   if (cmd.menu) {
     setTextMode();
     printBanner();

@@ -44,6 +44,7 @@ namespace {
 struct SLOTPLAYER {
   uint8_t present;
   int16_t playernr, control, keyset;
+  uint8_t left;  // its station left the network game: out for the rest of the match
 };
 SLOTPLAYER slotplayer[MATCH_MAXSLOTS];
 
@@ -117,7 +118,7 @@ void makePlayers() {
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
     matchplayer[i] = nullptr;
     const SLOTPLAYER& s = slotplayer[i];
-    if (!s.present) continue;
+    if (!s.present || s.left) continue;
     const MAPPOS start = MAP_current().players[s.playernr];
     const int16_t n = addPlayer(start.x, start.y, &images[0], s.playernr, s.control, s.keyset);
     OBJECT* obj = &objects[n];
@@ -205,11 +206,10 @@ void printLine(const char* text) {
 
 void catchPlayer(OBJECT* p, const char* by) {
   PLAYERDATA* d = playerData(p);
-  d->caught = 1;
   char line[96];
   std::snprintf(line, sizeof line, "player %d caught by %s", d->playernr + 1, by);
+  losePlayer(p);
   printLine(line);
-  setAnimation(p, caughtanim, 1);
   HAPPEN_tell(HAPPEN_CAUGHT);
 }
 
@@ -483,9 +483,9 @@ void MATCH_createPlayers(bool announce) {
   int16_t count = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
     const uint8_t kind = i < matchoptions.nrofslots ? matchoptions.slots[i].kind : uint8_t(SLOT_OFF);
-    slotplayer[i] = SLOTPLAYER{0, i, PLAYER_LOCAL, -1};
+    slotplayer[i] = SLOTPLAYER{0, i, PLAYER_LOCAL, -1, 0};
     if (kind == SLOT_OFF) continue;
-    slotplayer[i] = SLOTPLAYER{1, i, PLAYER_LOCAL, MATCH_controlSetOf(kind)};
+    slotplayer[i] = SLOTPLAYER{1, i, PLAYER_LOCAL, MATCH_controlSetOf(kind), 0};
     ++count;
   }
   numplayers = count;
@@ -523,7 +523,7 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
   int16_t k = 0;
   matchoptions.nrofslots = 0;
   for (int16_t i = 0; i < MATCH_MAXSLOTS; ++i) {
-    slotplayer[i] = SLOTPLAYER{0, i, PLAYER_REMOTE, -1};
+    slotplayer[i] = SLOTPLAYER{0, i, PLAYER_REMOTE, -1, 0};
     matchoptions.slots[i] = MATCHSLOT{SLOT_OFF, BOT_NORMAL};
     matchplayer[i] = nullptr;  // an earlier game of the run (the menu's) may have left its players here
   }
@@ -533,7 +533,7 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
     const PLAYERDATA* p = playerData(&o);
     if (p->playernr < 0 || p->playernr >= MATCH_MAXSLOTS) continue;
     const int16_t i = p->playernr;
-    slotplayer[i] = SLOTPLAYER{1, i, p->control, p->keyset};
+    slotplayer[i] = SLOTPLAYER{1, i, p->control, p->keyset, 0};
     if (p->control == PLAYER_LOCAL) {
       matchoptions.slots[i] = k < nlocal ? localslots[k] : MATCHSLOT{SLOT_KEYS1, BOT_NORMAL};
       slotplayer[i].keyset = MATCH_controlSetOf(matchoptions.slots[i].kind);
@@ -562,8 +562,11 @@ void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local) {
 }
 
 void MATCH_playerLeft(int16_t playernr) {
+  if (playernr >= 0 && playernr < MATCH_MAXSLOTS) slotplayer[playernr].left = 1;  // not made again next round
   OBJECT* p = LOCKSTEP_playerObject(playernr);
-  if (matchphase == PHASE_PLAYING && inPlay(p)) catchPlayer(p, "leaving the game");
+  if (matchphase != PHASE_PLAYING || !inPlay(p)) return;
+  catchPlayer(p, "leaving the game");
+  setOffRemoteBombs(p);
 }
 
 void MATCH_begin() {

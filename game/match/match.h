@@ -53,7 +53,8 @@ void MATCH_createPlayers(bool announce = true);
 void MATCH_takeNetworkPlayers(const MATCHOPTIONS& local);
 // A network station left the game (its players have no input from this
 // tick on): its player `playernr` is caught, as by a flame, on every station
-// at the same tick.
+// at the same tick, its remote-control bombs go off, and it is not made
+// again in the rounds that follow.
 void MATCH_playerLeft(int16_t playernr);
 // Once the players exist, before the arena is drawn: the arena is kept as it
 // is for the rounds to come; round 1 begins.

@@ -15,6 +15,7 @@
 #include "game/net/agree.h"
 #include "game/net/connect.h"
 #include "game/net/ipx.h"
+#include "game/net/reset.h"
 #include "game/platform/keyboard.h"
 #include "game/sound/sound.h"
 #include "game/world/happen.h"
@@ -109,6 +110,9 @@ struct MENUSTATE {
   // 3 to 5 connected (the screen with every station found stays up for a
   // few frames, so that it reaches the display before the menu is left).
   uint8_t connectstage = 0;
+  bool hosting = false;       // the relay runs here (host it here)
+  uint64_t connectsince = 0;  // the frame the connection began
+  std::string saveproblem;    // the network's choices could not be saved: why
   // The frame the window last changed size (scale, scaling, full screen):
   // the pointer then stands elsewhere on the picture without having moved.
   uint64_t windowchanged = 0;
@@ -389,14 +393,40 @@ MATCHOPTIONS networkPlayers() {
   return o;
 }
 
-// The network let go, the network screen back with `why`.
+// The network let go (every network module as at the start), the network
+// screen back with `why`.
 void stopConnecting(const std::string& why, bool bad) {
-  MULTI_shutDown();
-  IPX_reset();
-  MULTI_resetConnection();
+  MULTI_resetNetwork();
   st.connectstage = 0;
   go(menuchoices.netinternet ? SCR_INTERNET : SCR_NETWORK);
-  tell(why, bad);
+  // A settings file that took no choices is said unless something went wrong.
+  if (!bad && !st.saveproblem.empty()) tell(st.saveproblem, true);
+  else tell(why, bad);
+  st.saveproblem.clear();
+}
+
+// While the host's answer is awaited: its address, and a dot more every second.
+std::string joiningText() {
+  const uint64_t seconds = (pc::frames() - st.connectsince) / 70;
+  return "joining " + std::string(menuchoices.netaddress) + " " + std::string(size_t(seconds % 5 + 1), '.');
+}
+
+// The network game's choices into the settings file (last_net ...), so that
+// the next start offers them again; never the password. A file that cannot
+// be written is said when the network screen is back.
+void rememberNetwork() {
+  const std::vector<pc::SettingChange> changes = {
+      {"last_net", menuchoices.netinternet ? "internet" : "lan"},
+      {"last_net_players", std::to_string(menuchoices.netplayers)},
+      {"last_net_here", std::to_string(menuchoices.nethere)},
+      {"last_net_address", menuchoices.netaddress},
+      {"last_net_room", menuchoices.netroom},
+  };
+  std::string error;
+  if (!pc::saveSettings(changes, error)) {
+    std::fprintf(stderr, "fusebrat: %s (the choices hold until fusebrat ends)\n", error.c_str());
+    st.saveproblem = error + " (kept for this run)";
+  }
 }
 
 // Host (through a relay run here), join the relay at the address, or, on
@@ -415,8 +445,12 @@ void startConnecting(bool host) {
     return;
   }
   if (internet && host) {
-    // The host listens on the address's port, the one the others name.
-    if (const size_t colon = address.rfind(':'); colon != std::string::npos) {
+    // The host listens on the address's port, the one the others name (a
+    // bare IPv6 address has none; in brackets, it follows "]:").
+    const size_t colon = address.rfind(':');
+    const bool bareipv6 = address[0] != '[' && std::count(address.begin(), address.end(), ':') >= 2;
+    const bool bracketed = address[0] == '[' && colon != std::string::npos && colon > address.rfind(']');
+    if (colon != std::string::npos && !bareipv6 && (address[0] != '[' || bracketed)) {
       const std::string digits = address.substr(colon + 1);
       char* end = nullptr;
       const long n = std::strtol(digits.c_str(), &end, 10);
@@ -439,14 +473,17 @@ void startConnecting(bool host) {
     tell(error, true);
     return;
   }
+  rememberNetwork();
   const MATCHOPTIONS here = networkPlayers();
   MATCH_prepareNetwork(menuchoices.netplayers, here, here);
   go(SCR_CONNECTING);
   st.cursor[SCR_CONNECTING] = int16_t(std::size(connectingrows) - 1);
   st.connectstage = 1;
+  st.hosting = internet && host;
+  st.connectsince = pc::frames();
   tell(!internet ? "looking for the others on this network"
        : host    ? "hosting on udp port " + std::to_string(port)
-                 : "joining " + address,
+                 : joiningText(),
        false);
 }
 
@@ -674,6 +711,19 @@ MENUEXIT connectingFrame() {
     return MENU_STAY;
   }
   if (st.connectstage == 1) {
+    // The driver first. A relay's join is waited for here, a frame at a
+    // time, while the menu draws (Escape gives up).
+    const pc::NetworkSetUp setup = pc::setUpNetwork();
+    if (setup == pc::NetworkSetUp::pending) {
+      if (menuchoices.netinternet && !st.hosting) tell(joiningText(), false);
+      return MENU_STAY;
+    }
+    if (setup == pc::NetworkSetUp::unanswered) {
+      stopConnecting(st.hosting ? "the relay run here did not answer"
+                                : "nobody answered at " + std::string(menuchoices.netaddress),
+                     true);
+      return MENU_STAY;
+    }
     st.connectstage = 2;
     int16_t r = MULTI_init(menuchoices.netplayers, menuchoices.nethere);
     if (r == 0) r = MULTI_beginConnect(menuchoices.netplayers, menuchoices.nethere);
@@ -704,6 +754,15 @@ void readRemembered(const MATCHOPTIONS& fallback) {
   std::snprintf(menuchoices.netpassword, sizeof menuchoices.netpassword, "%s",
                 pc::settingText("net_password"));
   menuchoices.netinternet = menuchoices.netaddress[0] || pc::settingNumber("net_host") ? 1 : 0;
+  // The last network game started from the menu, when there was one (its
+  // password is never kept: only the settings file's own).
+  if (pc::settingText("last_net")[0]) {
+    menuchoices.netinternet = pc::settingNumber("last_net") == 1 ? 1 : 0;
+    menuchoices.netplayers = int16_t(pc::settingNumber("last_net_players"));
+    menuchoices.nethere = int16_t(pc::settingNumber("last_net_here"));
+    std::snprintf(menuchoices.netaddress, sizeof menuchoices.netaddress, "%s", pc::settingText("last_net_address"));
+    std::snprintf(menuchoices.netroom, sizeof menuchoices.netroom, "%s", pc::settingText("last_net_room"));
+  }
   MATCHOPTIONS o = fallback;
   const std::string players = pc::settingText("last_players");
   if (!players.empty()) {
@@ -834,7 +893,7 @@ MENUEXIT MENU_frame() {
 
 void MENU_tell(const std::string& text) { tell(text, true); }
 
-void MENU_endNetwork(const std::string& why) { stopConnecting(why, true); }
+void MENU_endNetwork(const std::string& why, bool bad) { stopConnecting(why, bad); }
 
 int16_t MENU_mapCount() { return int16_t(maps.size()); }
 const char* MENU_mapFile(int16_t i) { return maps[size_t(i)].file.c_str(); }

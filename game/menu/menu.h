@@ -57,10 +57,11 @@ const char* MENU_mapName(int16_t i);
 // the next start offers them again. False with why (the file cannot be
 // written: the menu says so, and the choices hold for this run).
 bool MENU_rememberChoices(std::string& error);
-// A network game that did not come about after the connection (the
-// stations did not agree): the network is let go and the network screen
-// is back with `why` at its foot.
-void MENU_endNetwork(const std::string& why);
+// A network game over after the connection (played, or the stations did
+// not agree): the network is let go (every network module as at the start)
+// and the network screen is back, its cursor where it was, with `why` at
+// its foot (in red when `bad`).
+void MENU_endNetwork(const std::string& why, bool bad);
 // A line the menu shows at its foot until the next choice (a settings file
 // that cannot be written, a map that cannot be read).
 void MENU_tell(const std::string& text);

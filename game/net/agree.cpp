@@ -167,6 +167,15 @@ void sendNodeInfo() {
 
 }  // namespace
 
+// A variable added above gets its start value here too.
+void MULTI_resetAgreement() {
+  netprogram = "game";
+  std::memset(netrules, 0, sizeof netrules);
+  netrulesname = nullptr;
+  netroundtrip = 0;
+  std::memset(peers, 0, sizeof peers);
+}
+
 uint16_t MULTI_delayFor(uint32_t roundtripms, bool lossy) {
   // Half the round trip is the slowest one way trip; it must arrive within
   // the delay. Beyond a LAN's (half a tick), or where packets are lost, so

@@ -32,6 +32,9 @@ extern const char* (*netrulesname)(const uint8_t* rules);
 // longest, unless one stands more than a frame above the rest: a hiccup).
 extern uint32_t netroundtrip;
 
+// The variables above and the agreement's own as the program starts with them.
+void MULTI_resetAgreement();
+
 // 0 once every station agrees (lockstepdelay is then the master's), else
 // MULTI_REFUSED, MULTI_SILENT or MULTI_ABORTED after its message.
 int16_t MULTI_agree();

@@ -21,9 +21,16 @@ static_assert(sizeof(NODEINFO) + MULTI_AGREEMENTSIZE <= IPX_PAYLOADSIZE, "the ag
 uint8_t multiagreement[MULTI_MAXNODES][MULTI_AGREEMENTSIZE];
 int16_t multiagreementsize = 0;
 
+namespace {
+int16_t dotcount = 0;  // dots since the last line
+}  // namespace
+
 // A variable added above gets its start value here too.
 void MULTI_resetConnection() {
   MULTI_clearNodes();
+  std::memset(multiagreement, 0, sizeof multiagreement);
+  multiagreementsize = 0;
+  dotcount = 0;
   std::memset(nodeinfo, 0, sizeof nodeinfo);
   multiconnected = 0;
   nrofnodes = 0;
@@ -37,8 +44,6 @@ constexpr uint16_t INPUT_STATUS = 0x3DA;
 constexpr uint8_t STATUS_RETRACE = 0x08;
 constexpr int DOTPASSES = 70;  // a dot every 72nd pass: about once a second at 70 Hz
 constexpr int MAXDOTS = 5;
-
-int16_t dotcount = 0;  // dots since the last line
 
 // What a station can send: 0 to 2 players of its own (more are refused before
 // its first broadcast) and at most four found (it stops on a fifth before

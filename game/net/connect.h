@@ -62,6 +62,8 @@ void MULTI_assignNodes();
 // message. Escape is the caller's.
 constexpr int16_t MULTI_PENDING = -1;
 int16_t MULTI_beginConnect(int16_t total, int16_t local);
+// The passes' own state as the program starts with it.
+void MULTI_resetConnectPasses();
 int16_t MULTI_connectPass();
 int16_t MULTI_isRemote(int16_t player);
 // Index of the first of all four entries equal to `address`, or -1.

@@ -10,7 +10,8 @@
 //     - the walker's keys M and K (either station's);
 //     - Escape, which ends the game at one tick on every station.
 //   made the same on every station: the watch bombs' trigger, player 1's
-//     place, is the master's first player's (the tick hands it down);
+//     place, is the master's first player's (the tick hands it down), the
+//     next station's once the master has left;
 //   made a function of the ticks played: the tick counter nrofframes, which
 //     seeds the random generator for each crumbled wall, counts played ticks
 //     only; the lights' draw order in the tick's sort (netlights) follows
@@ -25,6 +26,7 @@
 #include "game/net/lockstep.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -59,6 +61,8 @@ uint32_t netwaits = 0;
 uint16_t lockstepdelay = LOCKSTEP_DELAY;
 uint32_t netpaceframes = 0, netpaceticks = 0, netlongestwait = 0;
 volatile uint8_t netpaused = 0;
+uint8_t netreturn = 0;
+char netended[80] = "";
 
 namespace {
 
@@ -176,36 +180,66 @@ void tellParted() {
   }
 }
 
-[[noreturn]] void outOfSync(int16_t station, uint32_t tick) {
-  setTextMode();
-  pc::printf("MULTI_lockstep(): out of sync at tick %u: ", unsigned(tick));
-  printAddress(station);
-  pc::printf(" has another state than this station.\n");
+// The start of the line that says why the game cannot go on: in text mode,
+// unless the game ends here and the program goes on (netreturn).
+void sayEnd() {
+  if (!netreturn) setTextMode();
+  pc::printf("MULTI_lockstep(): ");
+}
+
+// The game over: the program ends; with netreturn, the game ends here as an
+// Escape ends it (the packets go on saying this station's last checksum, and
+// that it ended), `why` kept for the program.
+void endAfterSaying(const char* why) {
+  if (netreturn) {
+    pc::flush();
+    std::snprintf(netended, sizeof netended, "%s", why);
+    netquit = 1;
+    netpaused = 0;
+    return;
+  }
   TIMER_shutDown();
   KEY_restoreHandler();
-  tellParted();
   endProgram(1);
 }
 
-[[noreturn]] void aloneAfter(int16_t station, uint32_t tick) {
-  setTextMode();
-  pc::printf("MULTI_lockstep(): ");
+void outOfSync(int16_t station, uint32_t tick) {
+  if (netended[0]) return;  // said once
+  sayEnd();
+  pc::printf("out of sync at tick %u: ", unsigned(tick));
+  printAddress(station);
+  pc::printf(" has another state than this station.\n");
+  if (!netreturn) {
+    TIMER_shutDown();
+    KEY_restoreHandler();
+    tellParted();
+    endProgram(1);
+  }
+  char why[80];
+  std::snprintf(why, sizeof why, "out of sync with station %d at tick %u", station + 1, unsigned(tick));
+  endAfterSaying(why);
+}
+
+void aloneAfter(int16_t station, uint32_t tick) {
+  if (netended[0]) return;
+  sayEnd();
   printAddress(station);
   pc::printf(" left at tick %u: nothing heard from it for 5 seconds, and no other station is left; the game ends.\n",
              unsigned(tick));
-  TIMER_shutDown();
-  KEY_restoreHandler();
-  endProgram(1);
+  char why[80];
+  std::snprintf(why, sizeof why, "station %d left: nobody else is here", station + 1);
+  endAfterSaying(why);
 }
 
-[[noreturn]] void silent(int16_t station) {
-  setTextMode();
-  pc::printf("MULTI_lockstep(): nothing heard from ");
+void silent(int16_t station) {
+  if (netended[0]) return;
+  sayEnd();
+  pc::printf("nothing heard from ");
   printAddress(station);
   pc::printf(" for 5 seconds, at tick %u.\n", unsigned(nexttick));
-  TIMER_shutDown();
-  KEY_restoreHandler();
-  endProgram(1);
+  char why[80];
+  std::snprintf(why, sizeof why, "nothing heard from station %d for 5 seconds", station + 1);
+  endAfterSaying(why);
 }
 
 // Our packet: the newest input, the ones before it, and the checksum of the
@@ -343,7 +377,7 @@ void applyLeave(int16_t station, uint32_t tick, const uint8_t (*entries)[HISTORY
   departed[station] = 1;
   departtick[station] = tick;
   claims[station].valid = 0;
-  if (liveStations() <= 1) aloneAfter(station, tick);
+  if (liveStations() <= 1) return aloneAfter(station, tick);
   pc::printf("Network game: ");
   printAddress(station);
   pc::printf(" left at tick %u: nothing heard from it for 5 seconds; the game goes on.\n", unsigned(tick));
@@ -373,12 +407,11 @@ void takeLeave(int16_t from, const uint8_t* payload) {
   } else if (kind == LEAVE_DECISION) {
     if (station == thisnode) {
       // The others no longer hear this station: it has left their game.
-      setTextMode();
-      pc::printf("MULTI_lockstep(): the other stations heard nothing from this one for 5 seconds; it left their "
-                 "game at tick %u.\n", unsigned(a));
-      TIMER_shutDown();
-      KEY_restoreHandler();
-      endProgram(1);
+      if (netended[0]) return;
+      sayEnd();
+      pc::printf("the other stations heard nothing from this one for 5 seconds; it left their game at tick %u.\n",
+                 unsigned(a));
+      return endAfterSaying("the others heard nothing from this station");
     }
     applyLeave(station, a, entries);
   }
@@ -428,6 +461,15 @@ void decideLeave(int16_t station) {
   applyLeave(station, tick, entries);
 }
 
+// A departed station's player as the game itself loses one: caught, its
+// remote-control bombs set off, gone from the arena once its animation ends.
+void losePlayerHere(int16_t playernr) {
+  OBJECT* o = LOCKSTEP_playerObject(playernr);
+  if (!o || playerData(o)->caught) return;
+  losePlayer(o);
+  setOffRemoteBombs(o);
+}
+
 void receive() {
   for (int16_t i = MULTI_findReceived(); i >= 0; i = MULTI_findReceived()) {
     take(receivebuffers[i]);
@@ -475,6 +517,42 @@ void addAnim(Hash& h, const ANIM* a) {
 }
 
 }  // namespace
+
+// A variable added above gets its start value here too.
+void LOCKSTEP_reset() {
+  netplay = 0;
+  netquit = 0;
+  netticks = 0;
+  netchecksum = 0;
+  netlights = 0;
+  netleave = nullptr;
+  netwaits = 0;
+  lockstepdelay = LOCKSTEP_DELAY;
+  netpaceframes = netpaceticks = netlongestwait = 0;
+  netpaused = 0;
+  netreturn = 0;
+  netended[0] = 0;
+  started = 0;
+  quitrequest = 0;
+  nexttick = newest = 0;
+  std::memset(inputs, 0, sizeof inputs);
+  std::memset(ownchecks, 0, sizeof ownchecks);
+  std::memset(claims, 0, sizeof claims);
+  std::memset(lastheard, 0, sizeof lastheard);
+  std::memset(endedheard, 0, sizeof endedheard);
+  std::memset(stationplayer, 0, sizeof stationplayer);
+  for (OBJECT*& o : playerobject) o = nullptr;
+  walkerbits = 0;
+  waitrun = 0;
+  std::memset(departed, 0, sizeof departed);
+  std::memset(departtick, 0, sizeof departtick);
+  std::memset(reports, 0, sizeof reports);
+  asking = -1;
+  decisionrepeats = 0;
+  decided = -1;
+  decidedtick = 0;
+  std::memset(decidedinputs, 0, sizeof decidedinputs);
+}
 
 bool LOCKSTEP_wanted() { return pc::settingNumber("netplay") == 1; }
 
@@ -558,6 +636,7 @@ bool LOCKSTEP_frame() {
     else if (now - lastheard[k] > 2 * LOCKSTEP_SILENCE) silent(k);  // no decision came: never a wait for ever
     if (departed[k]) continue;
   }
+  if (netquit) return false;  // the game ended here (netreturn)
   for (int16_t k = 0; k < nrofnodes; ++k) {
     if (departed[k] && nexttick >= departtick[k]) continue;
     const TICKINPUT& e = slot(k, nexttick);
@@ -590,7 +669,7 @@ bool LOCKSTEP_exchange() {
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (departed[k] && nexttick == departtick[k])
       for (int n = 0; n < 2; ++n)
-        if (stationplayer[k][n] >= 0 && netleave) netleave(stationplayer[k][n]);
+        if (const int16_t p = stationplayer[k][n]; p >= 0) netleave ? netleave(p) : losePlayerHere(p);
   auto gone = [](int16_t k) { return departed[k] && nexttick >= departtick[k]; };
   for (int16_t k = 0; k < nrofnodes; ++k)
     if (!gone(k) && (slot(k, nexttick).command2 & CMD2_QUIT)) {
@@ -651,6 +730,19 @@ uint8_t LOCKSTEP_walkerInput() {
 
 OBJECT* LOCKSTEP_playerObject(int16_t playernr) {
   return playernr >= 0 && playernr < MULTI_MAXPLAYERS ? playerobject[playernr] : nullptr;
+}
+
+bool LOCKSTEP_hasLeft(int16_t playernr) {
+  for (int16_t k = 0; k < nrofnodes; ++k)
+    for (int n = 0; n < 2; ++n)
+      if (stationplayer[k][n] == playernr && playernr >= 0) return departed[k] && nexttick >= departtick[k];
+  return false;
+}
+
+OBJECT* LOCKSTEP_watchTrigger() {
+  for (int16_t p = 0; p < MULTI_MAXPLAYERS; ++p)
+    if (playerobject[p] && !LOCKSTEP_hasLeft(p)) return playerobject[p];
+  return nullptr;
 }
 
 

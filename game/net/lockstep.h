@@ -41,6 +41,17 @@ extern uint32_t netpaceframes, netpaceticks, netlongestwait;
 // picture stands still alike on every station.
 extern volatile uint8_t netpaused;
 
+// fusebrat's title menu sets it: a game that cannot go on (a station out of
+// sync, one that left the others' game, or the last other station gone) ends
+// on this station as an Escape ends it, `netended` says why, and the program
+// goes on. Without it the program ends there with exit code 1, as the game's.
+extern uint8_t netreturn;
+extern char netended[80];
+
+// Every variable of the lockstep as the program starts with them: the next
+// network game of the run plays as the first.
+void LOCKSTEP_reset();
+
 // Reads the setting `netplay` (at the connection's completion); the port
 // refuses any value but 0 and 1 at start, as every bad setting.
 bool LOCKSTEP_wanted();
@@ -69,8 +80,11 @@ void LOCKSTEP_tickDone();
 
 // A station silent for five seconds leaves the game at a tick every station
 // names alike (the decider, normally the master, says which); from that tick
-// its players have no input, and this is called for each of them (fusebrat:
-// they are caught). In a game of two the other ends with a message.
+// its players have no input, and at that tick each of them is lost as the
+// game loses a player (losePlayer: caught, gone from the arena once its
+// animation ends, its remote-control bombs set off), or, when this is set,
+// handed to it (fusebrat's match). In a game of two the other ends with a
+// message.
 extern void (*netleave)(int16_t playernr);
 
 // Lights sort the flames last: the tick's own flag for it, set at the same
@@ -86,6 +100,12 @@ struct OBJECT;
 OBJECT* LOCKSTEP_playerObject(int16_t playernr);
 // The player objects found again (a match's next round makes them anew).
 void LOCKSTEP_findPlayers();
+// The station of player `playernr` has left the game, by the tick played now.
+bool LOCKSTEP_hasLeft(int16_t playernr);
+// What arms the watch bombs: player 1's place at one machine; in a network
+// game the first player whose station is still in the game (the master's
+// first player until it leaves), or nullptr.
+OBJECT* LOCKSTEP_watchTrigger();
 
 // A checksum of the shared state: every object's type, position, image and
 // data, the players' state, the weather and the random generator.

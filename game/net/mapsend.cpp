@@ -131,6 +131,15 @@ void sendPayload(const void* payload, size_t size) {
 
 }  // namespace
 
+// A variable added above gets its start value here too.
+void MAPSEND_reset() {
+  netsharemap = 0;
+  netoffermap = 0;
+  netmapsender = 0;
+  netmapchecksum = 0;
+  std::memset(peers, 0, sizeof peers);
+}
+
 uint32_t MAPSEND_checksum(const MAPDATA& map) {
   return MAPSEND_fnv(reinterpret_cast<const uint8_t*>(&map), sizeof map);
 }

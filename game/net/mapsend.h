@@ -100,6 +100,9 @@ extern uint8_t netoffermap;
 extern int16_t netmapsender;
 extern uint32_t netmapchecksum;
 
+// The variables above and this step's own as the program starts with them.
+void MAPSEND_reset();
+
 // After MULTI_agree: 0 at once unless netsharemap; else 0 once the map is
 // shared, applied (MAP_apply, resetLevelMap) and said, or MULTI_REFUSED,
 // MULTI_SILENT or MULTI_ABORTED after its message.

@@ -10,6 +10,8 @@ namespace {
 int16_t wantedtotal = 0;
 }  // namespace
 
+void MULTI_resetConnectPasses() { wantedtotal = 0; }
+
 int16_t MULTI_beginConnect(int16_t total, int16_t local) {
   if (multilocal) return 0;
   std::memset(nodeinfo, 0, sizeof nodeinfo);

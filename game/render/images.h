@@ -47,7 +47,7 @@ extern const ANIM remotebombanim[];
 extern const ANIM watchbombanim[];
 extern const ANIM itemanim[];
 extern const ANIM crumbleanim[];
-extern const ANIM caughtanim[];  // a player caught in a match (fusebrat)
+extern const ANIM caughtanim[];  // a player caught in a match, or whose station left the game
 extern const ANIM splashanim[];
 extern const ANIM hflamelightanim[];
 extern const ANIM vflamelightanim[];

@@ -253,6 +253,19 @@ void pushBomb(OBJECT* player, OBJECT* bomb, int16_t dir) {
   }
 }
 
+void losePlayer(OBJECT* obj) {
+  playerData(obj)->caught = 1;
+  setAnimation(obj, caughtanim, 1);
+}
+
+void setOffRemoteBombs(OBJECT* obj) {
+  int guard = 0;
+  for (OBJECT* b = playerData(obj)->remotefirst; b && guard < MAXOBJECTS; b = bombData(b)->next, ++guard) {
+    BOMBDATA* d = bombData(b);
+    if (d->fuse == -1 || d->fuse > 1) d->fuse = 1;
+  }
+}
+
 int16_t addPlayer(int16_t x, int16_t y, IMAGE* image, int16_t playernr, int16_t control,
                   int16_t keyset) {
   constexpr uint16_t flags = OBJF_PASSABLE | OBJF_DRAWLAST | OBJF_FIREPROOF;

@@ -100,6 +100,15 @@ T* pickByDirection(int dir, T* left, T* right, T* up, T* down) {
   }
 }
 
+// The player is out of the game (caught in a match, or its station left a
+// network game): it plays its caught animation and is then no longer drawn;
+// from now on it moves, lays, pushes and picks up nothing. The object stays,
+// so that its bombs, which still point at it, go off and count as before.
+void losePlayer(OBJECT* obj);
+// Its remote-control bombs go off when the tick next processes them, as a
+// bomb under a falling wall does: nobody is left to set them off.
+void setOffRemoteBombs(OBJECT* obj);
+
 // Start-up step: creates the players (and player1, player2).
 void initAllPlayers();
 // A player object with its data record; ends the program when either cannot

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -497,78 +498,135 @@ int typeText(std::string& script, int frame, const std::string& text) {
   return frame;
 }
 
+// The lines a station prints at the end of each network game it played.
+std::vector<std::string> stateLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("Network game: ticks ")) lines.push_back(line);
+  return lines;
+}
+
+// A match from the title of a fresh menu, or from the title after network
+// games (`fromnetwork`: the cursor on its Network row): Play, Up Up to
+// "start the match!", and a match of moves, a bomb, a storm and a zoom that
+// Escape stops; Enter on the results goes back to the play screen and
+// Escape three times quits. `start` is the frame the match starts at.
+std::string localMatch(int from, bool fromnetwork, int& start) {
+  std::string s = fromnetwork ? at(from, "tap Escape") + at(from + 10, "tap Up") : "";
+  s += at(from + 20, "tap Enter") + at(from + 30, "tap Up") + at(from + 35, "tap Up");
+  start = from + 50;
+  const int m = start;
+  s += at(m, "tap Enter") + at(m + 20, "down Right") + at(m + 40, "up Right") + at(m + 44, "tap Left Ctrl") +
+       at(m + 50, "down Down") + at(m + 70, "up Down") + at(m + 80, "tap T") + at(m + 200, "tap Keypad 4") +
+       at(m + 240, "tap Escape") + at(m + 270, "tap Enter");
+  s += at(m + 290, "tap Escape") + at(m + 300, "tap Escape") + at(m + 310, "tap Escape");
+  return s;
+}
+
+// Title -> Network -> the connecting screen: over the internet (the host
+// address typed, a room and a password, then host it here or join the
+// host), or on this network (find the others). `connected` is the frame of
+// the Enter that starts connecting.
+std::string toConnecting(bool internet, bool host, uint16_t port, int& connected) {
+  std::string script = at(30, "tap Down") + at(40, "tap Enter");
+  int f = 50;
+  if (internet) {
+    script += at(f, "tap Right");  // over the internet
+    for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
+    script += at(f + 30, "tap Enter");
+    f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
+    script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
+    f = typeText(script, f + 20, "menu test");
+    script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
+    f = typeText(script, f + 20, "Secret9");
+    script += at(f, "tap Enter") + at(f + 6, "tap Down");  // host it here
+    if (!host) script += at(f + 12, "tap Down");           // join the host
+    f += 20;
+  } else {
+    for (int i = 0; i < 3; ++i) script += at(f + 6 * i, "tap Down");  // find the others
+    f += 20;
+  }
+  script += at(f, "tap Enter");
+  connected = f;
+  return script;
+}
+
 // Two stations on this machine start a network game from the menu's Network
 // screen: over the internet, one hosts (the relay runs in it, on the port of
 // the address it was given) and the other joins it by its address, both in
 // one room with one password; and on this network, both looking for the
 // others. Each shows the stations as they are found, both play the same
 // match in lockstep (the same lines, the same state at the end), the host's
-// Escape stops it on both, and each ends after its results. The host's
-// arena (its last one, `hostarena`, else the built-in) is the game's on both.
+// Escape stops it on both, and after the results each is back on the network
+// screen, its cursor where it was: Enter plays a second game, as in step as
+// the first. The host's arena (its last one, `hostarena`, else the built-in)
+// is the game's on both. Over the internet the host then plays a match at
+// its own machine, which is the one a fresh menu plays, line for line and
+// picture for picture.
 void hostAndJoin(bool internet, const std::string& hostarena = "") {
   {
     const struct {
       bool internet;
     } c{internet};
     const uint16_t port = udptest::freePort();
-    // Title -> Network; "game" to the internet.
-    auto station = [&](bool host, int& connected) {
-      std::string script = at(30, "tap Down") + at(40, "tap Enter");
-      int f = 50;
-      if (c.internet) {
-        script += at(f, "tap Right");  // over the internet
-        for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
-        script += at(f + 30, "tap Enter");
-        f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
-        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
-        f = typeText(script, f + 20, "menu test");
-        script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
-        f = typeText(script, f + 20, "Secret9");
-        script += at(f, "tap Enter") + at(f + 6, "tap Down");  // host it here
-        if (!host) script += at(f + 12, "tap Down");           // join the host
-        f += 20;
-      } else {
-        for (int i = 0; i < 3; ++i) script += at(f + 6 * i, "tap Down");  // find the others
-        f += 20;
-      }
-      script += at(f, "tap Enter");
-      connected = f;  // Enter: the connecting screen follows
-      return script;
-    };
+    auto station = [&](bool host, int& connected) { return toConnecting(c.internet, host, port, connected); };
     int hostat = 0, joinat = 0;
     std::string hostscript = station(true, hostat), joinscript = station(false, joinat);
-    // In real time once the stations look for each other (70 frames a second).
-    hostscript += at(hostat + 400, "tap Escape") + at(hostat + 500, "tap Enter");
-    joinscript += at(joinat + 500, "tap Enter");
+    // In real time once the stations look for each other (70 frames a
+    // second); between the games the menu runs on the machine's own time
+    // (no network), so the second game begins at once on both. The host
+    // stops each game and is back on the network screen first; the other
+    // joins its second game a second later, as it came to the first.
+    const int again = 500, results = 100;
+    for (int game = 0; game < 2; ++game) {
+      const int h = hostat + (again + 20) * game, j = joinat + (again + 20) * game;
+      if (game > 0) hostscript += at(h, "tap Enter"), joinscript += at(j, "tap Enter");
+      hostscript += at(h + again - results, "tap Escape") + at(h + again, "tap Enter");
+      joinscript += at(j + again, "tap Enter");
+    }
+    const int afterhost = hostat + 2 * (again + 20), afterjoin = joinat + 2 * (again + 20);
+    joinscript += at(afterjoin, "tap Escape") + at(afterjoin + 10, "tap Escape") + at(afterjoin + 20, "tap Escape");
+    int localstart = 0;
+    if (c.internet) hostscript += localMatch(afterhost, true, localstart);
+    else hostscript += at(afterhost, "tap Escape") + at(afterhost + 10, "tap Escape") + at(afterhost + 20, "tap Escape");
     SettingsDir hostsettings("nethost", hostarena.empty() ? "" : "last_map = " + e2e::binDir() + "/maps/" + hostarena + "\n"),
         joinsettings("netjoin");
-    e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+    const std::vector<std::string> seeded = {"--menu", "--seed", "9"};
+    e2e::Run hostrun = menuRun(hostscript, hostsettings, seeded), joinrun = menuRun(joinscript, joinsettings);
     for (e2e::Run* r : {&hostrun, &joinrun}) {
       r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(c.internet ? udptest::freePort() : port)});
       r->maxframes = 3000;
     }
     hostrun.shotframes = e2e::frameRange(uint64_t(hostat - 1), uint64_t(hostat + 20));
     for (uint64_t f : e2e::frameRange(uint64_t(hostat + 25), uint64_t(hostat + 250), 5)) hostrun.shotframes.push_back(f);
+    // Back on the network screen after each game.
+    const uint64_t backat[2] = {uint64_t(hostat + again + 10), uint64_t(afterhost - 5)};
+    for (uint64_t f : backat) hostrun.shotframes.push_back(f);
+    for (int d = 2; d < 240; d += 6) hostrun.shotframes.push_back(uint64_t(localstart + d));
     // The one who joins comes when the host is there (by address: to a relay that is up).
     joinrun.startdelay = c.internet ? 1.0 : 0.5;
-    const std::vector<e2e::Result> results = e2e::runTogether({hostrun, joinrun});
+    const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
     std::set<std::vector<std::string>> lines;
-    std::set<std::string> states;
-    for (const e2e::Result& r : results) {
+    std::set<std::vector<std::string>> states;
+    for (const e2e::Result& r : runs) {
       ASSERT_EQ(r.exitcode, 0) << r.describe();
-      EXPECT_NE(r.out.find("connection complete"), std::string::npos) << r.describe();
+      EXPECT_EQ(r.count("connection complete"), 2) << r.describe();
       EXPECT_EQ(r.out.find("Sorry!"), std::string::npos) << r.describe();
-      const std::vector<std::string> l = matchLines(r.out);
-      ASSERT_GE(l.size(), 2u) << r.describe();
-      EXPECT_TRUE(l.back().starts_with("match: stopped in round 1")) << r.describe();
+      // The host's own match after the network games is not the other's.
+      const std::vector<std::string> l = matchLines(r.out.substr(0, r.out.rfind("Network game: ticks ")));
+      ASSERT_GE(l.size(), 4u) << r.describe();
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("match: stopped in round 1"); }), 2)
+          << r.describe();
       lines.insert(l);
-      const size_t at = r.out.find("state checksum ");
-      ASSERT_NE(at, std::string::npos) << r.describe();
-      states.insert(r.out.substr(at, r.out.find('\n', at) - at));
+      const std::vector<std::string> s = stateLines(r.out);
+      EXPECT_EQ(s.size(), 2u) << r.describe();
+      states.insert(s);
     }
     EXPECT_EQ(lines.size(), 1u) << "the stations printed different lines";
+    EXPECT_EQ(states.size(), 1u) << "the stations ended a game in different states";
     std::set<std::string> maplines;
-    for (const e2e::Result& r : results) {
+    for (const e2e::Result& r : runs) {
       const size_t at = r.out.find("Network game: map ");
       ASSERT_NE(at, std::string::npos) << r.describe();
       maplines.insert(r.out.substr(at, r.out.find('\n', at) - at));
@@ -577,28 +635,246 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     EXPECT_TRUE(maplines.begin()->starts_with(hostarena.empty() ? "Network game: map \"The Classic\" of station 1,"
                                                                 : "Network game: map \"The Maze\" of station "))
         << *maplines.begin();
-    EXPECT_EQ(states.size(), 1u) << "the stations ended in different states";
     // The connecting screen (its heading not the network screen's) shows
     // this station alone, then the other in the row of station 2 as it is found.
-    const e2e::Result& h = results[0];
+    const e2e::Result& h = runs[0];
     const e2e::Picture network = h.picture(uint64_t(hostat - 1));
     std::vector<e2e::Picture> connecting;
-    for (uint64_t f : hostrun.shotframes)
-      if (const e2e::Picture p = h.picture(f); p.valid() && !sameArea(p, network, 30, 30, 290, 43)) {
-        if (!connecting.empty() && !sameArea(p, connecting[0], 30, 30, 290, 43)) break;  // the match
-        connecting.push_back(p);
-      }
+    for (uint64_t f : e2e::frameRange(uint64_t(hostat - 1), uint64_t(hostat + 20)))
+      connecting.push_back(h.picture(f));
+    for (uint64_t f : e2e::frameRange(uint64_t(hostat + 25), uint64_t(hostat + 250), 5)) connecting.push_back(h.picture(f));
+    std::erase_if(connecting, [&](const e2e::Picture& p) { return !p.valid() || sameArea(p, network, 30, 30, 290, 43); });
+    for (size_t i = 1; i < connecting.size(); ++i)
+      if (!sameArea(connecting[i], connecting[0], 30, 30, 290, 43)) connecting.resize(i);  // the match
     ASSERT_FALSE(connecting.empty()) << "no connecting screen";
     EXPECT_FALSE(sameArea(connecting.front(), connecting.back(), 160, 66, 284, 77))
         << "the connecting screen never showed the other station found";
-    for (const e2e::Result& r : results)
+    // After each game the network screen again (its heading and rows as
+    // before the first), the cursor on the row that started it.
+    for (uint64_t f : backat) EXPECT_TRUE(sameArea(h.picture(f), network, 30, 30, 290, c.internet ? 140 : 85)) << "frame " << f;
+    for (const e2e::Result& r : runs)
       EXPECT_EQ((r.out + r.err).find("Secret9"), std::string::npos) << "the password was printed\n" << r.describe();
-    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", h.shotsdir.c_str(), results[1].shotsdir.c_str());
+    if (c.internet) {
+      // The match after the network games, and the same in a fresh menu.
+      SettingsDir freshsettings("netfresh");
+      int freshstart = 0;
+      e2e::Run freshrun = menuRun(localMatch(10, false, freshstart), freshsettings, seeded);
+      for (int d = 2; d < 240; d += 6) freshrun.shotframes.push_back(uint64_t(freshstart + d));
+      const e2e::Result fresh = e2e::run(freshrun);
+      ASSERT_EQ(fresh.exitcode, 0) << fresh.describe();
+      const std::vector<std::string> want = matchLines(fresh.out);
+      const std::vector<std::string> got = matchLines(h.out.substr(h.out.rfind("Network game: ticks ")));
+      ASSERT_GE(want.size(), 2u) << fresh.describe();
+      EXPECT_EQ(want.front(), "match: seed 9");
+      EXPECT_EQ(got, want) << h.describe();
+      for (int d = 2; d < 240; d += 6)
+        EXPECT_TRUE(samePicture(h.picture(uint64_t(localstart + d)), fresh.picture(uint64_t(freshstart + d))))
+            << "frame " << d << " of the match";
+    }
+    if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", h.shotsdir.c_str(), runs[1].shotsdir.c_str());
   }
 }
 
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
 TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
+
+// A station that plays another program (the game) is refused at the
+// agreement: the menu says so and its network screen is back; the next
+// game, with a fusebrat that comes later, plays to its end on both alike.
+TEST(Menu, AGameRefusedAtTheAgreementComesBackAndTheNextOnePlays) {
+  const uint16_t port = udptest::freePort();
+  int at0 = 0, otherat = 0;
+  std::string script = toConnecting(false, true, port, at0), otherscript = toConnecting(false, false, port, otherat);
+  // The refusal comes back within two seconds; then the menu runs on its
+  // own time (no network) until it looks again, at once.
+  const int again = at0 + 300;
+  script += at(again, "tap Enter") + at(again + 400, "tap Escape") + at(again + 500, "tap Enter");
+  script += at(again + 520, "tap Escape") + at(again + 530, "tap Escape") + at(again + 540, "tap Escape");
+  otherscript += at(otherat + 700, "tap Enter") + at(otherat + 720, "tap Escape") + at(otherat + 730, "tap Escape") +
+                 at(otherat + 740, "tap Escape");
+  SettingsDir settings("netrefused"), othersettings("netlater");
+  e2e::Run menu = menuRun(script, settings), other = menuRun(otherscript, othersettings);
+  e2e::Run game;
+  game.args = {"2"};
+  game.startdelay = 0.3;
+  game.env = {{"FUSEBRAT_NETPLAY", "1"}};
+  // The later fusebrat comes once the refusal is said.
+  other.startafter = 0;
+  other.startwhen = "plays game, this station plays fusebrat";
+  for (e2e::Run* r : {&menu, &game, &other}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
+  menu.shotframes = {uint64_t(at0 - 1), uint64_t(again - 5)};
+  const std::vector<e2e::Result> runs = e2e::runTogether({menu, game, other});
+  const e2e::Result &m = runs[0], &g = runs[1], &o = runs[2];
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  EXPECT_EQ(g.exitcode, 1) << g.describe();
+  ASSERT_EQ(o.exitcode, 0) << o.describe();
+  EXPECT_NE(m.out.find("plays game, this station plays fusebrat"), std::string::npos) << m.describe();
+  EXPECT_NE(g.out.find("plays fusebrat, this station plays game"), std::string::npos) << g.describe();
+  EXPECT_EQ(m.count("connection complete"), 2) << m.describe();
+  // Back on the network screen with the reason, before it looks again.
+  const e2e::Picture before = m.picture(uint64_t(at0 - 1)), refused = m.picture(uint64_t(again - 5));
+  EXPECT_TRUE(sameArea(refused, before, 30, 30, 290, 85));
+  EXPECT_FALSE(sameArea(refused, before, 0, 186, 320, 200)) << "nothing said at the foot";
+  // The next game: both in the same state at its end.
+  const std::vector<std::string> mine = stateLines(m.out), theirs = stateLines(o.out);
+  ASSERT_EQ(mine.size(), 1u) << m.describe();
+  EXPECT_EQ(mine, theirs) << o.describe();
+  EXPECT_EQ(matchLines(m.out), matchLines(o.out));
+}
+
+// The other station of a game of two is killed mid-match: five seconds
+// later this one says at which tick it left, as the game does, but the
+// program goes on: the match ends with its results, and Enter brings back
+// the network screen with the reason at its foot.
+TEST(Menu, WhenTheOtherStationLeavesTheMatchEndsAndTheMenuComesBack) {
+  const uint16_t port = udptest::freePort();
+  int hostat = 0, joinat = 0;
+  std::string hostscript = toConnecting(false, true, port, hostat), joinscript = toConnecting(false, false, port, joinat);
+  // In real time from the connection on: the other is killed about 2 s
+  // into the match, which ends 5 s later.
+  const int back = hostat + 700;
+  hostscript += at(back, "tap Enter") + at(back + 20, "tap Escape") + at(back + 30, "tap Escape") + at(back + 40, "tap Escape");
+  SettingsDir hostsettings("netleft"), joinsettings("netleaves");
+  e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+  for (e2e::Run* r : {&hostrun, &joinrun}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
+  hostrun.shotframes = {uint64_t(hostat - 1), uint64_t(back - 10), uint64_t(back + 10)};
+  joinrun.startdelay = 0.5;
+  joinrun.killafter = 3.0;
+  const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
+  const e2e::Result& r = runs[0];
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_NE(r.out.find(" left at tick "), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find(": nothing heard from it for 5 seconds, and no other station is left; the game ends.\n"),
+            std::string::npos)
+      << r.describe();
+  const std::vector<std::string> l = matchLines(r.out);
+  ASSERT_FALSE(l.empty()) << r.describe();
+  EXPECT_TRUE(l.back().starts_with("match: stopped in round ")) << r.describe();
+  EXPECT_EQ(stateLines(r.out).size(), 1u) << r.describe();
+  // The results, then the network screen as before the game, with why.
+  const e2e::Picture before = r.picture(uint64_t(hostat - 1)), after = r.picture(uint64_t(back + 10));
+  EXPECT_FALSE(sameArea(r.picture(uint64_t(back - 10)), before, 30, 30, 290, 85));
+  EXPECT_TRUE(sameArea(after, before, 30, 30, 290, 85));
+  EXPECT_FALSE(sameArea(after, before, 0, 186, 320, 200)) << "nothing said at the foot";
+  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s\n", r.shotsdir.c_str());
+}
+
+// Joining a host where nobody answers never holds the picture: the menu goes
+// on drawing (the match behind it moves, the foot counts the seconds) and
+// its music goes on; Escape gives up at once and the network screen is back;
+// left to wait, after five seconds the foot says in red that nobody
+// answered, and the program goes on to quit as usual.
+TEST(Menu, JoiningWhereNobodyAnswersKeepsTheMenuGoingAndEscapeGivesUp) {
+  SettingsDir settings("nobody");
+  const std::string address = "127.0.0.1:" + std::to_string(udptest::freePort());
+  std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+  for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+  script += at(80, "tap Enter");
+  int f = typeText(script, 90, address);
+  script += at(f, "tap Enter");
+  for (int i = 0; i < 4; ++i) script += at(f + 6 + 6 * i, "tap Down");  // join the host
+  const int join = f + 40, again = join + 130, waited = again + 450, end = waited + 20;
+  script += at(join, "tap Enter") + at(join + 100, "tap Escape");  // gives up
+  script += at(again, "tap Enter");                                  // and waits
+  script += at(end, "tap Escape") + at(end + 10, "tap Escape") + at(end + 20, "tap Escape");
+  e2e::Run run = menuRun(script, settings);
+  const std::string wav = e2e::tempFolder("fusebrat-menu-nobody") + "/sound.wav";
+  run.env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+  run.env.push_back({"FUSEBRAT_AUDIO_OUT", wav});
+  run.env.push_back({"FUSEBRAT_EFFECTS_VOLUME", "0"});
+  run.env.push_back({"FUSEBRAT_MUSIC_VOLUME", "10"});
+  const std::vector<uint64_t> waiting = {uint64_t(join + 5), uint64_t(join + 80), uint64_t(again + 100), uint64_t(again + 300)};
+  run.shotframes = {uint64_t(join - 1), uint64_t(join + 110), uint64_t(waited)};
+  run.shotframes.insert(run.shotframes.end(), waiting.begin(), waiting.end());
+  std::sort(run.shotframes.begin(), run.shotframes.end());
+  const e2e::Result r = e2e::run(run);
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_EQ(r.count("attempting to establish"), 0) << r.describe();
+  EXPECT_EQ(r.out.find("MULTI_init"), std::string::npos) << "the network was set up\n" << r.describe();
+  // Said on standard error once, by the wait that was not given up.
+  size_t said = 0;
+  for (size_t at = r.err.find("no answer from a relay at " + address); at != std::string::npos;
+       at = r.err.find("no answer from a relay at " + address, at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << r.describe();
+  const e2e::Picture before = r.picture(uint64_t(join - 1));
+  // While it waits: the connecting screen (another heading), the match
+  // behind it and the foot's dots moving.
+  for (uint64_t w : waiting) EXPECT_FALSE(sameArea(r.picture(w), before, 30, 30, 290, 43)) << "frame " << w;
+  for (size_t i = 0; i + 1 < waiting.size(); i += 2) {
+    const e2e::Picture a = r.picture(waiting[i]), b = r.picture(waiting[i + 1]);
+    EXPECT_FALSE(sameArea(a, b, 0, 150, 320, 185)) << "the match behind the menu stood still";
+    EXPECT_FALSE(sameArea(a, b, 0, 186, 320, 200)) << "the foot stood still";
+  }
+  // Given up, and after the bound: the network screen as before, with what happened at its foot.
+  const e2e::Picture givenup = r.picture(uint64_t(join + 110)), unanswered = r.picture(uint64_t(waited));
+  EXPECT_TRUE(sameArea(givenup, before, 30, 30, 290, 140));
+  EXPECT_TRUE(sameArea(unanswered, before, 30, 30, 290, 140));
+  EXPECT_FALSE(sameArea(givenup, unanswered, 0, 186, 320, 200));
+  int red = 0;
+  for (int y = 186; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const e2e::Picture::Rgb c = unanswered.at(x, y);
+      red += c.r > 150 && c.g < 80 && c.b < 80;
+    }
+  EXPECT_GT(red, 100) << "the foot does not say it in red";
+  // The music went on while the menu waited.
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  constexpr double FRAME_SECONDS = 800.0 * 449 / 25175000, RATE = 44100;
+  const size_t from = 44 + 2 * size_t((again + 20) * FRAME_SECONDS * RATE), to = 44 + 2 * size_t((again + 320) * FRAME_SECONDS * RATE);
+  ASSERT_GT(bytes.size(), to) << "no sound for the time of the wait";
+  size_t sounding = 0;
+  for (size_t i = from; i + 1 < to; i += 2) sounding += (bytes[i] | bytes[i + 1]) != 0;
+  EXPECT_GT(sounding, (to - from) / 2 * 3 / 4) << "the music stopped while the menu waited";
+}
+
+// The host address and the room typed for a network game are kept in the
+// settings file when it starts, and the next start offers them again; the
+// password typed is neither kept nor printed (the next start has none).
+TEST(Menu, TheNetworkGamesAddressAndRoomAreKeptForTheNextStartButNotItsPassword) {
+  SettingsDir settings("netkept", "# mine\nscale = 2\n");
+  const std::string address = "127.0.0.1:" + std::to_string(udptest::freePort());
+  // Title -> Network -> over the internet, address, room, password typed; join, given up at once.
+  std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+  for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+  script += at(80, "tap Enter");
+  int f = typeText(script, 90, address);
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");
+  f = typeText(script, f + 20, "friday night");
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");
+  f = typeText(script, f + 20, "Secret9");
+  script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Down");
+  const int typed = f + 20, join = typed + 10;
+  script += at(join, "tap Enter") + at(join + 20, "tap Escape");
+  script += at(join + 40, "tap Escape") + at(join + 50, "tap Escape") + at(join + 60, "tap Escape");
+  e2e::Run first = menuRun(script, settings);
+  first.env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+  first.shotframes = {uint64_t(typed)};
+  const e2e::Result one = e2e::run(first);
+  ASSERT_EQ(one.exitcode, 0) << one.describe();
+  const std::string saved = settings.read();
+  EXPECT_TRUE(saved.starts_with("# mine\nscale = 2\n")) << saved;
+  for (const std::string& line : std::vector<std::string>{"last_net = internet\n", "last_net_players = 2\n", "last_net_here = 1\n",
+                                 "last_net_address = " + address + "\n", "last_net_room = friday night\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  EXPECT_EQ(saved.find("Secret9"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("password"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("net_relay"), std::string::npos) << "the game's own relay setting was written\n" << saved;
+  EXPECT_EQ((one.out + one.err).find("Secret9"), std::string::npos) << one.describe();
+  // The next start: Network opens over the internet with that address and
+  // room (the rows as they were typed), and no password.
+  e2e::Run second = menuRun(at(30, "tap Down") + at(40, "tap Enter") + at(60, "tap Escape") + at(70, "tap Escape") +
+                                at(80, "tap Escape"),
+                            settings);
+  second.shotframes = {50};
+  const e2e::Result two = e2e::run(second);
+  ASSERT_EQ(two.exitcode, 0) << two.describe();
+  const e2e::Picture before = one.picture(uint64_t(typed)), after = two.picture(50);
+  EXPECT_TRUE(sameArea(before, after, 30, 54, 290, 98)) << "players, address and room";
+  EXPECT_FALSE(sameArea(before, after, 30, 98, 290, 109)) << "the password row";
+  if (getenv("FUSEBRAT_E2E_KEEP")) std::fprintf(stderr, "pictures: %s %s\n", one.shotsdir.c_str(), two.shotsdir.c_str());
+}
 
 // Looking for the others, Escape gives up: the network screen again with
 // what happened at its foot, the network let go (a second try hosts on the

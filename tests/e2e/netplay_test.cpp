@@ -121,6 +121,58 @@ TEST(Netplay, AStationKilledMidGameLeavesAndTheOthersPlayOnAlike) {
   EXPECT_EQ(leftLine(results[0].out), leftLine(results[2].out));
 }
 
+// The departed station's player is lost as the game loses one: a second of
+// its caught animation, and then its place on the survivors' arena is as
+// empty as where no player ever stood (a one-player game whose player walked
+// off its start), while the survivors walk on and end in step.
+TEST(Netplay, ADepartedStationsPlayerIsGoneFromTheSurvivorsArena) {
+  e2e::Run alone;
+  alone.script = "10 tap Enter\n100 down Right\n160 up Right\n320 tap Escape\n420 tap Escape\n520 tap Escape\n";
+  alone.shotframes = {300};
+  const e2e::Result empty = e2e::run(alone);
+  ASSERT_EQ(empty.exitcode, 0) << empty.describe();
+  ASSERT_TRUE(empty.picture(300).valid());
+
+  // Before the kill the survivors walk a little, and after the leave again;
+  // nobody lays a bomb or changes the view, so the corners stay as they are.
+  constexpr uint64_t BEFORE = 250, AFTER = 1300;
+  const std::string walk =
+      "200 down Right\n215 up Right\n1100 down Right\n1115 up Right\n1350 tap Escape\n1450 tap Escape\n"
+      "1550 tap Escape\n1650 tap Escape\n";
+  const uint16_t port = udptest::freePort();
+  // The one that is killed stands still at its start.
+  std::vector<e2e::Run> runs = {station({"3"}, port, walk), station({"3"}, port, "1350 tap Escape\n", 0.2),
+                                station({"3"}, port, walk, 0.4)};
+  for (e2e::Run& r : runs) r.shotframes = {BEFORE, AFTER};
+  runs[1].killafter = 4.5;
+  const auto results = e2e::runTogether(runs);
+  const std::vector<e2e::Result> others = {results[0], results[2]};
+  expectInSync(others, 900);
+  const std::string line = leftLine(others[0].out);
+  ASSERT_NE(line, "") << others[0].describe();
+  EXPECT_EQ(line, leftLine(others[1].out));
+  // One player a station, numbered in station order; where it started.
+  const long nr = std::strtol(line.c_str() + std::strlen("station "), nullptr, 10) - 1;
+  ASSERT_TRUE(nr >= 0 && nr < 3) << line;
+  constexpr int startx[3] = {32, 272, 32}, starty[3] = {28, 28, 160};
+  const int x0 = startx[nr], y0 = starty[nr];
+  const e2e::Picture ref = empty.picture(300);
+  // The figure's rows and its middle twelve columns (an item's animation
+  // in the next cell reaches into the outer ones, in its own phase).
+  auto differing = [&](const e2e::Picture& p) {
+    int n = 0;
+    for (int y = y0; y < y0 + 25; ++y)
+      for (int x = x0 + 2; x < x0 + 14; ++x) n += !(p.at(x, y) == ref.at(x, y));
+    return n;
+  };
+  for (const e2e::Result& r : others) {
+    const e2e::Picture before = r.picture(BEFORE), after = r.picture(AFTER);
+    ASSERT_TRUE(before.valid() && after.valid()) << r.describe();
+    EXPECT_GT(differing(before), 100) << "player " << nr + 1 << " stands at its start before it leaves";
+    EXPECT_EQ(differing(after), 0) << "and is gone from there afterwards: " << r.shotsdir;
+  }
+}
+
 TEST(Netplay, InAGameOfTwoTheOtherEndsWithAClearMessage) {
   const uint16_t port = udptest::freePort();
   std::vector<e2e::Run> runs = {station({"2"}, port, script(44, 1500, false)),

@@ -3,10 +3,13 @@
 // broadcast of each other; behind a NAT), in lockstep to the same checksum.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -96,7 +99,7 @@ TEST(Relay, ItsCommandLineIsGnuStyle) {
       {{"--port", "12x"}, 2, "", "--port must be a UDP port from 1 to 65535, not \"12x\""},
       {{"--colour"}, 2, "", "usage: fusebrat-relay"},
       {{"extra"}, 2, "", "fusebrat-relay: unexpected argument \"extra\"\n"},
-      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 address\n"},
+      {{"--bind=example"}, 1, "", "fusebrat-relay: \"example\" is no IPv4 or IPv6 address\n"},
       {{"--port=" + std::to_string(taken)}, 1, "", "cannot listen on UDP port "},
   };
   for (const Case& c : cases) {
@@ -140,6 +143,93 @@ TEST(Relay, AHostRunsTheRelayInsideItselfAndTheOthersJoinIt) {
   expectInSync(results, 280);
   for (const auto& r : results)
     EXPECT_NE(r.out.find("MULTI_init(): local network address: 0xfb"), std::string::npos) << r.describe();
+}
+
+// ---- IPv6, on the loopback ::1 -----------------------------------------------------
+
+bool hasIpv6Loopback() {
+  const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return bound;
+}
+
+// Words that run a program with an /etc/hosts of its own, in a mount
+// namespace of its own (the machine's file is never touched), where
+// relay6.test is ::1 and 127.0.0.1; empty when this machine cannot do that.
+std::vector<std::string> withOwnHosts() {
+  const std::string dir = e2e::tempFolder("fusebrat-hosts");
+  if (dir.empty()) return {};
+  const std::string file = dir + "/hosts";
+  std::ofstream(file) << "::1 relay6.test\n127.0.0.1 relay6.test\n";
+  std::vector<std::string> words = {"unshare", "--mount", "sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"",
+                                    file};
+  std::string check;
+  for (const std::string& w : words) check += "'" + w + "' ";
+  if (!e2e::sh(check + "getent ahosts relay6.test | grep -q '^::1 '")) return {};
+  return words;
+}
+
+TEST(Relay, OverIPv6StationsJoinAnIPv6OnlyRelayByAddressAndByName) {
+  if (!hasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1) to test on";
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-relay", {"--bind=::1"})) << relay.output();
+  EXPECT_NE(relay.output().find("listening on UDP [::1]:" + std::to_string(port) + "\n"), std::string::npos)
+      << relay.output();
+  const std::string p = std::to_string(port);
+  e2e::Run byaddress = relayStation("[::1]:" + p, 91, 480, 0);
+  e2e::Run byname = relayStation("relay6.test:" + p, 92, 500, 0.4);
+  byname.wrapper = withOwnHosts();
+  if (byname.wrapper.empty()) {
+    std::printf("no mount namespace with an /etc/hosts of its own here: both stations name [::1]\n");
+    byname = relayStation("[::1]:" + p, 92, 500, 0.4);
+  }
+  const auto results = e2e::runTogether({byaddress, byname});
+  expectInSync(results, 280);
+  const std::string log = relay.output();
+  int joins = 0;
+  std::istringstream lines(log);
+  for (std::string l; std::getline(lines, l);)
+    joins += l.starts_with("fusebrat-relay: [::1]:") && l.find(" joined room ") != std::string::npos;
+  EXPECT_EQ(joins, 2) << "both over IPv6\n" << log;
+}
+
+TEST(Relay, ANameWhoseFirstAddressDoesNotAnswerJoinsThroughItsNext) {
+  if (!hasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1) to test on";
+  const std::vector<std::string> hosts = withOwnHosts();
+  if (hosts.empty()) GTEST_SKIP() << "no mount namespace with an /etc/hosts of its own here";
+  // relay6.test is ::1 first, where nothing listens; then 127.0.0.1.
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port, {}, "fusebrat-relay", {"--bind=127.0.0.1"})) << relay.output();
+  e2e::Run r = relayStation("relay6.test:" + std::to_string(port), 95, 300, 0);
+  r.wrapper = hosts;
+  r.script = "150 tap Escape\n";
+  const e2e::Result res = e2e::run(r);
+  EXPECT_EQ(res.err.find("no answer from a relay"), std::string::npos) << res.describe();
+  EXPECT_NE(res.out.find("MULTI_connect(): attempting"), std::string::npos) << res.describe();
+  EXPECT_NE(relay.output().find("fusebrat-relay: 127.0.0.1:"), std::string::npos) << relay.output();
+}
+
+TEST(Relay, ARelayOnEveryAddressTakesIPv4AndIPv6StationsIntoOneRoom) {
+  if (!hasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1) to test on";
+  const uint16_t port = udptest::freePort();
+  RelayProcess relay;
+  ASSERT_TRUE(relay.start(port)) << relay.output();
+  EXPECT_NE(relay.output().find("listening on UDP [::]:" + std::to_string(port) + " (every IPv6 and IPv4 address)\n"),
+            std::string::npos)
+      << relay.output();
+  const std::string p = std::to_string(port);
+  const auto results = e2e::runTogether({relayStation("127.0.0.1:" + p, 93, 480, 0), relayStation("[::1]:" + p, 94, 500, 0.4)});
+  expectInSync(results, 280);
+  const std::string log = relay.output();
+  EXPECT_NE(log.find("fusebrat-relay: 127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("fusebrat-relay: [::1]:"), std::string::npos) << log;
 }
 
 TEST(Relay, AStationWithAnotherPasswordIsToldAndMeetsNoOne) {

@@ -8,6 +8,7 @@
 
 #include "game/match/match.h"
 #include "game/match/options.h"
+#include "game/net/lockstep.h"
 #include "tests/play/arena.h"
 
 namespace {
@@ -134,6 +135,46 @@ TEST_F(Rules, ACaughtPlayersRemoteBombsGoOffAtOnce) {
   EXPECT_EQ(playerData(p2)->remotefirst, nullptr);
   EXPECT_EQ(playerData(p2)->bombsout, 0) << "p2's two remote bombs went off with it";
   EXPECT_EQ(live(OBJTYPE_BOMB), 0);
+}
+
+TEST_F(Rules, APlayerWhoseStationLeftIsCaughtAndStaysOutOfTheRoundsToCome) {
+  place(p1, 4, 2);
+  place(p2, 10, 10);
+  playerData(p2)->bombtype = BOMB_REMOTE;
+  press(p2, INPUT_BOMB);
+  hold(p2, DIR_LEFT);
+  matchTicks(48);
+  hold(p2, 0);
+  ASSERT_EQ(live(OBJTYPE_BOMB), 1);
+  LOCKSTEP_findPlayers();
+  MATCH_playerLeft(1);
+  EXPECT_EQ(playerData(p2)->caught, 1);
+  EXPECT_NE(output().find(": player 2 caught by leaving the game\n"), std::string::npos) << output();
+  matchTick();
+  EXPECT_EQ(live(OBJTYPE_BOMB), 0) << "its remote-control bomb went off at once";
+  EXPECT_EQ(playerData(p2)->bombsout, 0);
+  matchTicks(80);
+  ASSERT_EQ(matchphase, PHASE_WINS);
+  EXPECT_EQ(roundwinner, 0);
+  matchTicks(MATCH_WINSTICKS + 1);
+  ASSERT_EQ(matchphase, PHASE_SETUP);
+  // The next round draws its arena: blank tiles, into a scene with room for
+  // the raised parts of the top row.
+  static uint8_t blank[64 * CELL_WIDTH];
+  static uint8_t room[OSB_PLANE + 64 * osbwidth];
+  for (TILE& t : tiles) {
+    t.gfx = blank;
+    t.stride = CELL_WIDTH;
+  }
+  osb = room + 32 * osbwidth;
+  MATCH_frame();
+  EXPECT_EQ(matchround, 2);
+  EXPECT_NE(matchplayer[0], nullptr);
+  EXPECT_EQ(matchplayer[1], nullptr) << "not made again";
+  EXPECT_EQ(live(OBJTYPE_PLAYER), 1);
+  char wins[64];
+  MATCH_winsText(wins, sizeof wins);
+  EXPECT_STREQ(wins, "(wins: 1 0)") << "its wins still count";
 }
 
 TEST_F(Rules, SuddenDeathsWallsFallRingByRing) {

@@ -68,5 +68,67 @@ TEST_F(Players, InitPlayerStateResetsTheScore) {
   EXPECT_EQ(s->counter, 0);
 }
 
+// A player the game loses (its station left a network game): caught, then
+// gone from the arena; its remote-control bombs go off in the next tick, its
+// other bombs in their time, still counted against it; it moves and picks up
+// nothing more, and the other player plays on.
+TEST_F(Players, ALostPlayerIsCaughtThenGoneAndItsBombsGoOffAsTheirs) {
+  OBJECT* stays = addTestPlayer(32, 26, 0);
+  OBJECT* lost = addTestPlayer(160, 92, 1);
+  PLAYERDATA* d = playerData(lost);
+  d->flamerange = 1;  // the bombs lie three cells apart: no flame reaches another
+  d->bombtype = BOMB_REMOTE;
+  press(lost, INPUT_BOMB);
+  hold(lost, DIR_LEFT);
+  ticks(48);
+  hold(lost, 0);
+  press(lost, INPUT_BOMB);
+  d->bombtype = BOMB_NORMAL;
+  hold(lost, DIR_LEFT);
+  ticks(48);
+  hold(lost, 0);
+  press(lost, INPUT_BOMB);
+  hold(lost, DIR_LEFT);
+  ticks(48);
+  ASSERT_EQ(live(OBJTYPE_BOMB), 3);
+  ASSERT_EQ(d->bombsout, 3);
+  OBJECT* normal = nullptr;
+  for (int n = 0; n <= highestobjnr; ++n)
+    if (objlist[n] && objlist[n]->type == OBJTYPE_BOMB && bombData(objlist[n])->bombtype == BOMB_NORMAL)
+      normal = objlist[n];
+  ASSERT_NE(normal, nullptr);
+  const int16_t fuse = bombData(normal)->fuse;
+
+  losePlayer(lost);
+  setOffRemoteBombs(lost);
+  EXPECT_EQ(d->caught, 1);
+  EXPECT_EQ(lost->animstart, caughtanim);
+  hold(lost, DIR_RIGHT | INPUT_BOMB);
+  hold(stays, DIR_DOWN);
+  const int16_t x = lost->x, y = lost->y, stayy = stays->y;
+  tick();
+  EXPECT_EQ(d->remotefirst, nullptr) << "both remote-control bombs went off at once";
+  EXPECT_EQ(live(OBJTYPE_BOMB), 1);
+  EXPECT_GT(live(OBJTYPE_FLAME), 0);
+  EXPECT_EQ(d->bombsout, 1);
+  EXPECT_EQ(bombData(normal)->fuse, fuse - 1) << "the normal bomb keeps its time";
+  EXPECT_EQ(stays->y, stayy + 1);
+
+  // An item under it stays where it is.
+  OBJECT* item = &objects[addItem(lost->x, int16_t(lost->y + 9), itemanim, ITEM_EXTRABOMB)];
+  ticks(fuse);
+  EXPECT_EQ(lost->x, x);
+  EXPECT_EQ(lost->y, y);
+  EXPECT_EQ(d->bombsout, 0) << "its last bomb went off as its own";
+  EXPECT_EQ(live(OBJTYPE_BOMB), 0);
+  EXPECT_FALSE(item->flags & OBJF_REMOVED);
+  EXPECT_EQ(d->maxbombs, 30);
+  // About a second of the caught animation, then it is no longer drawn.
+  ticks(80 - fuse);
+  EXPECT_EQ(lost->image, nullptr);
+  EXPECT_EQ(lost->anim, nullptr);
+  EXPECT_FALSE(lost->flags & OBJF_REMOVED) << "the object stays for what points at it";
+}
+
 }  // namespace
 }  // namespace playtest

@@ -143,7 +143,13 @@ TEST(Envelope, RelayAddressesAreHostAndPort) {
       {"relay.example.org", true, "relay.example.org", 17770}, {"10.0.0.1:4000", true, "10.0.0.1", 4000},
       {"host:65535", true, "host", 65535}, {"host:0", false, "", 0}, {"host:65536", false, "", 0},
       {"host:", false, "", 0}, {":4000", false, "", 0}, {"", false, "", 0}, {"a b", false, "", 0},
-      {"host:12x", false, "", 0}, {"host;rm -rf", false, "", 0}};
+      {"host:12x", false, "", 0}, {"host;rm -rf", false, "", 0},
+      // IPv6: bare without a port, in brackets with or without one.
+      {"::1", true, "::1", 17770}, {"[::1]:4000", true, "::1", 4000}, {"[2001:db8::7]", true, "2001:db8::7", 17770},
+      {"fe80::1%eth0", true, "fe80::1%eth0", 17770}, {"[fe80::1%eth0]:4000", true, "fe80::1%eth0", 4000},
+      {"::ffff:10.0.0.1", true, "::ffff:10.0.0.1", 17770}, {"[::1]:0", false, "", 0}, {"[::1]4000", false, "", 0},
+      {"[::1", false, "", 0}, {"[]:4000", false, "", 0}, {"[relay.example.org]:4000", false, "", 0},
+      {"2001:db8::1:4000x", false, "", 0}, {"fe80::1%", false, "", 0}, {"fe80::1%eth0;ls", false, "", 0}};
   for (const Case& c : cases) {
     std::string host, why;
     uint16_t port = 0;

@@ -18,8 +18,10 @@ struct SENT {
   uint16_t port;
 };
 std::vector<SENT> sent;
-void capture(const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
-  sent.push_back({{data, data + size}, ip, port});
+void capture(const uint8_t* data, size_t size, const RELAYPEER& to) {
+  uint32_t ip = 0;
+  EXPECT_TRUE(RELAY_isIpv4(to, ip));
+  sent.push_back({{data, data + size}, ip, to.port});
 }
 
 constexpr uint32_t HOST = 0x7F000001;
@@ -50,7 +52,7 @@ class RelayCore : public testing::Test {
     return out;
   }
   void datagram(const std::vector<uint8_t>& d, uint16_t port, uint32_t ip = HOST) {
-    RELAY_datagram(d.data(), d.size(), ip, port, now);
+    RELAY_datagram(d.data(), d.size(), RELAY_ipv4(ip, port), now);
   }
   // Joins; the address the relay gave.
   std::vector<uint8_t> join(uint16_t port, const char* room = "", uint8_t keybyte = 0) {
@@ -152,6 +154,71 @@ TEST_F(RelayCore, DataInAnothersNameOrFromAStrangerIsNotPassedOn) {
   ASSERT_TRUE(env::open(sent[0].data.data(), sent[0].data.size(), head, body));
   EXPECT_EQ(head.kind, env::ENV_REFUSED) << "a stranger is told to join";
   EXPECT_EQ(sent[0].ip, 0x7F000002u);
+}
+
+TEST_F(RelayCore, IPv4AndIPv6StationsShareARoomEachWithAnAddressOfItsOwn) {
+  // Two IPv6 stations beside an IPv4 one, all in one room.
+  RELAYPEER six = RELAY_ipv4(0, 40010), six2 = RELAY_ipv4(0, 40011);
+  const uint8_t address[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+  std::memcpy(six.ip, address, 16);
+  std::memcpy(six2.ip, address, 16);
+  six2.ip[15] = 8;
+  EXPECT_EQ(RELAY_shown(six), "[2001:db8::7]:40010");
+  EXPECT_EQ(RELAY_shown(RELAY_ipv4(0x7F000001, 5)), "127.0.0.1:5");
+  relayoutput = [](const uint8_t* data, size_t size, const RELAYPEER& peer) {
+    sent.push_back({{data, data + size}, 0, peer.port});
+  };
+  auto joinAs = [&](const RELAYPEER& from) {
+    sent.clear();
+    RELAY_datagram(hello("den", 0, nullptr).data(), hello("den", 0, nullptr).size(), from, now);
+    EXPECT_EQ(sent.size(), 1u);
+    env::Head head;
+    const uint8_t* body = nullptr;
+    if (sent.size() != 1 || !env::open(sent[0].data.data(), sent[0].data.size(), head, body)) return std::vector<uint8_t>{};
+    const std::vector<uint8_t> cookie(body + env::NONCESIZE, body + env::NONCESIZE + env::COOKIESIZE);
+    sent.clear();
+    const auto again = hello("den", 0, cookie.data());
+    RELAY_datagram(again.data(), again.size(), from, now);
+    EXPECT_EQ(sent.size(), 1u);
+    if (sent.size() != 1 || !env::open(sent[0].data.data(), sent[0].data.size(), head, body)) return std::vector<uint8_t>{};
+    EXPECT_EQ(head.kind, env::ENV_WELCOME);
+    std::vector<uint8_t> a(body + env::NONCESIZE, body + env::NONCESIZE + env::ADDRESSSIZE);
+    sent.clear();
+    return a;
+  };
+  const auto a6 = joinAs(six);
+  const auto b6 = joinAs(six2);
+  relayoutput = capture;
+  const auto a4 = join(40001, "den");
+  ASSERT_EQ(a6.size(), 10u);
+  ASSERT_EQ(b6.size(), 10u);
+  // An IPv6 station's node: 0.0, its place among the members, its port.
+  EXPECT_EQ(a6[4], 0);
+  EXPECT_EQ(a6[5], 0);
+  EXPECT_EQ(a6[8] << 8 | a6[9], 40010);
+  EXPECT_NE(a6, b6) << "each its own";
+  EXPECT_EQ(std::vector<uint8_t>(a4.begin() + 4, a4.end()), (std::vector<uint8_t>{127, 0, 0, 1, 0x9C, 0x41}));
+  EXPECT_EQ(RELAY_members(), 3);
+  relayoutput = [](const uint8_t* data, size_t size, const RELAYPEER& peer) {
+    sent.push_back({{data, data + size}, peer.ip[0] == 0x20 ? 6u : 4u, peer.port});
+  };
+  // Broadcasts and addressed packets cross the families.
+  RELAY_datagram(data(a4).data(), data(a4).size(), RELAY_ipv4(HOST, 40001), now);
+  EXPECT_EQ(receivers(), (std::vector<uint16_t>{40010, 40011}));
+  sent.clear();
+  const auto toa4 = data(b6, 0, a4);
+  RELAY_datagram(toa4.data(), toa4.size(), six2, now);
+  EXPECT_EQ(receivers(), (std::vector<uint16_t>{40001}));
+  sent.clear();
+  const auto toa6 = data(b6, 0, a6);
+  RELAY_datagram(toa6.data(), toa6.size(), six2, now);
+  ASSERT_EQ(receivers(), (std::vector<uint16_t>{40010}));
+  EXPECT_EQ(sent[0].ip, 6u);
+  sent.clear();
+  // Another IPv6 address with a's port is not a.
+  RELAY_datagram(data(a6).data(), data(a6).size(), six2, now);
+  EXPECT_TRUE(sent.empty()) << "in another's name";
+  relayoutput = capture;
 }
 
 TEST_F(RelayCore, AMemberMaySendOnlyItsBudget) {

@@ -34,8 +34,7 @@ namespace env = pc::envelope;
 
 struct HELD {
   std::vector<uint8_t> data;
-  uint32_t ip;
-  uint16_t port;
+  RELAYPEER to;
 };
 std::multimap<uint64_t, HELD> held;  // by the time it goes out
 std::vector<HELD> earlier;           // data envelopes sent, for replays
@@ -46,12 +45,12 @@ volatile std::sig_atomic_t stopping = 0;
 double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
 bool chance(double percent) { return percent > 0 && uniform(0, 100) < percent; }
 
-void hold(const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
+void hold(const uint8_t* data, size_t size, const RELAYPEER& to) {
   const uint64_t now = RELAY_now();
   const bool isdata = size > env::HEADSIZE && data[4] == env::ENV_DATA;
   if (chance(loss)) return;
   const uint64_t due = now + uint64_t(std::max(0.0, delay + uniform(-jitter, jitter)));
-  HELD h{{data, data + size}, ip, port};
+  HELD h{{data, data + size}, to};
   // Where the game's payload lies in a data envelope, or 0.
   auto payloadAt = [&](const HELD& e) -> size_t {
     const size_t echoes = e.data[env::HEADSIZE + env::NONCESIZE];
@@ -89,8 +88,7 @@ void hold(const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
   if (isdata) {
     if (chance(replay) && !earlier.empty()) {
       HELD old = earlier[std::uniform_int_distribution<size_t>(0, earlier.size() - 1)(rng)];
-      old.ip = ip;
-      old.port = port;
+      old.to = to;
       held.emplace(now + uint64_t(uniform(200, 1500)), old);
     }
     if (earlier.size() < 4096) earlier.push_back(h);
@@ -102,11 +100,7 @@ void hold(const uint8_t* data, size_t size, uint32_t ip, uint16_t port) {
 void flush(uint64_t now) {
   while (!held.empty() && held.begin()->first <= now) {
     const HELD& h = held.begin()->second;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(h.ip);
-    a.sin_port = htons(h.port);
-    sendto(RELAY_socket(), h.data.data(), h.data.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    RELAY_sendTo(h.data.data(), h.data.size(), h.to);
     held.erase(held.begin());
   }
 }
@@ -160,7 +154,7 @@ int main(int argc, char** argv) {
   }
   relayoutput = hold;
   relayquiet = false;
-  std::printf("fusebrat-relay: listening on UDP 127.0.0.1:%u\n", RELAY_port());
+  std::printf("fusebrat-relay: listening on UDP %s\n", RELAY_where().c_str());
   std::fflush(stdout);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
