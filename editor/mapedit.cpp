@@ -125,19 +125,23 @@ void drawThings(int column, int row, int16_t x, int16_t y, int16_t clip1, int16_
     const MAPCELL c = MAP_cellOf(t, p.x, p.y);
     return c.column == column && c.row == row;
   };
-  if (const int k = DOC_itemAt(m, column, row); k >= 0) {
-    ICONS_draw(icons.item, x, y, true, clip1, clip2);
-    const char digit[2] = {char('0' + m.items[k].itemtype % 10), 0};
+  // The figures first, then their labels: a start on the one-player start's
+  // cell (as in the classic arena) hides neither label.
+  const int item = DOC_itemAt(m, column, row);
+  if (item >= 0) ICONS_draw(icons.item, x, y, true, clip1, clip2);
+  if (standsOn(MAPTHING_WALKER, m.walker)) ICONS_draw(icons.walker, x, y, true, clip1, clip2);
+  const bool oneplayer = standsOn(MAPTHING_PLAYER, m.oneplayer);
+  bool players[MAP_NROFPLAYERS] = {};
+  for (int k = 0; k < MAP_NROFPLAYERS; ++k) players[k] = standsOn(MAPTHING_PLAYER, m.players[k]);
+  if (oneplayer || std::find(std::begin(players), std::end(players), true) != std::end(players))
+    ICONS_draw(icons.player, x, y, true, clip1, clip2);
+  if (item >= 0) {
+    const char digit[2] = {char('0' + m.items[item].itemtype % 10), 0};
     label(digit, int16_t(x + 23), int16_t(y + 19));
   }
-  if (standsOn(MAPTHING_WALKER, m.walker)) ICONS_draw(icons.walker, x, y, true, clip1, clip2);
-  if (standsOn(MAPTHING_PLAYER, m.oneplayer)) {
-    ICONS_draw(icons.player, x, y, true, clip1, clip2);
-    label("1p", int16_t(x + 1), int16_t(y + 1));
-  }
+  if (oneplayer) label("1p", int16_t(x + 1), int16_t(y + 1));
   for (int k = 0; k < MAP_NROFPLAYERS; ++k)
-    if (standsOn(MAPTHING_PLAYER, m.players[k])) {
-      ICONS_draw(icons.player, x, y, true, clip1, clip2);
+    if (players[k]) {
       const char digit[2] = {char('1' + k), 0};
       label(digit, int16_t(x + 23), int16_t(y + 1));
     }
@@ -474,11 +478,24 @@ std::vector<std::string> testEnvironment() {
   return env;
 }
 
+// Stopped, the game ends at its next frame as if its window were closed;
+// one that does not within three seconds is killed.
+bool stopTestGame(int& status) {
+  ::kill(testgame, SIGTERM);
+  for (int waited = 0; waited < 300; ++waited) {
+    if (::waitpid(testgame, &status, WNOHANG) == testgame) return true;
+    ::usleep(10000);
+  }
+  ::kill(testgame, SIGKILL);
+  while (::waitpid(testgame, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 void endTest(bool stop) {
   if (testgame <= 0) return;
-  if (stop) ::kill(testgame, SIGTERM);
   int status = 0;
-  if (::waitpid(testgame, &status, stop ? 0 : WNOHANG) != testgame) return;
+  if (stop ? !stopTestGame(status) : ::waitpid(testgame, &status, WNOHANG) != testgame) return;
   ::unlink(testfile.c_str());
   testgame = -1;
   if (stop) return;
@@ -638,6 +655,7 @@ void editLoop() {
     endTest(false);
     if (const int notches = wheelNotches()) scrollTo(toprow + notches);
     done = handleKeys();
+    if (!done && pc::closeRequested()) done = command(ID_QUIT);
     while (MESSAGE* m = getMessage()) {
       if (!done && m->type == MSGTYPE_GADGET && m->message == MSG_GADGETUP) done = command(m->id);
       releaseMessage();
@@ -669,6 +687,9 @@ void nameAfterFile(MAPDATA& map) {
 void mapEditorMain(const char* file) {
   setPath(file);
   if (!pc::boot("Map Editor V0.0", WINDOWSCALE)) pc::exit(1);
+  // Closing the window, or Ctrl+C, is Quit: changes not saved are asked about.
+  pc::endOnSignals();
+  pc::holdClose();
   pc::printf("\nMap Editor V0.0: %s\n\n", file);
   pc::flush();
 

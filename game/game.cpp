@@ -280,7 +280,7 @@ void frameLoop() {
     copyallowed = 0;
 
     // 12. The picture to the screen at 0xA0000.
-    std::memcpy(pc::vgaMemory(), showbuffer, size_t(osbwidth) * osbheight);
+    showPicture();
 
     // 13.
     waitForRetrace();

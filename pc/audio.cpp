@@ -175,7 +175,10 @@ void finish() {
 }
 
 uint64_t rendered() { return s.rendered; }
-void setPlainDsp(bool plain) { plaindsp = plain; }
+void setPlainDsp(bool plain) {
+  plaindsp = plain;
+  dsp::setPlain(plain);
+}
 void setTap(Tap tap) { s.tap = tap; }
 
 void setVolumes(int dsp, int fm) {

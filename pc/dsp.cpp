@@ -116,7 +116,12 @@ uint64_t next() {
 
 void event() { audio::catchUp(next()); }
 
-void advance(uint64_t microclock) {
+namespace {
+bool plain = false;  // advance sample by sample, for tests
+size_t fetchUntil(uint64_t until, uint64_t& first);
+
+// Sample by sample: the way the card plays, kept as the measure of the runs.
+void advancePlain(uint64_t microclock) {
   while (s.playing != Playing::no && !s.paused && s.nextbyte <= microclock) {
     uint8_t byte;
     const uint64_t at = s.nextbyte;
@@ -134,6 +139,20 @@ void advance(uint64_t microclock) {
       s.playing = Playing::no;
     }
   }
+}
+}  // namespace
+
+void setPlain(bool on) { plain = on; }
+
+void advance(uint64_t microclock) {
+  // With nothing listening this is all the card does between its ports: the
+  // due bytes taken in runs, only the last two kept for the line.
+  if (plain) {
+    advancePlain(microclock);
+    return;
+  }
+  uint64_t first;
+  fetchUntil(microclock, first);
 }
 
 int32_t level(uint64_t microclock) {
@@ -163,8 +182,10 @@ size_t fetchUntil(uint64_t until, uint64_t& first) {
     got += n;
     if (n < want) {
       // A masked channel makes the DSP wait: the time passes, no sample
-      // plays, until a port is written (which ends the stretch).
+      // plays, until a port is written (which ends the stretch). The bytes
+      // it gave before it stopped were played.
       s.nextbyte += due * p;
+      s.blockleft -= n;
       break;
     }
     s.nextbyte += uint64_t(n) * p;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,8 @@ struct State {
   Handler vectors[256] = {};
   Sink sink;
   int closecode = 0;
+  bool holdclose = false;    // a close only tells the program (closeRequested)
+  bool closepending = false;
   uint64_t hostlag = 0;  // host clocks the machine has dropped
   uint64_t countedframes = 0;  // frames that count toward FUSEBRAT_MAX_FRAMES
   bool paced = false;          // headless, keeping host time for the network
@@ -66,7 +69,18 @@ struct State {
 // first), and its close would call into them: a segmentation fault at the end.
 State& m = *new State;
 
-void Sink::quit() { pc::exit(m.closecode); }
+// A closed window, or a signal caught (128 + its number): the program ends
+// as it ends anyway, unless it takes the close itself.
+void closed(int code) {
+  if (m.holdclose) m.closepending = true;
+  else pc::exit(code);
+}
+
+void Sink::quit() { closed(m.closecode); }
+
+// The handler only notes the signal: the machine acts on it at its next frame.
+volatile std::sig_atomic_t caughtsignal = 0;
+extern "C" void noteSignal(int signal) { caughtsignal = signal; }
 
 void takeShot(const Monitor& shown, const char* base) {
   std::string error;
@@ -194,6 +208,7 @@ void applyScript() {
       case ScriptEvent::Action::padup: padButton(e); break;
       case ScriptEvent::Action::plug:
       case ScriptEvent::Action::unplug: plugController(e.pad, e.action == ScriptEvent::Action::plug); break;
+      case ScriptEvent::Action::close: m.sink.quit(); break;
     }
   }
 }
@@ -307,6 +322,10 @@ void pass(uint64_t clocks) {
 InputSink& input() { return m.sink; }
 
 void retraceStarted() {
+  if (const int signal = caughtsignal) {
+    caughtsignal = 0;
+    closed(128 + signal);
+  }
   ++m.frames;
   applyScript();
   Monitor shown = vga::monitor();
@@ -392,6 +411,28 @@ void exit(int code) {
 bool windowed() { return m.backend && m.backend->realtime(); }
 
 void setCloseCode(int code) { m.closecode = code; }
+
+void endOnSignals() {
+  struct sigaction action{};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  // A second one ends the program at once, as without this.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    // A signal the program was started to ignore (nohup, a background job) stays ignored.
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void holdClose() { m.holdclose = true; }
+
+bool closeRequested() {
+  const bool pending = m.closepending;
+  m.closepending = false;
+  return pending;
+}
 
 uint8_t inp(uint16_t port) {
   if (dma::isPort(port)) {

@@ -52,6 +52,18 @@ bool windowed();
 // closing the window does not turn the failure into success).
 void setCloseCode(int code);
 
+// Ctrl+C, SIGTERM and SIGHUP end the program as closing its window does, at
+// the machine's next frame, with exit code 128 + the signal's number: what
+// the program finishes at its end (a recording) is finished. A second one
+// ends it at once. Without this call the signals keep their own action.
+void endOnSignals();
+
+// From now on a closed window (or a signal of endOnSignals) does not end the
+// program: closeRequested() says so once, and the program ends as it sees fit
+// (the map editor asks first about changes not saved).
+void holdClose();
+bool closeRequested();
+
 // ---- Ports ------------------------------------------------------------------
 
 // 0x20 interrupt controller (0x20 = end of interrupt), 0x40 timer channel 0
@@ -99,7 +111,19 @@ uint8_t* lowmem();
 inline uint8_t* realPtr(uint16_t segment, uint16_t offset) {
   return lowmem() + uint32_t(segment) * 16 + offset;
 }
-inline uint8_t* vgaMemory() { return lowmem() + 0xA0000; }
+// Video memory as the program writes and reads it (a picture shown with
+// showPlane is put there first).
+uint8_t* vgaMemory();
+// Mode 13h: the picture at 0xA0000 becomes the 64000 bytes of `plane`, as a
+// copy to vgaMemory() would make it, without the copy: the monitor shows
+// them from the plane itself. The caller leaves the plane as it is until it
+// shows another picture (or the same plane again, changed); video memory
+// read or written through vgaMemory(), and a mode set, take the picture
+// into video memory first.
+void showPlane(const uint8_t* plane);
+// Mode 13h: the 64000 bytes at `picture` copied to video memory, over a
+// plane shown before.
+void putPicture(const uint8_t* picture);
 inline uint8_t* textMemory() { return lowmem() + 0xB8000; }
 
 constexpr int TEXT_COLUMNS = 80;

@@ -159,7 +159,7 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
                     ")");
     }
     if (action.empty())
-      return fail("an action (down, up, tap, move, press, release, wheel, pad, controller) is missing");
+      return fail("an action (down, up, tap, move, press, release, wheel, pad, controller, close) is missing");
 
     if (same(action, "down") || same(action, "up") || same(action, "tap")) {
       if (line.empty()) return fail("the key is missing");
@@ -235,9 +235,13 @@ bool parseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
         ++ev.frame;
         events.push_back(ev);
       }
+    } else if (same(action, "close")) {
+      if (!line.empty()) return fail("close takes nothing after it, not " + quoted(line));
+      ev.action = ScriptEvent::Action::close;
+      events.push_back(ev);
     } else {
       return fail("unknown action " + quoted(action) +
-                  " (down, up, tap, move, press, release, wheel, pad, controller)");
+                  " (down, up, tap, move, press, release, wheel, pad, controller, close)");
     }
     return true;
   });

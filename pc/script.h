@@ -12,6 +12,7 @@
 //   FRAME controller N down|up|tap BUTTON  (its button: it drives the pad it was
 //                                           seated at; a controller not plugged in
 //                                           is plugged in by its first button)
+//   FRAME close                            (the window is closed, as by its close button)
 // KEY is a key name (keyByName) or an extended scancode in hex: 0x1D, or 0xCB
 // for the key the keyboard sends as E0 4B.
 #pragma once
@@ -26,7 +27,7 @@
 namespace pc {
 
 struct ScriptEvent {
-  enum class Action : uint8_t { down, up, move, press, release, wheel, paddown, padup, plug, unplug };
+  enum class Action : uint8_t { down, up, move, press, release, wheel, paddown, padup, plug, unplug, close };
   uint64_t frame = 0;
   Action action = Action::down;
   uint8_t key = 0;  // down, up: extended scancode

@@ -50,6 +50,9 @@ void advance(uint64_t microclock);
 // The DSP's output at `microclock` (after advance): a signed level, -128..127
 // scaled by 256, 0 while the speaker is off.
 int32_t level(uint64_t microclock);
+// For tests, the plain way: advance fetches sample by sample (the render too,
+// through audio::setPlainDsp).
+void setPlain(bool plain);
 // The sample rate its time constant gives, in Hz (tests).
 double rate();
 bool speaker();

@@ -62,6 +62,17 @@ std::unique_ptr<uint8_t[], Free> lfb;
 std::vector<DacBand> bands;
 int nbands = 0;
 
+// Mode 13h's picture while it stays in the program's plane (showPlane):
+// video memory holds it only once someone looks there.
+constexpr size_t PLANE_BYTES = 320 * 200;
+const uint8_t* shownplane = nullptr;
+
+void settlePlane() {
+  if (!shownplane) return;
+  std::memcpy(lowmem() + 0xA0000, shownplane, PLANE_BYTES);
+  shownplane = nullptr;
+}
+
 int pictureHeight() { return s.mode == 0x13 ? 200 : s.mode == 0x101 ? VESA_HEIGHT : 0; }
 
 // The first picture row whose scan starts at `now` or later; 0 before the
@@ -177,6 +188,7 @@ void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 bool setMode(int mode, bool keep) {
+  settlePlane();
   const int plain = mode & 0x3FFF;
   if (plain == 3) {
     s.mode = 3;
@@ -315,6 +327,7 @@ void vbe(REGS& r) {
 void reset() {
   s = State{};
   nbands = 0;
+  shownplane = nullptr;
   // The first time from pages the system hands over zeroed, untouched until
   // a mode uses them (a start-up that writes 4 MB costs a thousand faults).
   if (!lfb) lfb.reset(static_cast<uint8_t*>(std::calloc(LFB_SIZE, 1)));
@@ -498,7 +511,7 @@ Monitor monitor() {
       m.width = 320;
       m.height = 200;
       m.pitch = 320;
-      m.pixels = vgaMemory();
+      m.pixels = shownplane ? shownplane : lowmem() + 0xA0000;
     } else {
       m.width = VESA_WIDTH;
       m.height = VESA_HEIGHT;
@@ -514,3 +527,25 @@ const uint8_t* dacEntries() { return s.dac; }
 uint8_t* linearFrameBuffer() { return lfb.get(); }
 
 }  // namespace pc::vga
+
+namespace pc {
+
+uint8_t* vgaMemory() {
+  vga::settlePlane();
+  return lowmem() + 0xA0000;
+}
+
+void putPicture(const uint8_t* picture) {
+  vga::shownplane = nullptr;
+  std::memcpy(lowmem() + 0xA0000, picture, vga::PLANE_BYTES);
+}
+
+void showPlane(const uint8_t* plane) {
+  if (vga::s.mode != 0x13) {  // another mode shows other memory: only the copy
+    putPicture(plane);
+    return;
+  }
+  vga::shownplane = plane;
+}
+
+}  // namespace pc

@@ -286,7 +286,7 @@ void wholeFrame() {
   }
   frameready = 1;
   paletterequest = 1;
-  std::memcpy(pc::vgaMemory(), showbuffer, size_t(OSB_PLANE));
+  showPicture();
   preRetraceTick();
   handleCloseup();
   composeView();

@@ -32,13 +32,16 @@
 namespace {
 
 constexpr uint32_t SENDERS[] = {0x7F000001, 0x7F000001, 0x7F000002, 0x0A000001};
-constexpr uint16_t PORTS[] = {40001, 40002, 40003, 40004, 40005};
+// The other stations' ports: free ones of this machine's tests (what the
+// station sends them must reach no program of another run).
+uint16_t PORTS[5];
 
 bool setUp() {
   if (!std::freopen("/dev/null", "w", stdout)) return false;  // the station's console lines
   pc::Settings settings;
   settings.headless = true;
   settings.netport = udptest::freePort();
+  for (uint16_t& port : PORTS) port = udptest::freePort();
   pc::machine::start(settings, pc::makeHeadlessBackend(), std::vector<pc::ScriptEvent>{});
   return MULTI_init(2, 1) == 0;
 }

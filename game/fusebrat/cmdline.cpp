@@ -115,8 +115,8 @@ struct OPTIONROW {
 
 constexpr OPTIONROW rows[] = {
     {"players", "LIST",
-     "1 to 4 comma-separated slots in player order: keys1, keys2, pad1 ... pad4, bot, off"
-     " (default keys1,keys2)",
+     "1 to 4 comma-separated slots in player order: keys1, keys2, pad1 ... pad4, bot (bot:easy, bot:hard),"
+     " off (default keys1,keys2)",
      takePlayers, true},
     {"rules", "match|classic", "match: flames catch players (default); classic: nobody is ever hurt",
      takeRules, true},

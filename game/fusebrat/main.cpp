@@ -356,6 +356,8 @@ int main(int argc, char** argv) {
   usePadsOf(cmd.options);
 
   if (!pc::boot("Fuse-Brat")) pc::exit(1);
+  // Ctrl+C ends a match as closing the window does: its recording is whole.
+  pc::endOnSignals();
   if (cmd.menu) {
     setTextMode();
     printBanner();

@@ -18,8 +18,32 @@ RESTOREINFO restoreinfo[MAXRESTOREINFO];
 int16_t restorenr = 0;
 int16_t drawcount = 0;
 
+bool plainviewplane = false;
+
 namespace {
 uint8_t* osbmemory = nullptr;
+// The view's second plane (the first follows the scene in osbmemory), and
+// the plane the monitor shows from, if any.
+alignas(64) uint8_t secondviewplane[OSB_PLANE];
+const uint8_t* onscreen = nullptr;
+
+bool isViewPlane(const uint8_t* p) { return p && (p == osbmemory + OSB_PLANE || p == secondviewplane); }
+}  // namespace
+
+uint8_t* freeViewPlane() {
+  uint8_t* first = osbmemory + OSB_PLANE;
+  return !plainviewplane && onscreen == first ? secondviewplane : first;
+}
+
+void showPicture() {
+  if (!plainviewplane && isViewPlane(showbuffer)) {
+    pc::showPlane(showbuffer);
+    onscreen = showbuffer;
+    return;
+  }
+  // The scene itself (the direct view) changes while it is shown: a copy.
+  pc::putPicture(showbuffer);
+  onscreen = nullptr;
 }
 
 bool initOSB() {
@@ -40,6 +64,9 @@ bool initOSB() {
 }
 
 void freeOSB() {
+  // A picture on screen from the plane goes into video memory first.
+  if (onscreen) (void)pc::vgaMemory();
+  onscreen = nullptr;
   pc::flatFree(osbmemory);
   osbmemory = osb = osbview = showbuffer = nullptr;
 }

@@ -55,6 +55,17 @@ extern uint8_t* osb;         // the scene
 extern uint8_t* osbview;     // the composed view and its overlays
 extern uint8_t* showbuffer;  // the plane copied to the screen
 
+// The composed view takes turns between two planes: the monitor shows the
+// last picture straight from its plane (pc::showPlane) while the next is
+// composed into the other, so no copy of it goes to video memory.
+// Where the view plane picked for the next picture lies: not on screen.
+uint8_t* freeViewPlane();
+// The picture in showbuffer to the screen at 0xA0000.
+void showPicture();
+// For tests: the plain way, one view plane and the picture copied to video
+// memory every frame; set before initOSB.
+extern bool plainviewplane;
+
 extern uint8_t* bgbuffer;
 extern uint8_t* bgptr;       // next free byte of bgbuffer
 extern size_t bgbuffersize;

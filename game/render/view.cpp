@@ -90,6 +90,7 @@ void viewWindow(uint32_t& xstep, uint32_t& ystep, uint32_t& x0, uint32_t& y0) {
 void composeView() {
   uint32_t xstep, ystep, x0, y0;
   viewWindow(xstep, ystep, x0, y0);
+  osbview = freeViewPlane();
 
   switch (viewmode) {
     case VIEW_ZOOM:

@@ -1,28 +1,77 @@
 // A station of the test's own on loopback: it sends datagrams from a port of
 // its own to the broadcast address, and hears the broadcasts on the game's
-// UDP port as the emulated stations do. Tests pick a free port each, so that
-// suites running side by side never meet.
+// UDP port as the emulated stations do. Tests pick a free port each
+// (freePort), so that suites running side by side never meet.
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace udptest {
 
+// Ports the network tests of this machine have taken: byte P of this file,
+// locked by the test program that took port P (an open file's lock, so it
+// goes with the program however it ends). One file for every run, whatever
+// its TMPDIR: the ports are the machine's.
+inline int portLocks() {
+  static const int fd = [] {
+    const int f = open("/tmp/fusebrat-test-udp-ports", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (f >= 0) fchmod(f, 0666);  // for the other users' tests; fails harmlessly if theirs
+    return f;
+  }();
+  return fd;
+}
+
+// True when port P is now this program's (or no lock file could be had).
+inline bool reservePort(uint16_t port) {
+  const int fd = portLocks();
+  if (fd < 0) return true;
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = port;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// A UDP port nothing is bound to, which no other test of this machine takes
+// while this program runs (nor this program again), outside the range the
+// kernel hands out to sockets bound to port 0: between the choice and the
+// bind, another program's client socket could get it from there.
 inline uint16_t freePort() {
   static std::mt19937 random(uint32_t(getpid()) * 2654435761u ^
                              uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static std::set<uint16_t> taken;
+  unsigned low = 32768, high = 60999;  // the kernel's default
+  if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(f, "%u %u", &low, &high) != 2) low = 32768, high = 60999;
+    std::fclose(f);
+  }
+  constexpr unsigned FIRST = 10000, LAST = 65535;
+  const unsigned below = low > FIRST ? low - FIRST : 0, above = high < LAST ? LAST - high : 0;
   for (;;) {
-    const uint16_t port = uint16_t(20000 + random() % 40000);
+    uint16_t port;
+    if (below + above < 1000) {
+      port = uint16_t(FIRST + random() % (LAST - FIRST + 1));  // no room outside it
+    } else {
+      const unsigned pick = unsigned(random() % (below + above));
+      port = uint16_t(pick < below ? FIRST + pick : high + 1 + (pick - below));
+    }
+    if (taken.count(port) || !reservePort(port)) continue;
+    taken.insert(port);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

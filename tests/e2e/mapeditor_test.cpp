@@ -215,6 +215,38 @@ TEST_F(MapEditor, QuittingWithChangesAsksAndCancelKeepsEditing) {
   EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) { m.tiles[4 * MAP_COLUMNS + 5] = 1; }));
 }
 
+// The classic arena's one-player start shares player 1's cell (2, 4): the
+// figure is drawn once and both labels show, its left part ("1p") as the
+// palette's one-player piece shows it.
+TEST_F(MapEditor, TheOnePlayerStartAndAStartOnOneCellShowBothLabels) {
+  const e2e::Result r = edit(move(START, 300, 340) + alt(START + 10, "Q"), {START + 5});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const e2e::Picture p = r.picture(START + 5);
+  ASSERT_TRUE(p.valid());
+  bool same = true;
+  for (int j = 0; j < 32; ++j)
+    for (int i = 0; i < 20; ++i)
+      same = same && p.at(2 * 32 + i, cellY(4) - 16 + j) == p.at(pieceX(19) - 16 + i, pieceY(19) - 16 + j);
+  EXPECT_TRUE(same);
+}
+
+// Closing the window is Quit: with changes it asks first (here Enter: Save),
+// without them the editor ends at once.
+TEST_F(MapEditor, ClosingTheWindowAsksAboutChangesAsQuitDoes) {
+  const std::string script = click(START, pieceX(1), pieceY(1)) + click(START + 6, cellX(5), cellY(4)) +
+                             at(START + 14, "close") + tap(START + 30, "Enter");
+  const e2e::Result r = edit(script, {START + 24});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  EXPECT_TRUE(r.picture(START + 24).valid()) << "the editor ended at the close, its change lost";
+  EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) { m.tiles[4 * MAP_COLUMNS + 5] = 1; }));
+
+  const e2e::Result plain = edit(at(START, "close"), {START + 10});
+  EXPECT_EQ(plain.exitcode, 0) << plain.describe();
+  EXPECT_FALSE(plain.picture(START + 10).valid()) << "nothing to ask: it ends at once";
+  EXPECT_NE(plain.out.find("Trellis V0.0 windowing toolkit"), std::string::npos) << plain.describe();
+  EXPECT_EQ(slurp(dir / "arena.map"), expected([](MAPDATA& m) { m.tiles[4 * MAP_COLUMNS + 5] = 1; }));
+}
+
 // The file dialog: its list starts at (118, 111), a row every 16 pixels.
 int fileRowY(int k) { return 121 + 16 * k; }
 

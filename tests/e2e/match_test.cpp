@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -67,6 +68,9 @@ TEST(FusebratCommandLine, HelpListsEveryOption) {
                              "--start standard|boosted", "--dark on|off", "--seed N", "--record FILE",
                              "--replay FILE", "--net N", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  // Every slot --players takes is named.
+  for (const char* slot : {"keys1", "keys2", "pad1", "pad4", "bot ", "bot:easy", "bot:hard", "off"})
+    EXPECT_NE(r.out.find(slot), std::string::npos) << slot;
   const e2e::Result v = e2e::run(fusebrat({"--version"}));
   EXPECT_EQ(v.exitcode, 0);
   EXPECT_NE(v.out.find("fusebrat (Fuse-Brat) V0.0"), std::string::npos) << v.out;
@@ -373,6 +377,55 @@ TEST(FusebratRecording, AReplayInARecordedPauseEnds) {
     const std::vector<std::string> lines = matchLines(r.out);
     ASSERT_FALSE(lines.empty()) << r.describe();
     EXPECT_EQ(lines.back(), c.last);
+    std::remove(file.c_str());
+  }
+}
+
+// A match ended from outside, by its window closed or by SIGTERM (Ctrl+C's
+// SIGINT takes the same way), leaves a whole recording: it replays the match
+// up to there and stops it as Escape did. The window's close ends with exit
+// code 0, the signal with 128 + its number.
+TEST(FusebratRecording, AMatchEndedByItsWindowOrASignalLeavesARecordingThatReplays) {
+  struct Case {
+    const char* how;
+    std::string script;
+    bool signal;
+    int exitcode;
+  };
+  const std::vector<Case> cases = {
+      {"window closed", "20 down Right\n60 up Right\n62 tap Left Ctrl\n400 close\n", false, 0},
+      {"SIGTERM", "", true, 128 + 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string file = testing::TempDir() + "fusebrat-e2e-ended-" + std::to_string(getpid()) + ".rec";
+    // Rounds of ten minutes nobody ends: the signal comes as the walls fall.
+    e2e::Run rec = fusebrat({"--seed", "3", "--time", "600", "--wins", "9", "--record", file}, c.script);
+    if (c.signal) {
+      rec.signalwhen = "sudden death";
+      rec.maxframes = 5000000;
+    }
+    const e2e::Result a = e2e::run(rec);
+    ASSERT_EQ(a.exitcode, c.exitcode) << a.describe();
+    const std::string recording = readAll(file);
+    const size_t end = recording.rfind("\nend ");
+    ASSERT_NE(end, std::string::npos) << recording.substr(recording.size() > 200 ? recording.size() - 200 : 0);
+    EXPECT_TRUE(recording.ends_with(" escape\n")) << recording.substr(end);
+    const long endtick = std::strtol(recording.c_str() + end + 5, nullptr, 10);
+    EXPECT_GT(endtick, 0);
+
+    e2e::Run play = fusebrat({"--replay", file});
+    play.maxframes = uint64_t(endtick) + 2000;
+    const e2e::Result b = e2e::run(play);
+    const std::vector<std::string> lines = matchLines(b.out);
+    ASSERT_FALSE(lines.empty()) << b.describe();
+    EXPECT_TRUE(lines.back().starts_with("match: stopped in round ")) << b.describe();
+    // Whatever the match printed before its end, the replay prints too.
+    std::vector<std::string> before = matchLines(a.out);
+    std::erase_if(before, [](const std::string& l) { return l.starts_with("match: seed"); });
+    std::vector<std::string> played(lines.begin(), lines.end() - 1);
+    std::erase_if(played, [](const std::string& l) { return l.starts_with("match: seed"); });
+    EXPECT_EQ(joined(before), joined(played));
     std::remove(file.c_str());
   }
 }

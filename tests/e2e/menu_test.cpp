@@ -461,9 +461,9 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
   SettingsDir settings("readonly", text);
   std::string script = at(30, "tap Down") + at(36, "tap Down") + at(42, "tap Enter");  // settings
   for (int i = 0; i < 5; ++i) script += at(50 + 6 * i, "tap Down");                  // effects volume
-  script += at(90, "tap Right") + at(100, "tap Escape") + at(110, "tap Escape") + at(120, "tap Escape");
+  script += at(90, "tap Right") + at(400, "tap Escape") + at(410, "tap Escape") + at(420, "tap Escape");
   e2e::Run run = menuRun(script, settings);
-  run.shotframes = {95};
+  run.shotframes = {95, 300};
   const std::string d = settings.dir.string();
   if (geteuid() == 0) {
     if (std::system("unshare --mount true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace for a read-only folder";
@@ -481,7 +481,13 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(settings.dir)) ++files;
   EXPECT_EQ(files, 1u);
-  EXPECT_TRUE(r.picture(95).valid());
+  // The message, too long for the foot line, runs through its box.
+  const e2e::Picture first = r.picture(95), later = r.picture(300);
+  ASSERT_TRUE(first.valid() && later.valid());
+  bool samefoot = true;
+  for (int y = 188; y < 198; ++y)
+    for (int x = 6; x < 314; ++x) samefoot = samefoot && first.at(x, y) == later.at(x, y);
+  EXPECT_FALSE(samefoot) << "the foot line stood still: its end was never shown";
 }
 
 // Keys that type `text` from `frame` on, a key every 4 frames (Shift held
@@ -677,6 +683,50 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
 
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
 TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
+
+// A station that plays another program (the game) is refused at the
+// agreement: the menu says so and its network screen is back; the next
+// game, with a fusebrat that comes later, plays to its end on both alike.
+TEST(Menu, AGameRefusedAtTheAgreementComesBackAndTheNextOnePlays) {
+  const uint16_t port = udptest::freePort();
+  int at0 = 0, otherat = 0;
+  std::string script = toConnecting(false, true, port, at0), otherscript = toConnecting(false, false, port, otherat);
+  // The refusal comes back within two seconds; then the menu runs on its
+  // own time (no network) until it looks again, at once.
+  const int again = at0 + 300;
+  script += at(again, "tap Enter") + at(again + 400, "tap Escape") + at(again + 500, "tap Enter");
+  script += at(again + 520, "tap Escape") + at(again + 530, "tap Escape") + at(again + 540, "tap Escape");
+  otherscript += at(otherat + 700, "tap Enter") + at(otherat + 720, "tap Escape") + at(otherat + 730, "tap Escape") +
+                 at(otherat + 740, "tap Escape");
+  SettingsDir settings("netrefused"), othersettings("netlater");
+  e2e::Run menu = menuRun(script, settings), other = menuRun(otherscript, othersettings);
+  e2e::Run game;
+  game.args = {"2"};
+  game.startdelay = 0.3;
+  game.env = {{"FUSEBRAT_NETPLAY", "1"}};
+  // The later fusebrat comes once the refusal is said.
+  other.startafter = 0;
+  other.startwhen = "plays game, this station plays fusebrat";
+  for (e2e::Run* r : {&menu, &game, &other}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
+  menu.shotframes = {uint64_t(at0 - 1), uint64_t(again - 5)};
+  const std::vector<e2e::Result> runs = e2e::runTogether({menu, game, other});
+  const e2e::Result &m = runs[0], &g = runs[1], &o = runs[2];
+  ASSERT_EQ(m.exitcode, 0) << m.describe();
+  EXPECT_EQ(g.exitcode, 1) << g.describe();
+  ASSERT_EQ(o.exitcode, 0) << o.describe();
+  EXPECT_NE(m.out.find("plays game, this station plays fusebrat"), std::string::npos) << m.describe();
+  EXPECT_NE(g.out.find("plays fusebrat, this station plays game"), std::string::npos) << g.describe();
+  EXPECT_EQ(m.count("connection complete"), 2) << m.describe();
+  // Back on the network screen with the reason, before it looks again.
+  const e2e::Picture before = m.picture(uint64_t(at0 - 1)), refused = m.picture(uint64_t(again - 5));
+  EXPECT_TRUE(sameArea(refused, before, 30, 30, 290, 85));
+  EXPECT_FALSE(sameArea(refused, before, 0, 186, 320, 200)) << "nothing said at the foot";
+  // The next game: both in the same state at its end.
+  const std::vector<std::string> mine = stateLines(m.out), theirs = stateLines(o.out);
+  ASSERT_EQ(mine.size(), 1u) << m.describe();
+  EXPECT_EQ(mine, theirs) << o.describe();
+  EXPECT_EQ(matchLines(m.out), matchLines(o.out));
+}
 
 // The other station of a game of two is killed mid-match: five seconds
 // later this one says at which tick it left, as the game does, but the

@@ -29,6 +29,10 @@ struct Namespaces {
     const std::string net = prefix + "." + std::to_string(third) + ".";
     const std::string va = name.substr(0, 3) + "va" + id, vb = name.substr(0, 3) + "vb" + id;
     broadcast = net + "255";
+    // Namespaces of this name are left over from a run of this process id
+    // that was killed before it could remove them.
+    sh("ip netns del " + a);
+    sh("ip netns del " + b);
     if (!sh("ip netns add " + a)) {
       why = "ip netns add failed (not root, or no namespaces here)";
       return;

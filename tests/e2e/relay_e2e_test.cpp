@@ -512,6 +512,8 @@ struct Topology {
     r = "fbrr" + id;
     n = "fbrn" + id;
     const std::string net = "10.79." + std::to_string(x) + ".";
+    // Left over from a killed run of this process id, if there.
+    for (const std::string& s : {a, b, r, n}) sh("ip netns del " + s);
     if (!sh("ip netns add " + a)) {
       why = "ip netns add failed (not root, or no namespaces here)";
       return;

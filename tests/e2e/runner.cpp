@@ -156,6 +156,7 @@ struct Child {
   process::Process program;
   std::chrono::steady_clock::time_point started, deadline, killat;
   bool killed = false;
+  bool signalled = false;  // Run::signalwhen has been acted on
 };
 
 // Prepares the run's folder and starts the program. On failure the child
@@ -265,6 +266,11 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
       if (open && !c.killed && clock::now() >= c.killat) {
         c.killed = true;
         c.program.signal(SIGKILL);
+      }
+      if (open && !c.signalled && !runs[i].signalwhen.empty() &&
+          c.result.out.find(runs[i].signalwhen) != std::string::npos) {
+        c.signalled = true;
+        c.program.signal(runs[i].signalnumber);
       }
     }
     const bool waiting = std::find(started.begin(), started.end(), false) != started.end();

@@ -48,6 +48,9 @@ struct Run {
   std::vector<std::string> wrapper;
   // runTogether: seconds after its start at which it is killed (0: never).
   double killafter = 0;
+  // Once its standard output holds this text, it gets `signalnumber` (once).
+  std::string signalwhen;
+  int signalnumber = 15;  // SIGTERM
   // Its nice value when not 0 (process::Options::nice).
   int nice = 0;
 };

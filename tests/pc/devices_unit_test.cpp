@@ -1,6 +1,7 @@
 // The emulated devices, each case on a fresh headless machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,6 +152,46 @@ TEST(Vga, DacIndexAdvancesAfterThreeComponentsAndWraps) {
   EXPECT_EQ(m.kind, pc::Monitor::Kind::graphics);
   EXPECT_EQ(m.width, 320);
   EXPECT_EQ(m.pixels, pc::vgaMemory());
+}
+
+// A picture shown from the program's plane is what a copy to video memory
+// shows: the monitor reads the plane, and video memory holds it once it is
+// looked at there, or the mode changes keeping memory; in text mode the
+// plane is only copied.
+TEST(Vga, APlaneShownIsWhatACopyShows) {
+  freshMachine();
+  pc::REGS r;
+  r.eax = 0x13;
+  pc::int386(0x10, r);
+  std::vector<uint8_t> plane(320 * 200), other(320 * 200);
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(i * 7 + i / 320), other[i] = uint8_t(i * 3);
+  pc::vgaMemory()[64000] = 0x5A;  // beyond the picture: left alone
+  pc::showPlane(plane.data());
+  EXPECT_EQ(pc::vga::monitor().pixels, plane.data());
+  pc::showPlane(other.data());
+  EXPECT_EQ(pc::vga::monitor().pixels, other.data());
+  const uint8_t* memory = pc::vgaMemory();  // looked at: the picture is there
+  EXPECT_EQ(pc::vga::monitor().pixels, memory);
+  EXPECT_TRUE(std::equal(other.begin(), other.end(), memory));
+  EXPECT_EQ(memory[64000], 0x5A);
+  // A copy over a plane shown.
+  pc::showPlane(plane.data());
+  pc::putPicture(other.data());
+  plane.assign(plane.size(), 0);
+  EXPECT_TRUE(std::equal(other.begin(), other.end(), pc::vga::monitor().pixels));
+  // A mode set keeping memory keeps the plane's picture.
+  std::vector<uint8_t> kept(other.size(), 9);
+  pc::showPlane(kept.data());
+  r.eax = 0x93;
+  pc::int386(0x10, r);
+  kept.assign(kept.size(), 1);
+  EXPECT_EQ(pc::vgaMemory()[100], 9);
+  // Text mode: a plane shown is copied at once.
+  r.eax = 0x03;
+  pc::int386(0x10, r);
+  pc::showPlane(other.data());
+  other.assign(other.size(), 0);
+  EXPECT_EQ(pc::vgaMemory()[1], 3);
 }
 
 std::string row(int r) {

@@ -100,10 +100,12 @@ TEST(Script, LinesAndErrors) {
   std::vector<pc::ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(pc::parseScript("# comment\n\n  10 tap  left   ctrl # held\n5 move 10 -3\n5 press right\n"
-                              "7 down 0xCB\n",
+                              "7 down 0xCB\n12 close\n",
                               events, error))
       << error;
-  ASSERT_EQ(events.size(), 5u);
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[5].action, pc::ScriptEvent::Action::close);
+  EXPECT_EQ(events[5].frame, 12u);
   EXPECT_EQ(events[0].frame, 5u);  // sorted by frame, same frame in line order
   EXPECT_EQ(events[0].action, pc::ScriptEvent::Action::move);
   EXPECT_EQ(events[0].y, -3);
@@ -119,6 +121,7 @@ TEST(Script, LinesAndErrors) {
       {"x tap A", "line 1: the frame number"},
       {"\n3", "line 2: an action"},
       {"3 jump A", "unknown action \"jump\""},
+      {"3 close now", "close takes nothing after it, not \"now\""},
       {"3 tap", "the key is missing"},
       {"3 tap Hyper", "unknown key \"Hyper\""},
       {"3 tap 0x80", "unknown key"},

@@ -360,15 +360,28 @@ uint32_t random(uint32_t below) {
   return (noise >> 8) % below;
 }
 
+// What a program can see of the card and what it plays: the speaker's
+// samples (with a listener), the interrupts' clocks, and at every step the
+// DMA channel's address, count and status and the DSP's next block end.
+struct Run {
+  std::vector<int16_t> heard;
+  std::vector<uint64_t> irqs;
+  std::vector<uint32_t> seen;
+};
+
 // A program that plays the DSP every way it can, its writes at odd clocks:
 // auto-init and single cycle, rates from 4 kHz to 90 kHz, a buffer over a
-// 64 KB page's end and one read downwards, pauses, the speaker off and on, a
-// masked channel, direct output, all with interrupts acknowledged.
-std::vector<int16_t> playTheDsp(bool plain) {
+// 64 KB page's end and one read downwards, a DMA transfer shorter than the
+// DSP's block, pauses, the speaker off and on, a masked channel, direct
+// output, all with interrupts acknowledged. `listened`: with a listener on
+// the speaker (the DSP renders), else with nothing listening (it only
+// advances).
+Run playTheDsp(bool plain, bool listened = true) {
   pc::audio::setPlainDsp(plain);
-  freshMachine(true, true);
+  freshMachine(true, listened);
   installIrq();
   noise = 7;
+  Run run;
   uint8_t* memory = pc::lowmem();
   for (uint32_t i = 0; i < 0x800; ++i)  // runs of a level, runs of noise
     memory[0x2FC00 + i] = uint8_t((i / 64) % 3 == 0 ? 0x80 + (i / 64) : random(256));
@@ -376,10 +389,15 @@ std::vector<int16_t> playTheDsp(bool plain) {
   programDma(0x2FE80, 0x300, true);  // over the page's end: on at 0x20000
   startAutoInit(211, 128);
   uint64_t at = now();
-  for (int step = 0; step < 120; ++step) {
+  for (int step = 0; step < 160; ++step) {
     at += pc::TIMER_HZ / 200 + random(4000);
     runUntil(at);
-    switch (random(10)) {
+    run.seen.push_back(dmaAddress());
+    pc::outp(0x0C, 0);
+    run.seen.push_back(uint32_t(pc::inp(0x03) | pc::inp(0x03) << 8));
+    run.seen.push_back(pc::inp(0x08));
+    run.seen.push_back(uint32_t(pc::dsp::next()));
+    switch (random(11)) {
       case 0: dsp(0x40), dsp(uint8_t(random(2) ? 6 + random(200) : 245)); break;  // rates of 4 to 90 kHz
       case 1: dsp(random(2) ? 0xD3 : 0xD1); break;
       case 2: dsp(0xD0); break;
@@ -394,27 +412,50 @@ std::vector<int16_t> playTheDsp(bool plain) {
         break;
       case 7: programDma(0x2FE80, 0x300, true), startAutoInit(uint8_t(150 + random(100)), uint16_t(16 + random(300))); break;
       case 8: dsp(0xDA); break;
+      case 9:  // the DMA stops (single cycle) before the DSP's block ends; then it goes on
+        programDma(0x2FC00, uint16_t(20 + random(100)), false);
+        dsp(0x14), dsp(0xFF), dsp(0x01);
+        break;
       default: break;
     }
   }
   runUntil(at + pc::TIMER_HZ / 20);
   pc::audio::catchUp(now());
   pc::audio::setPlainDsp(false);
-  return heard;
+  run.heard = heard;
+  run.irqs = irqs;
+  return run;
 }
 
 }  // namespace fast
 
 // The DSP's render, a stretch at a time, against its advance and level
-// sample by sample: the same samples.
+// sample by sample: the same samples, at the same interrupts.
 TEST(Audio, TheDspsRenderGivesItsSamplesOneByOne) {
-  const std::vector<int16_t> plain = fast::playTheDsp(true), rendered = fast::playTheDsp(false);
-  ASSERT_GT(plain.size(), 44100u / 2);
+  const fast::Run plain = fast::playTheDsp(true), rendered = fast::playTheDsp(false);
+  ASSERT_GT(plain.heard.size(), 44100u / 2);
   size_t sounding = 0;
-  for (int16_t v : plain) sounding += v != 0;
-  EXPECT_GT(sounding, plain.size() / 4);  // it played
-  ASSERT_EQ(plain.size(), rendered.size());
-  for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(plain[i], rendered[i]) << "sample " << i;
+  for (int16_t v : plain.heard) sounding += v != 0;
+  EXPECT_GT(sounding, plain.heard.size() / 4);  // it played
+  EXPECT_GT(plain.irqs.size(), 20u);
+  ASSERT_EQ(plain.heard.size(), rendered.heard.size());
+  for (size_t i = 0; i < plain.heard.size(); ++i) ASSERT_EQ(plain.heard[i], rendered.heard[i]) << "sample " << i;
+  EXPECT_EQ(plain.irqs, rendered.irqs);
+  EXPECT_EQ(plain.seen, rendered.seen);
+}
+
+// With nothing listening the DSP takes its due bytes in runs: what a program
+// sees of it (interrupts, the DMA's registers, the next block end) is what
+// it sees of the card fetching sample by sample, and of the card rendering.
+TEST(Audio, TheIdleDspsRunsAreItsFetchesOneByOne) {
+  const fast::Run plain = fast::playTheDsp(true, false), runs = fast::playTheDsp(false, false),
+                  rendered = fast::playTheDsp(false, true);
+  EXPECT_TRUE(plain.heard.empty());
+  EXPECT_GT(plain.irqs.size(), 20u);
+  EXPECT_EQ(plain.irqs, runs.irqs);
+  EXPECT_EQ(plain.seen, runs.seen);
+  EXPECT_EQ(plain.irqs, rendered.irqs);
+  EXPECT_EQ(plain.seen, rendered.seen);
 }
 
 // A silent chip is not run; what it plays when it sounds again is what a

@@ -2,7 +2,12 @@
 // when an effect reaches the speaker after the game tells what happened.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/sound/sound.h"
@@ -19,7 +24,7 @@ constexpr double FRAME = pc::TIMER_HZ / 70.086;  // clocks of a displayed frame 
 std::vector<int16_t> heard;
 void listen(const int16_t* samples, size_t count) { heard.insert(heard.end(), samples, samples + count); }
 
-void freshMachine(bool sound) {
+void freshMachine(bool sound, bool tap = true) {
   SOUND_shutDown();
   pc::Settings settings;
   settings.headless = true;
@@ -27,7 +32,7 @@ void freshMachine(bool sound) {
   settings.effectsvolume = 10;
   settings.musicvolume = 10;
   heard.clear();
-  pc::audio::setTap(listen);
+  pc::audio::setTap(tap ? listen : nullptr);
   pc::machine::start(settings, pc::makeHeadlessBackend(), {});
   pc::machine::setDataFolder(FUSEBRAT_BIN);
 }
@@ -238,6 +243,66 @@ TEST(Sound, ShutDownGivesTheCardBack) {
   EXPECT_EQ(pc::getVector(8 + 7), before);
   EXPECT_EQ(pc::inp(0x21) & 0x80, 0x80);
   EXPECT_EQ(pc::dsp::next(), pc::NEVER);
+}
+
+// A match's sound as the game makes it, played on the card fetching its DMA
+// bytes one by one (`plain`) or in runs: at every frame what the game can
+// see of it (the voices its interrupts have mixed, the DMA's address, the
+// next block end), and the WAV file written when `wav` names one.
+struct CARDRUN {
+  std::vector<uint32_t> seen;
+  std::string wavbytes;
+};
+CARDRUN playAMatch(bool plain, const std::string& wav) {
+  pc::audio::setPlainDsp(plain);
+  freshMachine(true, false);
+  std::string error;
+  if (!wav.empty()) {
+    EXPECT_TRUE(pc::audio::openWav(wav, error)) << error;
+  }
+  SOUND_init();
+  EXPECT_EQ(soundpresent, 1);
+  SOUND_startMusic(TUNE_MATCH);
+  CARDRUN run;
+  for (int frame = 0; frame < 240; ++frame) {
+    runUntil(uint64_t((frame + 1) * FRAME) + uint64_t(frame * 37 % 500));
+    SOUND_musicTick();
+    if (frame % 23 == 5) HAPPEN_tell(HAPPEN_EXPLOSION, 1);
+    if (frame % 41 == 9) HAPPEN_tell(HAPPEN_THUNDER, 40);
+    if (frame == 30) HAPPEN_tell(HAPPEN_RAIN, 1);
+    if (frame == 170) HAPPEN_tell(HAPPEN_RAIN, 0);
+    for (const VOICE& v : voices) run.seen.push_back(v.data ? v.position : 0xFFFFFFFFu);
+    pc::outp(0x0C, 0);
+    const uint8_t low = pc::inp(0x02);
+    run.seen.push_back(uint32_t(low | pc::inp(0x02) << 8));
+    run.seen.push_back(uint32_t(pc::dsp::next()));
+  }
+  SOUND_shutDown();
+  pc::audio::finish();
+  pc::audio::setPlainDsp(false);
+  if (!wav.empty()) {
+    std::ifstream in(wav, std::ios::binary);
+    run.wavbytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(wav.c_str());
+  }
+  return run;
+}
+
+// The card's fast ways (the DSP's bytes in runs, with a WAV file and with
+// nothing listening) leave the game's sound byte for byte as it is.
+TEST(Sound, TheCardsRunsPlayAMatchAsItsFetchesOneByOne) {
+  char name[] = "/tmp/fusebrat-soundtest-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const CARDRUN plain = playAMatch(true, name), runs = playAMatch(false, name);
+  ASSERT_GT(plain.wavbytes.size(), 44u + 2 * 44100 * 3);  // over three seconds of sound
+  EXPECT_NE(plain.wavbytes.find_first_not_of('\0', 44), std::string::npos);
+  EXPECT_TRUE(plain.wavbytes == runs.wavbytes) << "the WAV files differ";
+  EXPECT_EQ(plain.seen, runs.seen);
+  const CARDRUN quietplain = playAMatch(true, ""), quiet = playAMatch(false, "");
+  EXPECT_EQ(quietplain.seen, quiet.seen);
+  EXPECT_EQ(plain.seen, quiet.seen);
 }
 
 }  // namespace
