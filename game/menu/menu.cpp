@@ -94,6 +94,7 @@ struct MENUSTATE {
   pc::KeyMap bindingmap{};     // the key map while a key is asked for
   std::string message;         // the foot line
   bool messagebad = false;
+  uint64_t messagesince = 0;   // the frame it was told (a long one runs through the box from there)
   // Held directions: the frame each went down, for the repeat.
   uint64_t heldsince[4] = {};
   bool held[4] = {};
@@ -144,6 +145,7 @@ const SCREENROWS& current() { return screens[st.screen]; }
 ROW currentRow() { return current().rows[st.cursor[st.screen]]; }
 
 void tell(const std::string& text, bool bad) {
+  if (text != st.message) st.messagesince = pc::frames();
   st.message = text;
   st.messagebad = bad;
 }
@@ -224,7 +226,7 @@ void save(const std::vector<pc::SettingChange>& changes, const std::string& said
   } else {
     // The file stays as it was; the change holds until the program ends.
     std::fprintf(stderr, "fusebrat: %s (the change holds until fusebrat ends)\n", error.c_str());
-    tell(error + " (kept for this run)", true);
+    tell(error + " - kept for this run", true);
   }
 }
 
@@ -1034,7 +1036,7 @@ void MENU_draw() {
     const std::string value = valueOf(r, bad);
     drawRow(l, i, labelOf(r), value, i == st.cursor[st.screen], isChoice(r), bad);
   }
-  if (!st.message.empty()) drawFoot(fontText(st.message), st.messagebad);
+  if (!st.message.empty()) drawFoot(fontText(st.message), st.messagebad, pc::frames() - st.messagesince);
   else if (title) drawFoot("arrows and enter - or a pad - or the mouse", false);
   if (st.mouseshown) drawPointer(st.mousex, st.mousey);
 }

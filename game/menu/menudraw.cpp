@@ -128,9 +128,16 @@ void drawRow(const LAYOUT& l, int i, const std::string& label, const std::string
   text(l.valuex, y + 1, value, colour);
 }
 
-void drawFoot(const std::string& s, bool bad) {
-  // Long lines are cut to the screen's width.
-  const std::string shown = s.size() > 44 ? s.substr(0, 44) : s;
+std::string footWindow(const std::string& text, uint64_t frames) {
+  if (text.size() <= FOOT_COLUMNS) return text;
+  const uint64_t moves = text.size() - FOOT_COLUMNS;
+  const uint64_t t = frames % (FOOT_HOLD + moves * FOOT_STEP + FOOT_HOLD);
+  const uint64_t at = t < FOOT_HOLD ? 0 : std::min(moves, (t - FOOT_HOLD) / FOOT_STEP);
+  return text.substr(size_t(at), FOOT_COLUMNS);
+}
+
+void drawFoot(const std::string& s, bool bad, uint64_t frames) {
+  const std::string shown = footWindow(s, frames);
   const int w = width(shown);
   box(160 - w / 2 - 5, 186, 160 + w / 2 + 5, 199);
   text(160 - w / 2, 189, shown, bad ? RED : 0);

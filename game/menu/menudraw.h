@@ -3,6 +3,7 @@
 // composed view of the arena.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,8 +29,15 @@ void drawPanel(const LAYOUT& l, const char* heading);
 // a bad value in red.
 void drawRow(const LAYOUT& l, int i, const std::string& label, const std::string& value, bool chosen,
              bool choice, bool bad);
-// The line at the foot of the screen.
-void drawFoot(const std::string& text, bool bad);
+// The line at the foot of the screen, `frames` after it was told.
+void drawFoot(const std::string& text, bool bad, uint64_t frames = 0);
+// The part of a foot line shown `frames` after it was told: all of it when it
+// fits, else FOOT_COLUMNS characters of it running through the box (a second
+// at its start, a character every FOOT_STEP frames, a second at its end, and
+// again), so that a long message is read whole.
+constexpr size_t FOOT_COLUMNS = 44;
+constexpr uint64_t FOOT_STEP = 8, FOOT_HOLD = 70;
+std::string footWindow(const std::string& text, uint64_t frames);
 // The mouse pointer with its tip at (x, y).
 void drawPointer(int x, int y);
 

@@ -461,9 +461,9 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
   SettingsDir settings("readonly", text);
   std::string script = at(30, "tap Down") + at(36, "tap Down") + at(42, "tap Enter");  // settings
   for (int i = 0; i < 5; ++i) script += at(50 + 6 * i, "tap Down");                  // effects volume
-  script += at(90, "tap Right") + at(100, "tap Escape") + at(110, "tap Escape") + at(120, "tap Escape");
+  script += at(90, "tap Right") + at(400, "tap Escape") + at(410, "tap Escape") + at(420, "tap Escape");
   e2e::Run run = menuRun(script, settings);
-  run.shotframes = {95};
+  run.shotframes = {95, 300};
   const std::string d = settings.dir.string();
   if (geteuid() == 0) {
     if (std::system("unshare --mount true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace for a read-only folder";
@@ -481,7 +481,13 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(settings.dir)) ++files;
   EXPECT_EQ(files, 1u);
-  EXPECT_TRUE(r.picture(95).valid());
+  // The message, too long for the foot line, runs through its box.
+  const e2e::Picture first = r.picture(95), later = r.picture(300);
+  ASSERT_TRUE(first.valid() && later.valid());
+  bool samefoot = true;
+  for (int y = 188; y < 198; ++y)
+    for (int x = 6; x < 314; ++x) samefoot = samefoot && first.at(x, y) == later.at(x, y);
+  EXPECT_FALSE(samefoot) << "the foot line stood still: its end was never shown";
 }
 
 // Keys that type `text` from `frame` on, a key every 4 frames (Shift held
