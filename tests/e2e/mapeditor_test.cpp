@@ -357,13 +357,16 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   EXPECT_NE(r.out.find((dir / "bad.map").string() + ", line 4: row 0 of the tiles has 4 cells, not 20"),
             std::string::npos)
       << r.describe();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"a.map", "b.map"}, {""}, {"-x"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"a.map", "b.map"}, "one map file at most"}, {{""}, "usage:"}, {{"-x"}, "unknown option \"-x\""}};
+  for (const auto& [args, why] : refused) {
     e2e::Run run;
     run.program = "editor";
     run.args = args;
     r = e2e::run(run);
     EXPECT_EQ(r.exitcode, 1);
     EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.describe();
   }
   e2e::Run help;
   help.program = "editor";
@@ -371,6 +374,7 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   r = e2e::run(help);
   EXPECT_EQ(r.exitcode, 0);
   EXPECT_NE(r.out.find("usage:"), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find("Edits the map in FILE.map"), std::string::npos) << r.describe();
 }
 
 }  // namespace
