@@ -23,11 +23,46 @@ constexpr int BOX_X = 16, BOX_W = 288;
 constexpr int IMAGE_STANDING = 135;  // facing the viewer
 constexpr int IMAGE_CHEERING = 8;    // arms up: the winner
 
-// The picture behind a screen turns grey, so that the screen stands out.
+void greyRow(uint8_t* row, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) row[x] = greytable[row[x]];
+}
+
+// Rows greyed before, by their pixels: the world stands still behind a
+// screen, so a frame's row is mostly the one greyed the frame before.
+struct GREYROWS {
+  uint8_t table[256];
+  bool valid[osbheight];
+  uint8_t before[osbheight][osbwidth];
+  uint8_t after[osbheight][osbwidth];
+};
+GREYROWS greyrows;
+
+// The picture behind a screen turns grey, so that the screen stands out;
+// the box from row y0 to y1 (the screen's frame covers it) is left as it is.
 void dim(int y0, int y1) {
-  for (int y = y0; y < y1; ++y) {
+  if (plainscreens) {
+    for (int y = 0; y < osbheight; ++y) greyRow(osbview + y * osbwidth, 0, osbwidth);
+    return;
+  }
+  if (std::memcmp(greyrows.table, greytable, sizeof greyrows.table) != 0) {
+    std::memcpy(greyrows.table, greytable, sizeof greyrows.table);
+    for (bool& v : greyrows.valid) v = false;
+  }
+  for (int y = 0; y < osbheight; ++y) {
     uint8_t* row = osbview + y * osbwidth;
-    for (int x = 0; x < osbwidth; ++x) row[x] = greytable[row[x]];
+    if (y >= y0 && y < y1) {
+      greyRow(row, 0, BOX_X);
+      greyRow(row, BOX_X + BOX_W, osbwidth);
+      continue;
+    }
+    if (greyrows.valid[y] && std::memcmp(row, greyrows.before[y], osbwidth) == 0) {
+      std::memcpy(row, greyrows.after[y], osbwidth);
+      continue;
+    }
+    std::memcpy(greyrows.before[y], row, osbwidth);
+    greyRow(row, 0, osbwidth);
+    std::memcpy(greyrows.after[y], row, osbwidth);
+    greyrows.valid[y] = true;
   }
 }
 
@@ -103,7 +138,7 @@ void columns(int y, int16_t cheer, bool results) {
 
 void winsScreen() {
   const int y0 = 44, y1 = 156;
-  dim(0, osbheight);
+  dim(y0, y1);
   frame(y0, y1);
   char line[48];
   if (roundwinner >= 0) {
@@ -121,7 +156,7 @@ void winsScreen() {
 
 void resultsScreen() {
   const int y0 = 30, y1 = 170;
-  dim(0, osbheight);
+  dim(y0, y1);
   frame(y0, y1);
   char line[48];
   bigCentred("match over", 160, y0 + 8);
@@ -140,6 +175,7 @@ void resultsScreen() {
 }  // namespace
 
 const char* resultsfoot = "enter or escape ends";
+bool plainscreens = false;
 
 void MATCH_drawScreens() {
   if (matchphase != PHASE_WINS && matchphase != PHASE_OVER) return;

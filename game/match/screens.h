@@ -8,3 +8,7 @@ void MATCH_drawScreens();
 
 // The results' last line: what Enter or Escape does there.
 extern const char* resultsfoot;
+
+// For tests: the plain way, the whole picture greyed a pixel at a time
+// every frame.
+extern bool plainscreens;

@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "game/match/match.h"
+#include "game/match/options.h"
+#include "game/match/screens.h"
+#include "game/render/figures.h"
 #include "game/render/lighting.h"
 #include "game/render/palette.h"
 #include "game/render/pixelrows.h"
@@ -511,3 +515,70 @@ TEST_F(ChangedPalette, AnUnchangedRangeWritesNothing) {
 }
 
 }  // namespace
+
+// A figure's colours for players 2 to 4, sixteen pixels at a time, against a
+// lookup a pixel at a time: the pixels handed to the blitters, and nothing
+// more of the buffer written, for every size of figure and every set.
+TEST_F(FastBlits, FiguresRecolouredAsThePlainOnes) {
+  constexpr int ROWS = 32;
+  std::vector<uint8_t> want(size_t(ROWS) * SHEET_WIDTH), got(want.size());
+  for (int trial = 0; trial < 3000; ++trial) {
+    if (trial % 300 == 0) randomSheet();
+    // Colours near the suit's and cap's ramps, and any.
+    for (int k = 0; k < 400; ++k) {
+      const size_t at = random() % sheet.size();
+      sheet[at] = uint8_t(40 + random() % 30);
+    }
+    IMAGE img{};
+    img.width = int16_t(1 + random() % (trial % 7 == 0 ? 40 : 32));
+    img.height = int16_t(1 + random() % (trial % 11 == 0 ? 40 : 32));
+    img.gfx = &sheet[size_t(random() % (SHEET_HEIGHT - 40)) * SHEET_WIDTH + random() % (SHEET_WIDTH - 40)];
+    const int16_t set = int16_t(int(random() % 6) - 1);
+    FIGURE_setPlain(true);
+    const uint8_t* a = FIGURE_pixels(&img, set);
+    if (a != img.gfx) std::memcpy(want.data(), a, want.size());
+    FIGURE_setPlain(false);
+    const uint8_t* b = FIGURE_pixels(&img, set);
+    ASSERT_EQ(a, b) << "trial " << trial;
+    if (a == img.gfx) continue;
+    std::memcpy(got.data(), b, got.size());
+    ASSERT_EQ(got, want) << "trial " << trial << " set " << set << " " << img.width << " x " << img.height;
+  }
+}
+
+// The screens over the arena after a round and at the end grey the view
+// behind them; frame after frame of a standing world (rows the same as
+// before, a few changed, the grey table changed once) the picture is the
+// plain one, the whole view greyed a pixel at a time.
+TEST_F(FastBlits, ScreensGreyTheViewAsThePlainOnes) {
+  const MATCHOPTIONS savedoptions = matchoptions;
+  matchoptions = MATCH_defaultOptions();
+  matchoptions.nrofslots = 4;
+  for (int i = 0; i < 4; ++i) matchoptions.slots[i].kind = i == 2 ? SLOT_OFF : SLOT_BOT;
+  for (int i = 0; i < 256; ++i) greytable[i] = uint8_t(80 + (i * 5) % 16);
+  roundwinner = 1;
+  matchwinner = 3;
+  matchround = 2;
+  std::vector<uint8_t> scene = randomPlane(31), want(OSB_PLANE);
+  uint8_t* const savedshow = showbuffer;
+  for (int frame = 0; frame < 120; ++frame) {
+    matchphase = frame < 70 ? PHASE_WINS : PHASE_OVER;
+    if (frame % 3 == 1)  // something moves in a few rows
+      for (int k = 0; k < 5; ++k) scene[random() % OSB_PLANE] = uint8_t(random());
+    if (frame == 40)
+      for (int i = 0; i < 256; ++i) greytable[i] = uint8_t(96 + (i * 3) % 16);
+    std::memcpy(osbview, scene.data(), OSB_PLANE);
+    showbuffer = osbview;
+    plainscreens = true;
+    MATCH_drawScreens();
+    std::memcpy(want.data(), osbview, OSB_PLANE);
+    std::memcpy(osbview, scene.data(), OSB_PLANE);
+    plainscreens = false;
+    MATCH_drawScreens();
+    for (int i = 0; i < OSB_PLANE; ++i)
+      ASSERT_EQ(osbview[i], want[i]) << "frame " << frame << ": pixel (" << i % 320 << ", " << i / 320 << ")";
+  }
+  matchphase = PHASE_PLAYING;
+  showbuffer = savedshow;
+  matchoptions = savedoptions;
+}
