@@ -88,6 +88,8 @@ void writeBotStats(const std::string& path) {
                  static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
                  static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
                  static_cast<unsigned long long>(BOT_dangerbuilds));
+    std::fprintf(f, "bot_bombs %llu\nbot_pushes %llu\nbot_ignites %llu\n", static_cast<unsigned long long>(BOT_bombs),
+                 static_cast<unsigned long long>(BOT_pushes), static_cast<unsigned long long>(BOT_ignites));
     std::fclose(f);
   } else {
     std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
