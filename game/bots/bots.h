@@ -53,3 +53,6 @@ extern uint64_t BOT_thinkpreempted;
 // What the thinking was, counted always: plans made, timed searches (and
 // the states they took), danger maps built.
 extern uint64_t BOT_decisions, BOT_searches, BOT_searchstates, BOT_dangerbuilds;
+// Bombs the bots set sliding, bombs they laid, remote-control bombs they set
+// off (of every level, counted always).
+extern uint64_t BOT_pushes, BOT_bombs, BOT_ignites;

@@ -18,21 +18,24 @@ constexpr int dcol[4] = {0, 0, -1, 1};
 
 struct WINDOW {
   int16_t start, end;  // inclusive; end BOT_NEVER: for good; start > end: none
+  uint8_t good;        // a place to stay: for good, or till a falling wall late enough
 };
 
 WINDOW windowOf(const BOTWORLD& w, const DANGERMAP& d, int cell, int win, const REACHRULES& rules) {
-  WINDOW s{0, BOT_NEVER};
+  WINDOW s{0, BOT_NEVER, 0};
   const int from = d.from[cell];
   const bool soft = rules.avoidsoft && d.soft[cell];
   if (win == 0) {
-    if (soft) return {1, 0};
+    if (soft) return {1, 0, 0};
     if (from < BOT_NEVER) s.end = int16_t(from - rules.margin - 1);
   } else {
-    if (from >= BOT_NEVER || soft) return {1, 0};
+    if (from >= BOT_NEVER || soft) return {1, 0, 0};
     s.start = int16_t(std::min<int>(BOT_NEVER - 1, d.to[cell] + rules.margin + 1));
   }
+  const bool flamesdone = s.end >= BOT_NEVER;
   const int closing = w.closingat[cell];
   if (closing < BOT_NEVER) s.end = int16_t(std::min<int>(s.end, closing - rules.margin - 1));
+  s.good = s.start <= s.end && (s.end >= BOT_NEVER || (flamesdone && s.end >= rules.closingok));
   return s;
 }
 
@@ -113,7 +116,7 @@ void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
     r.order[r.nroforder++] = int16_t(s);
     ++BOT_searchstates;
     const WINDOW& ws = windowsOf(s / BOT_WINDOWS)[s % BOT_WINDOWS];
-    if (ws.end >= BOT_NEVER && ws.start <= ws.end) ++safe;
+    if (ws.good) ++safe;
     const int u = s / BOT_WINDOWS;
     const bool isforced = s == forced;
     const int endu = isforced ? BOT_NEVER : windowsOf(u)[s % BOT_WINDOWS].end;
@@ -210,8 +213,12 @@ void BOT_reachFrom(const BOTWORLD& w, const DANGERMAP& d, int cell, int16_t t0, 
 }
 
 bool BOT_staysSafe(const DANGERMAP& d, const BOTWORLD& w, int state, const REACHRULES& rules) {
+  return windowOf(w, d, state / BOT_WINDOWS, state % BOT_WINDOWS, rules).good;
+}
+
+int16_t BOT_windowEnd(const DANGERMAP& d, const BOTWORLD& w, int state, const REACHRULES& rules) {
   const WINDOW s = windowOf(w, d, state / BOT_WINDOWS, state % BOT_WINDOWS, rules);
-  return s.start <= s.end && s.end >= BOT_NEVER;
+  return s.start <= s.end ? s.end : int16_t(-1);
 }
 
 int BOT_path(const REACH& r, int state, int16_t* cells, int16_t* departs, int room) {

@@ -22,6 +22,9 @@ struct REACHRULES {
   uint8_t avoidsoft = 1;  // a cell a bomb may reach at any moment is never safe
   int16_t maxstates = BOT_STATES;  // the search stops once it has this many states
   int16_t maxsafe = BOT_STATES;    // or this many that stay safe for good
+  // In sudden death no cell stays for good: one that no flame will reach
+  // again and no falling wall before this tick counts as a place to stay.
+  int16_t closingok = BOT_NEVER;
 };
 
 struct REACH {
@@ -40,6 +43,10 @@ void BOT_reach(const BOTWORLD& w, const DANGERMAP& d, const OBJECT* player, cons
 
 // Is the state's window open to the end (safe to stay for good)?
 bool BOT_staysSafe(const DANGERMAP& d, const BOTWORLD& w, int state, const REACHRULES& rules);
+
+// The last tick of the state's window (BOT_NEVER: it lasts for good; -1: no
+// window at all).
+int16_t BOT_windowEnd(const DANGERMAP& d, const BOTWORLD& w, int state, const REACHRULES& rules);
 
 // The earliest a player standing on `cell` can be: tick 0 there, as BOT_reach
 // but from a cell centre (the planned tick of laying a bomb there, `t0`).

@@ -24,6 +24,7 @@ uint64_t BOT_decisions = 0;
 uint64_t BOT_thinkns = 0;
 uint64_t BOT_thinkcalls = 0;
 uint64_t BOT_thinkpreempted = 0;
+uint64_t BOT_pushes = 0, BOT_bombs = 0, BOT_ignites = 0;
 
 namespace {
 
@@ -37,6 +38,12 @@ constexpr int16_t GOAL_ITEM = 2;
 constexpr int16_t GOAL_BOMB = 3;  // lay a bomb on arrival
 constexpr int16_t GOAL_HUNT = 4;  // walk towards the others
 constexpr int16_t GOAL_WAIT = 5;
+constexpr int16_t GOAL_PUSH = 6;  // push the bomb next to the goal on arrival
+
+// A bomb starts to slide after 11 ticks of pushing; a few more for the
+// steps into contact (3 pixels up or down).
+constexpr int16_t PUSH_TICKS = 15;
+constexpr int16_t PUSH_GIVEUP = 24;
 
 struct LEVEL {
   int16_t margin;       // ticks kept clear of flames
@@ -44,7 +51,10 @@ struct LEVEL {
   int16_t replancells;  // cells walked before a plan is made anew
   int16_t reactmin, reactspread;  // ticks before a new danger is noticed
   int16_t errorchance;  // in 256: a goal chosen at random
-  uint8_t traps;        // looks at the others' ways out before laying
+  // 1: lays a bomb at once at somebody in its reach; 2: also where it leaves
+  // somebody no way out; 3: also looks a move ahead (a bomb of somebody near
+  // shutting it in where it goes) and hunts the worst placed.
+  uint8_t traps;
   uint8_t aggression;   // weight of hunting, in 16ths
   int16_t misjudge;     // in 256: a plan made with the fuses taken as longer than they are
   int16_t reckless;     // in 256: a bomb laid with no way out found
@@ -54,7 +64,7 @@ constexpr int16_t MISJUDGED_TICKS = 16;
 constexpr LEVEL levels[3] = {
     {1, 40, 3, 24, 40, 64, 0, 8, 64, 40, 90},
     {4, 160, 3, 0, 0, 0, 1, 16, 0, 0, 0},
-    {4, 320, 2, 0, 0, 0, 2, 24, 0, 0, 0},
+    {4, 320, 2, 0, 0, 0, 3, 24, 0, 0, 0},
 };
 
 struct BOTSTATE {
@@ -71,6 +81,11 @@ struct BOTSTATE {
   int16_t lastx, lasty, stuck;
   uint32_t idleuntil;         // no new plan before this bot tick
   uint8_t cornered;           // no way out was found: the plan only puts it off
+  // A push under way: the direction held against the bomb until it slides.
+  uint8_t pushdir;
+  const OBJECT* pushbomb;
+  uint32_t pushuntil;         // given up at this bot tick
+  uint8_t goaldir;            // GOAL_PUSH: the direction of the push
 };
 
 BOTSTATE bots[MAXPLAYERS];
@@ -85,6 +100,19 @@ uint64_t solidkey = 0;  // of this tick's solid cells  // of the map where every
 int16_t closingcells[MAP_CELLS], closingticks[MAP_CELLS];
 int nrofclosing = 0;
 uint32_t closingtick = 0;
+// Sudden death: a cell no flame will reach again counts as a place to stay
+// while its falling wall is at least this far off (REACHRULES::closingok).
+// Near the end, when every cell has its wall coming, the last ones to fall.
+constexpr int16_t CLOSING_FAR = 300;
+constexpr int16_t CLOSING_LAST = 40;
+int16_t closingok = BOT_NEVER;  // of the bot thinking now
+// The end of sudden death is near for the bot thinking now: the last cell it
+// can walk to falls within this many ticks. Bombs are kept for the others
+// then, and laid at them more boldly: a round that comes to its last cell
+// with two players in is a draw.
+constexpr int CLOSING_ENDGAME = 800;
+bool endgame = false;
+bool closingsoon = false;        // some falling wall is planned
 
 // Scratch for the searches.
 REACH reach, escape, other;
@@ -179,6 +207,7 @@ void newTick() {
     const int16_t left = int16_t(closingticks[i] - int32_t(bottick - closingtick));
     if (closingcells[i] >= 0 && closingcells[i] < MAP_CELLS) world.closingat[closingcells[i]] = std::max<int16_t>(0, left);
   }
+  closingsoon = nrofclosing > 0;
   sharedkey = dangerKey(-1);
   // The solid cells' bits, eight cells a word.
   uint64_t h = 1469598103934665603ull;
@@ -272,6 +301,19 @@ const int16_t* walkDistance(const BOTPLAYER& p) {
   return dist;
 }
 
+// The places to stay of a player in sudden death (REACHRULES::closingok):
+// cells whose wall falls late, of those it can walk to.
+int16_t closingFor(const BOTPLAYER& p, bool* nearend = nullptr) {
+  if (nearend) *nearend = false;
+  if (!closingsoon) return BOT_NEVER;
+  const int16_t* dist = walkDistance(p);
+  int last = 0;
+  for (int c = 0; c < MAP_CELLS && last < BOT_NEVER; ++c)
+    if (dist[c] < BOT_NEVER) last = std::max<int>(last, world.closingat[c]);
+  if (nearend) *nearend = last < CLOSING_ENDGAME;
+  return int16_t(std::clamp(last - CLOSING_LAST, 0, int(CLOSING_FAR)));
+}
+
 // When another player has a bomb in hand again: now, or when the first of
 // its bombs goes off (a remote-control one when it likes).
 int bombInHand(const BOTPLAYER& o) {
@@ -332,8 +374,15 @@ const BOTPLAYER* playerOf(int nr) {
   return nullptr;
 }
 
-REACHRULES rulesFor(const BOTSTATE& b) {
+// The search rules every bot plays by this tick.
+REACHRULES baseRules() {
   REACHRULES r;
+  r.closingok = closingok;
+  return r;
+}
+
+REACHRULES rulesFor(const BOTSTATE& b) {
+  REACHRULES r = baseRules();
   r.margin = levels[b.level].margin;
   return r;
 }
@@ -363,8 +412,12 @@ void setPlan(BOTSTATE& b, const REACH& r, int state, int16_t kind, uint32_t hash
   b.dangerhash = hash;
 }
 
+// Safe on `cell` from t0 to t1 (BOT_NEVER: to stay there, which in sudden
+// death is a stay till a late enough falling wall).
 bool safeOver(const DANGERMAP& d, int cell, int t0, int t1, int margin) {
-  if (world.closingat[cell] < BOT_NEVER && t1 >= world.closingat[cell] - margin) return false;
+  if (const int closing = world.closingat[cell]; closing < BOT_NEVER) {
+    if (t1 >= BOT_NEVER ? closing - margin - 1 < closingok : t1 >= closing - margin) return false;
+  }
   if (d.from[cell] >= BOT_NEVER) return true;
   if (d.soft[cell]) return false;
   return t1 < d.from[cell] - margin || t0 > d.to[cell] + margin;
@@ -434,7 +487,7 @@ BOMBVALUE valueOfBomb(const DANGERMAP& d, int cell, int range, int me) {
 // Could the player at `p` get out of the way of the danger `d`, playing
 // perfectly? Counts the cells it could stay on for good (up to `enough`).
 int waysOut(const DANGERMAP& d, const OBJECT* p, int enough) {
-  REACHRULES rules;
+  REACHRULES rules = baseRules();
   rules.margin = 0;
   rules.horizon = 400;
   rules.maxsafe = int16_t(enough);
@@ -462,7 +515,7 @@ void dangerWithBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
 // reached in time. Leaves the escape search in `escape`; returns its state.
 int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DANGERMAP& out) {
   dangerWithBomb(b, me, cell, at, out);
-  REACHRULES rules;
+  REACHRULES rules = baseRules();
   rules.margin = levels[b.level].margin;
   rules.maxsafe = 12;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
@@ -473,7 +526,7 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
     const int s = escape.order[i];
     if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
     ++looked;
-    if (b.level == BOT_EASY || !pathContested(escape, s, b.nr)) return s;
+    if (b.level == BOT_EASY || endgame || !pathContested(escape, s, b.nr)) return s;
   }
   return -1;
 }
@@ -595,7 +648,7 @@ bool exposed(const BOTSTATE& b, int cell, int at) {
     v.ownernr = o.nr;
     v.remote = o.bombtype == BOMB_REMOTE;
     BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
-    REACHRULES rules;
+    REACHRULES rules = baseRules();
     rules.margin = levels[b.level].margin;
     rules.maxsafe = 1;
     BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
@@ -616,6 +669,183 @@ bool trapsSomebody(const BOTSTATE& b, const BOTPLAYER& me) {
     if (waysOut(trial, o.obj, 1) == 0) return true;
   }
   return false;
+}
+
+// How long the player of a search can stay in the round at best: the latest
+// end of a window it reaches (BOT_NEVER: for good).
+int survival(const REACH& r, const DANGERMAP& d, const REACHRULES& rules, int* state = nullptr) {
+  int best = -1;
+  for (int i = 0; i < r.nroforder; ++i) {
+    const int end = BOT_windowEnd(d, world, r.order[i], rules);
+    if (end > best) {
+      best = end;
+      if (state) *state = r.order[i];
+    }
+    if (best >= BOT_NEVER) break;
+  }
+  return best;
+}
+
+// Somebody caught this soon after another is caught makes the round a draw
+// (the first one's caught animation still runs).
+constexpr int DRAW_TICKS = 80;
+
+// The end of sudden death: everybody left is caught by the walls in the end,
+// the last few within a draw's time. A bomb here and now wins the round when
+// it leaves somebody less time than me by more than that, and shortens
+// theirs. Returns the state to flee to (in `escape`), or -1.
+int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d) {
+  if (!endgame || !levels[b.level].traps || me.bombsout >= me.maxbombs) return -1;
+  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell) || (world.cell[me.cell] & BCELL_BOMB)) return -1;
+  bool near = false;
+  for (int i = 0; i < world.nrofplayers && !near; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    const int dr = std::abs(botRow(o.cell) - botRow(me.cell)), dc = std::abs(botColumn(o.cell) - botColumn(me.cell));
+    near = o.nr != b.nr && dr + dc <= me.range + 3;
+  }
+  if (!near) return -1;
+  dangerWithBomb(b, me, me.cell, 0, trial);
+  const REACHRULES mine = rulesFor(b);
+  BOT_reachFrom(world, trial, me.cell, 0, mine, escape);
+  int flee = -1;
+  const int mytime = survival(escape, trial, mine, &flee);
+  if (flee < 0 || flee / BOT_WINDOWS == me.cell) return -1;
+  REACHRULES theirs = baseRules();
+  theirs.margin = 0;
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    if (o.nr == b.nr) continue;
+    BOT_reach(world, trial, o.obj, theirs, other);
+    const int with = survival(other, trial, theirs);
+    if (with + DRAW_TICKS >= mytime) continue;
+    BOT_reach(world, d, o.obj, theirs, other);
+    if (with < survival(other, d, theirs)) return flee;
+  }
+  return -1;
+}
+
+
+// ---- Pushing ----------------------------------------------------------------------------
+
+constexpr uint8_t dirbit[4] = {DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT};
+
+// The neighbour of `cell` in direction `dir` (BOT_UP ...), -1 off the map.
+int neighbour(int cell, int dir) {
+  const int r = botRow(cell) + drow[dir], c = botColumn(cell) + dcol[dir];
+  if (r < 0 || r >= MAP_HEIGHT || c < 0 || c >= MAP_WIDTH) return -1;
+  return botCell(r, c);
+}
+
+// The bomb a push from `cell` in direction `dir` would set sliding: at rest
+// on the neighbour, where a bomb is laid (so that the pusher meets it), with
+// time left on its fuse. Its index, or -1.
+int pushableBomb(int cell, int dir) {
+  const int n = neighbour(cell, dir);
+  if (n < 0 || world.bombat[n] < 0) return -1;
+  const BOTBOMB& bb = world.bombs[world.bombat[n]];
+  const BOMBDATA* data = bombData(bb.obj);
+  if (!data || data->slidedir || (bb.obj->flags & OBJF_REMOVED)) return -1;
+  if (bb.obj->x != botCentreX(n) || bb.obj->y != botRow(n) * CELL_ROWS - 6) return -1;
+  if (bb.fuseat < PUSH_TICKS + 8) return -1;
+  return world.bombat[n];
+}
+
+// Where the bomb pushed that way goes off: it slides a pixel a tick from
+// when the push ends until something solid is ahead (players and items do
+// not stop it), or goes off on its way when its fuse runs out.
+int pushEnd(int bomb, int dir) {
+  const BOTBOMB& bb = world.bombs[bomb];
+  const int step = dir < 2 ? BOT_VSTEP : BOT_HSTEP;
+  const int moves = bb.fuseat >= BOT_NEVER ? 1000 : std::max(0, bb.fuseat - PUSH_TICKS);
+  int cell = bb.cell;
+  for (int k = 1; (k - 1) * step + step / 2 <= moves; ++k) {
+    const int n = neighbour(cell, dir);
+    if (n < 0 || (world.cell[n] & (BCELL_RAISED | BCELL_BLOCK | BCELL_BOMB | BCELL_CRUMBLE))) break;
+    cell = n;
+  }
+  return cell;
+}
+
+// The danger once the bomb has slid to `end`.
+void dangerWithPush(int viewer, int bomb, int end, DANGERMAP& out) {
+  BOTBOMB& bb = world.bombs[bomb];
+  const int16_t was = bb.cell;
+  const uint8_t flags = world.cell[was];
+  world.cell[was] &= uint8_t(~BCELL_BOMB);
+  world.bombat[was] = -1;
+  bb.cell = int16_t(end);
+  BOT_buildDanger(world, out, viewer, nullptr, 0);
+  bb.cell = was;
+  world.cell[was] = flags;
+  world.bombat[was] = int16_t(bomb);
+}
+
+// Would a push from `cell` in direction `dir` pay: somebody in the slid
+// bomb's reach who is not now, or (`trapping`) left with no way out, or
+// (`cornered`) a way out for me where I have none? And can I get away after?
+// Returns the state to flee to (in `escape`), or -1.
+DANGERMAP pushdanger;
+int pushPays(const BOTSTATE& b, int cell, int dir, const DANGERMAP& d, bool cornered) {
+  const int bomb = pushableBomb(cell, dir);
+  if (bomb < 0) return -1;
+  const BOTBOMB& bb = world.bombs[bomb];
+  // Somebody else's remote-control bomb may go off while I push it.
+  if (bb.remote && bb.ownernr != b.nr) return -1;
+  const int end = pushEnd(bomb, dir);
+  if (end == bb.cell) return -1;
+  const int margin = levels[b.level].margin;
+  bool pays = cornered;
+  if (!pays) {
+    const BOMBVALUE before = valueOfBomb(d, bb.cell, bb.range, b.nr);
+    const BOMBVALUE after = valueOfBomb(d, end, bb.range, b.nr);
+    pays = after.threats > before.threats;
+  }
+  // While I push I stand here.
+  if (!cornered && !safeOver(d, cell, 0, PUSH_TICKS + margin, margin)) return -1;
+  dangerWithPush(b.nr, bomb, end, pushdanger);
+  if (!pays && levels[b.level].traps > 2) {
+    for (int i = 0; i < world.nrofplayers && !pays; ++i) {
+      const BOTPLAYER& o = world.players[i];
+      if (o.nr == b.nr) continue;
+      const int dr = std::abs(botRow(o.cell) - botRow(end)), dc = std::abs(botColumn(o.cell) - botColumn(end));
+      if (dr + dc > bb.range + 3) continue;
+      pays = waysOut(pushdanger, o.obj, 1) == 0;
+    }
+  }
+  if (!pays) return -1;
+  REACHRULES rules = rulesFor(b);
+  rules.maxsafe = 12;
+  BOT_reachFrom(world, pushdanger, cell, PUSH_TICKS, rules, escape);
+  int looked = 0;
+  for (int i = 0; i < escape.nroforder && looked < 12; ++i) {
+    const int s = escape.order[i];
+    if (!BOT_staysSafe(pushdanger, world, s, rules)) continue;
+    ++looked;
+    if (endgame || cornered || !pathContested(escape, s, b.nr)) return s;
+  }
+  return -1;
+}
+
+// Start pushing the bomb next to `cell`: hold the direction until it slides,
+// then flee along the plan.
+void startPush(BOTSTATE& b, int cell, int dir, int flee, uint32_t hash) {
+  setPlan(b, escape, flee, GOAL_ESCAPE, hash);
+  b.pushdir = dirbit[dir];
+  b.pushbomb = world.bombs[pushableBomb(cell, dir)].obj;
+  b.pushuntil = bottick + PUSH_GIVEUP;
+}
+
+// A push from where I stand that pays, in any direction: its direction
+// (BOT_UP ...) and the state to flee to, or -1.
+int pushHere(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d, bool cornered, int& flee) {
+  if (!me.canpush || !levels[b.level].traps) return -1;
+  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell)) return -1;
+  for (int dir = 0; dir < 4; ++dir) {
+    if (pushableBomb(me.cell, dir) < 0) continue;
+    flee = pushPays(b, me.cell, dir, d, cornered);
+    if (flee >= 0) return dir;
+  }
+  return -1;
 }
 
 // An easy bot now and then misjudges the fuses: it thinks the flames come
@@ -644,6 +874,17 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   rules.maxstates = int16_t(std::min<int>(BOT_STATES, lv.lookahead + 40));
   BOT_reach(world, d, obj, rules, reach);
 
+  if (const int flee = endgameBomb(b, obj, me, d); flee >= 0) {
+    setPlan(b, escape, flee, GOAL_ESCAPE, hash);
+    action |= INPUT_BOMB;
+    return;
+  }
+  int flee = -1;
+  if (const int dir = pushHere(b, obj, me, d, false, flee); dir >= 0) {
+    startPush(b, me.cell, dir, flee, hash);
+    return;
+  }
+
   // Is where I stand safe for good?
   bool safehere = false;
   for (int win = 0; win < BOT_WINDOWS; ++win) {
@@ -663,15 +904,21 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     loose.margin = 0;
     BOT_reach(world, trial, obj, loose, reach);
     if (planEscapeFrom(b, trial, d, hash, loose)) return;
+    // Shut in: a bomb pushed out of the way may open one.
+    if (const int dir = pushHere(b, obj, me, d, true, flee); dir >= 0) {
+      startPush(b, me.cell, dir, flee, hash);
+      return;
+    }
     planLeastBad(b, d, hash);
     return;
   }
 
   const bool canlay = me.bombsout < me.maxbombs;
   // Hunting first: a bomb here and now that catches somebody in its reach.
-  if (canlay && lv.traps) {
+  const int traps = endgame && lv.traps ? std::max<int>(2, lv.traps) : lv.traps;
+  if (canlay && traps) {
     const BOMBVALUE here = valueOfBomb(d, me.cell, me.range, b.nr);
-    if (here.threats > 0 || lv.traps > 1) {
+    if (here.threats > 0 || traps > 1) {
       // Somebody in its reach: lay it, if I get away (they may not); with
       // nobody in reach, a hard bot lays it when it leaves somebody no way out.
       const int esc = layHere(b, obj, me);
@@ -685,14 +932,14 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
 
   // Goals: the cells that stay safe, earliest first.
   struct CAND {
-    int state, score, kind;
+    int state, score, kind, dir;
   };
   CAND cands[8];
   int ncands = 0;
-  auto offer = [&](int state, int score, int kind) {
+  auto offer = [&](int state, int score, int kind, int dir = 0) {
     if (score <= 0 || (ncands == 8 && cands[7].score >= score)) return;
     const int at = ncands < 8 ? ncands++ : 7;
-    cands[at] = {state, score, kind};
+    cands[at] = {state, score, kind, dir};
     for (int k = at; k > 0 && cands[k].score > cands[k - 1].score; --k) std::swap(cands[k], cands[k - 1]);
   };
 
@@ -704,7 +951,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     const BOTPLAYER& o = world.players[i];
     if (o.nr == b.nr) continue;
     int score = std::abs(botRow(o.cell) - botRow(me.cell)) + std::abs(botColumn(o.cell) - botColumn(me.cell));
-    if (lv.traps > 1) {
+    if (lv.traps > 2) {
       if (d.from[o.cell] < BOT_NEVER) score -= 6;
       if (waysIn(o.cell) <= 1) score -= 4;
     }
@@ -718,16 +965,33 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   int wanderstate = -1, wanderscore = -(1 << 30);
   for (int i = 0; i < limit; ++i) {
     const int s = reach.order[i];
-    if (!BOT_staysSafe(d, world, s, rules)) continue;
     const int c = s / BOT_WINDOWS;
     const int a = reach.arrive[s];
-    const int liking = taste(b, c);
+    // Pushing spots: next to a bomb that, pushed, would slide to where
+    // somebody is in its reach (time enough there to push, the full look
+    // on arrival).
+    if (me.canpush && lv.traps && i < BOMBSPOTS && s % BOT_WINDOWS == 0 &&
+        (d.from[c] >= BOT_NEVER || (!d.soft[c] && d.from[c] - a > PUSH_TICKS + 40)))
+      for (int dir = 0; dir < 4; ++dir) {
+        const int bomb = pushableBomb(c, dir);
+        if (bomb < 0 || world.bombs[bomb].fuseat < a + PUSH_TICKS + 16) continue;
+        if (world.bombs[bomb].remote && world.bombs[bomb].ownernr != b.nr) continue;
+        const int end = pushEnd(bomb, dir);
+        const int range = world.bombs[bomb].range;
+        const int gain = valueOfBomb(d, end, range, b.nr).threats - valueOfBomb(d, world.bombs[bomb].cell, range, b.nr).threats;
+        if (gain > 0) offer(s, gain * (2 * lv.aggression) * 128 / 2 / (a + 40), GOAL_PUSH, dir);
+      }
+    if (!BOT_staysSafe(d, world, s, rules)) continue;
+    // The goal it had keeps a little more weight, so that two near-equal
+    // ones do not take turns.
+    const int liking = taste(b, c) + (c == b.goal ? 24 : 0);
     if (world.itemtype[c] && s % BOT_WINDOWS == 0)
       offer(s, itemValue(me, world.itemtype[c]) * liking / 2 / (a + 32), GOAL_ITEM);
     // Bomb spots among the nearest (the further ones are worth little).
     if (canlay && i < BOMBSPOTS && !(world.cell[c] & BCELL_BOMB)) {
       const BOMBVALUE v = valueOfBomb(d, c, me.range, b.nr);
-      const int value = v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
+      const int value = endgame ? v.threats * (4 * lv.aggression)
+                                : v.walls * 24 + v.blocks * 6 + v.threats * (2 * lv.aggression) - v.items * 30;
       offer(s, value * liking / 2 / (a + 40), GOAL_BOMB);
     }
     if (huntcell >= 0) {
@@ -761,7 +1025,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
   // A hard bot looks a move ahead: would a bomb of somebody near, laid where
   // they stand now, shut it in where it goes?
   auto shutIn = [&](int state) {
-    if (lv.traps < 2 || exposures >= 2) return false;
+    if (lv.traps < 3 || exposures >= 2) return false;
     ++exposures;
     return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
   };
@@ -783,6 +1047,7 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
       }
     }
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
+    b.goaldir = uint8_t(cd.dir);
     return;
   }
   if (wanderstate >= 0 && !shutIn(wanderstate)) {
@@ -827,6 +1092,9 @@ bool shouldIgnite(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me) {
   for (int i = 0; i < world.nrofbombs; ++i)
     if (world.bombs[i].obj == p->remotefirst) idx = i;
   if (idx < 0) return false;
+  // A sliding one goes off where it is, not where its slide ends: not yet.
+  for (int i = 0; i < world.nrofbombs; ++i)
+    if (world.bombs[i].remote && world.bombs[i].ownernr == b.nr && bombData(world.bombs[i].obj)->slidedir) return false;
   // Something to gain: somebody, a wall or a block in its reach, or (all my
   // bombs out, or it has lain long) the bomb itself back.
   const BOTBOMB& bb = world.bombs[idx];
@@ -922,6 +1190,8 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     b.lasty = player->y;
   }
   const LEVEL& lv = levels[level];
+  const BOTPLAYER* self = playerOf(nr);
+  closingok = self ? closingFor(*self, &endgame) : BOT_NEVER;
   const uint32_t hash = dangerKeyFor(nr);
   // The map is brought up to date only when something reads it.
   const DANGERMAP* map = nullptr;
@@ -944,8 +1214,32 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       clearPlan(b);
     }
   }
-  bool replan = !action && (b.plann == 0 || atgoal) && bottick >= b.idleuntil;
-  if (!action && b.plann > 0 && hash != b.dangerhash) {
+  if (atgoal && b.goalkind == GOAL_PUSH) {
+    const BOTPLAYER* me = playerOf(nr);
+    int flee = me ? pushPays(b, me->cell, b.goaldir, danger(), false) : -1;
+    if (flee >= 0)
+      startPush(b, me->cell, b.goaldir, flee, hash);
+    else
+      clearPlan(b);
+  }
+  if (b.pushdir) {
+    // Pushing: on until the bomb slides, or the push is given up (it takes
+    // too long, or the danger changed under it).
+    const BOMBDATA* pushed = nullptr;
+    for (int i = 0; i < world.nrofbombs; ++i)
+      if (world.bombs[i].obj == b.pushbomb) pushed = bombData(b.pushbomb);
+    if (pushed && pushed->slidedir) {
+      ++BOT_pushes;
+      b.pushdir = 0;
+    } else if (!pushed || bottick >= b.pushuntil || (hash != b.dangerhash && !planHolds(b, danger(), lv.margin))) {
+      b.pushdir = 0;
+      clearPlan(b);
+    } else {
+      b.dangerhash = hash;
+    }
+  }
+  bool replan = !b.pushdir && !action && (b.plann == 0 || atgoal) && bottick >= b.idleuntil;
+  if (!action && !b.pushdir && b.plann > 0 && hash != b.dangerhash) {
     if (lv.reactmin > 0) {
       // An easy bot notices a change some ticks late.
       if (b.noticeat == 0)
@@ -961,7 +1255,7 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       b.dangerhash = hash;
     }
   }
-  if (!action && !replan && b.plann > 0 && b.cellsdone >= lv.replancells && atCentre(player)) replan = true;
+  if (!action && !replan && !b.pushdir && b.plann > 0 && b.cellsdone >= lv.replancells && atCentre(player)) replan = true;
   if (b.stuck > 4) replan = true;
 
   if (replan) {
@@ -975,8 +1269,12 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
       if (shouldIgnite(b, player, *me)) action |= INPUT_IGNITE;
   }
 
-  uint8_t bits = steer(b, player);
-  if (bits && player->x == b.lastx && player->y == b.lasty)
+  // What it does, counted: a bomb laid only when one is in hand, as the
+  // world lays it.
+  if ((action & INPUT_BOMB) && self && self->bombsout < self->maxbombs) ++BOT_bombs;
+  if ((action & INPUT_IGNITE) && playerData(player)->remotefirst) ++BOT_ignites;
+  uint8_t bits = b.pushdir ? b.pushdir : steer(b, player);
+  if (bits && player->x == b.lastx && player->y == b.lasty && !b.pushdir)
     ++b.stuck;
   else
     b.stuck = 0;

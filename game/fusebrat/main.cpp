@@ -88,6 +88,8 @@ void writeBotStats(const std::string& path) {
                  static_cast<unsigned long long>(BOT_thinkns), static_cast<unsigned long long>(BOT_thinkcalls),
                  static_cast<unsigned long long>(BOT_decisions), static_cast<unsigned long long>(BOT_searches),
                  static_cast<unsigned long long>(BOT_dangerbuilds));
+    std::fprintf(f, "bot_bombs %llu\nbot_pushes %llu\nbot_ignites %llu\n", static_cast<unsigned long long>(BOT_bombs),
+                 static_cast<unsigned long long>(BOT_pushes), static_cast<unsigned long long>(BOT_ignites));
     std::fclose(f);
   } else {
     std::fprintf(stderr, "fusebrat: cannot write the bots' times to %s\n", path.c_str());
@@ -213,9 +215,10 @@ void playNetworkMatch() {
   usePadsOf(local);
   netreturn = 1;
   if (const int16_t r = MULTI_agree()) {
-    MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
-                    : r == MULTI_SILENT ? "a station stopped answering"
-                                        : "the network game did not come about",
+    MENU_endNetwork(netrefusal[0]              ? netrefusal
+                    : r == MULTI_REFUSED ? "the stations play different games"
+                    : r == MULTI_SILENT  ? "a station stopped answering"
+                                         : "the network game did not come about",
                     true);
     return;
   }

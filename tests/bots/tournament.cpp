@@ -38,6 +38,7 @@ struct ROUNDRESULT {
 struct MATCHRESULT {
   std::vector<ROUNDRESULT> rounds;
   uint64_t botns = 0, botcalls = 0;
+  uint64_t bombs = 0, pushes = 0, ignites = 0;  // what the bots did
   double copyns = 0;  // a picture copy timed by the match itself at its end
   std::string error;
 };
@@ -167,6 +168,9 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
     if (key == "bot_ns") m.botns = v;
     if (key == "copy_ns") m.copyns = double(v);
     if (key == "bot_calls") m.botcalls = v;
+    if (key == "bot_bombs") m.bombs = v;
+    if (key == "bot_pushes") m.pushes = v;
+    if (key == "bot_ignites") m.ignites = v;
   }
   std::remove(stats.c_str());
   // Winners as the table's levels see them: swapped matches swap back.
@@ -235,6 +239,7 @@ struct SUMMARY {
   std::map<std::string, int> wins, ownby, caught;
   int medianticks = 0;
   uint64_t botns = 0, botcalls = 0;
+  uint64_t bombs = 0, pushes = 0, ignites = 0;
   double botcopies = 0;  // the bots' time in the picture copies of their own match
 };
 
@@ -245,6 +250,9 @@ SUMMARY summarize(const TABLE& t, const std::vector<MATCHRESULT>& results, std::
     if (!m.error.empty()) errors.push_back(m.error);
     s.botns += m.botns;
     s.botcalls += m.botcalls;
+    s.bombs += m.bombs;
+    s.pushes += m.pushes;
+    s.ignites += m.ignites;
     if (m.copyns > 0) s.botcopies += double(m.botns) / m.copyns;
     for (const ROUNDRESULT& r : m.rounds) {
       if (s.rounds == t.rounds) break;
@@ -312,7 +320,8 @@ int main(int argc, char** argv) {
               rounds, std::max(1, rounds / 4), workers, WINS,
               arena.empty() ? "the built-in arena" : ("the arena of " + arena).c_str());
   std::printf("\n| table | rounds | wins | draws | catches: own flame / another's / falling wall | median round "
-              "| sudden death with all in | bot time a tick |\n|---|---|---|---|---|---|---|---|\n");
+              "| sudden death with all in | bombs laid / pushed / remote set off | bot time a tick |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
   std::vector<std::string> errors;
   std::vector<std::string> verdicts;
   const auto started = std::chrono::steady_clock::now();
@@ -329,16 +338,18 @@ int main(int argc, char** argv) {
     const int catches = s.own + s.other + s.wall;
     const double perbot = s.botcalls ? double(s.botns) / double(s.botcalls) : 0;
     const double copies = s.botcalls ? s.botcopies / double(s.botcalls) : 0;
-    std::printf("| %s | %d | %s | %d (%.0f %%) | %d / %d / %d (own %.1f %%) | %d ticks (%.1f s) | %d (%.0f %%) | %.0f ns (%.2f copies) |\n",
+    std::printf("| %s | %d | %s | %d (%.0f %%) | %d / %d / %d (own %.1f %%) | %d ticks (%.1f s) | %d (%.0f %%) | "
+                "%llu / %llu / %llu | %.0f ns (%.2f copies) |\n",
                 t.name.c_str(), s.rounds, wins.c_str(), s.draws, percent(s.draws, s.rounds), s.own, s.other, s.wall,
                 percent(s.own, catches), s.medianticks, s.medianticks / 70.0, s.allin, percent(s.allin, s.rounds),
-                perbot, copies);
+                static_cast<unsigned long long>(s.bombs), static_cast<unsigned long long>(s.pushes),
+                static_cast<unsigned long long>(s.ignites), perbot, copies);
     if (s.caught.size() > 1) {
       std::string by;
       for (const auto& [level, n] : s.caught)
         by += (by.empty() ? "" : ", ") + level + " caught " + std::to_string(n) + " (" +
               std::to_string(s.ownby.count(level) ? s.ownby.at(level) : 0) + " by its own flame)";
-      std::printf("|   by level | | %s | | | | | |\n", by.c_str());
+      std::printf("|   by level | | %s | | | | | | |\n", by.c_str());
     }
     std::fflush(stdout);
     char v[256];
