@@ -198,37 +198,16 @@ void handOverDrawList() {
   buildlist = int16_t(buildlist - 1 < 0 ? 1 : buildlist - 1);
 }
 
-bool plaindepths = false;
-
+namespace {
 // Step 11: draw-order keys from the current images; no moves yet this tick.
-// Play leaves a few dozen objects spread over a thousand numbers: the list's
-// free runs are passed eight entries at a time. A free number's object is
-// either removed or as the allocator cleared it (no image, nothing moved),
-// which the step leaves as it is.
 void refreshDepths() {
-  auto refresh = [](OBJECT& obj) {
-    if (obj.flags & OBJF_REMOVED) return;
+  for (int n = 0; n <= highestobjnr; ++n) {
+    OBJECT& obj = objects[n];
+    if (obj.flags & OBJF_REMOVED) continue;
     if (obj.image) obj.depth = uint16_t(obj.y + obj.image->height - 1);
     obj.moved = 0;
-  };
-  if (plaindepths) {
-    for (int n = 0; n <= highestobjnr; ++n) refresh(objects[n]);
-    return;
   }
-  const int end = highestobjnr + 1;
-  int n = 0;
-  for (; n + 8 <= end; n += 8) {
-    uintptr_t any = 0;
-    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<uintptr_t>(objlist[n + k]);
-    if (!any) continue;
-    for (int k = 0; k < 8; ++k)
-      if (objlist[n + k]) refresh(objects[n + k]);
-  }
-  for (; n < end; ++n)
-    if (objlist[n]) refresh(objects[n]);
 }
-
-namespace {
 
 // Steps 14 to 20, the game's work of a tick that plays. A network game keeps
 // every station's players' counters, so that the scores agree, sorts the

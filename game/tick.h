@@ -94,11 +94,6 @@ void preRetraceTick();
 // lists swap roles. Run by the tick when main has set frameready.
 void handOverDrawList();
 
-// The tick's step 11: every object's draw-order key from its image.
-void refreshDepths();
-// For tests: the plain way, every number up to highestobjnr visited.
-extern bool plaindepths;
-
 // main, after the copy to the screen: returns at the start of the next
 // retrace, or as soon as a tick has finished.
 void waitForRetrace();

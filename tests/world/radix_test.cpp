@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include "game/tick.h"
 #include "game/world/radix.h"
 #include "tests/reference/plain.h"
 #include "tests/world/world_test.h"
@@ -237,51 +235,6 @@ TEST(Radix, InitAndShutDown) {
   RADIX_shutDown();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("RADIX_shutDown(): Radix not initialized.\n"), std::string::npos) << out;
-}
-
-}  // namespace
-
-namespace {
-
-class Depths : public worldtest::ObjectTable {};
-
-// The tick's draw-order keys over the object list's used entries only,
-// against every number up to highestobjnr: the whole table the same after,
-// tick after tick of objects made, moved, removed and freed as play goes
-// round the table, and numbers handed out but never filled.
-TEST_F(Depths, RefreshedOverTheUsedEntriesAsOverEveryNumber) {
-  std::mt19937 random(5);
-  static IMAGE imgs[3];
-  for (int i = 0; i < 3; ++i) imgs[i].height = int16_t(8 + 9 * i);
-  static OBJECT before[MAXOBJECTS], plainafter[MAXOBJECTS];
-  int refreshed = 0;
-  for (int tick = 0; tick < 400; ++tick) {
-    for (int k = int(random() % 12); k > 0 && nrofobjects < MAXOBJECTS - 50; --k) {
-      const int16_t n = tryAllocNewObject();
-      if (n < 0 || random() % 9 == 0) continue;  // handed out, never filled
-      OBJECT* o = fillNewObject(n, NEWOBJECT{OBJTYPE_DECOR, 0, int16_t(random() % 300), int16_t(random() % 190),
-                                             random() % 4 ? &imgs[random() % 3] : nullptr, nullptr, 0, 0});
-      o->moved = uint8_t(random());
-    }
-    for (int n = 0; n <= highestobjnr; ++n) {
-      OBJECT* o = objlist[n];
-      if (!o) continue;
-      if (random() % 5 == 0) o->y = int16_t(o->y + 1), o->moved = 3;
-      if (random() % 7 == 0) removeObjectFromList(o);
-    }
-    std::memcpy(before, objects, sizeof before);
-    plaindepths = true;
-    refreshDepths();
-    std::memcpy(plainafter, objects, sizeof plainafter);
-    std::memcpy(objects, before, sizeof before);
-    plaindepths = false;
-    refreshDepths();
-    ASSERT_EQ(0, std::memcmp(objects, plainafter, sizeof plainafter)) << "tick " << tick;
-    refreshed += std::memcmp(before, plainafter, sizeof before) != 0;
-    if (tick % 3 == 0) handleObjectRemoveList();
-  }
-  EXPECT_GT(refreshed, 300);
-  EXPECT_GT(highestobjnr, 500);  // the allocator went round a good part of the table
 }
 
 }  // namespace
