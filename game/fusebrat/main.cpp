@@ -215,9 +215,10 @@ void playNetworkMatch() {
   usePadsOf(local);
   netreturn = 1;
   if (const int16_t r = MULTI_agree()) {
-    MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
-                    : r == MULTI_SILENT ? "a station stopped answering"
-                                        : "the network game did not come about",
+    MENU_endNetwork(netrefusal[0]              ? netrefusal
+                    : r == MULTI_REFUSED ? "the stations play different games"
+                    : r == MULTI_SILENT  ? "a station stopped answering"
+                                         : "the network game did not come about",
                     true);
     return;
   }

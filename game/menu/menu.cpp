@@ -427,7 +427,7 @@ void rememberNetwork() {
   std::string error;
   if (!pc::saveSettings(changes, error)) {
     std::fprintf(stderr, "fusebrat: %s (the choices hold until fusebrat ends)\n", error.c_str());
-    st.saveproblem = error + " (kept for this run)";
+    st.saveproblem = error + " - kept for this run";
   }
 }
 
