@@ -736,15 +736,17 @@ TEST(Menu, WhenTheOtherStationLeavesTheMatchEndsAndTheMenuComesBack) {
   const uint16_t port = udptest::freePort();
   int hostat = 0, joinat = 0;
   std::string hostscript = toConnecting(false, true, port, hostat), joinscript = toConnecting(false, false, port, joinat);
-  // In real time from the connection on: the other is killed about 2 s
-  // into the match, which ends 5 s later.
-  const int back = hostat + 700;
+  // In real time from the connection on: the other, started once this one
+  // looks for it, is killed about 2 s into the match, which ends 5 s later
+  // (about 8 s after this one began to look).
+  const int back = hostat + 800;
   hostscript += at(back, "tap Enter") + at(back + 20, "tap Escape") + at(back + 30, "tap Escape") + at(back + 40, "tap Escape");
   SettingsDir hostsettings("netleft"), joinsettings("netleaves");
   e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
   for (e2e::Run* r : {&hostrun, &joinrun}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
   hostrun.shotframes = {uint64_t(hostat - 1), uint64_t(back - 10), uint64_t(back + 10)};
-  joinrun.startdelay = 0.5;
+  joinrun.startafter = 0;
+  joinrun.startwhen = "attempting to establish";
   joinrun.killafter = 3.0;
   const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
   const e2e::Result& r = runs[0];
