@@ -1330,7 +1330,9 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     b.stuck = 0;
     decide(b, player, danger(), hash, action);
     // Nothing worth doing but stay: look again a little later.
-    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
+    // (How much later is drawn from the game's state: bots that wait for the
+    // same thing do not all move again in one tick.)
+    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10 + stateRandom(b, player, 6) % 24;
   }
   if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 7) == uint32_t(nr & 7)) {
     if (const BOTPLAYER* me = playerOf(nr))
