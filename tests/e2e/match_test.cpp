@@ -505,14 +505,14 @@ TEST(FusebratNetwork, AStationKilledInAMatchIsCaughtAndLeftOutOfTheRoundsAfter) 
     return run;
   };
   // The first station's player lays a bomb where it stands now and then,
-  // once the station killed at 4 s has left (about frame 700): caught each
+  // once the station killed at 5 s has left (about frame 750): caught each
   // time, it hands the rounds to the third. Enter skips the wins and the
   // results.
   std::string bombs, enters;
   for (uint32_t f = 1000; f < 6000; f += 400) bombs += std::to_string(f) + " tap Left Ctrl\n";
   for (uint32_t f = 1000; f < 8000; f += 50) enters += std::to_string(f) + " tap Enter\n";
   std::vector<e2e::Run> runs = {station(bombs + enters, 0), station("", 0.2), station(enters, 0.4)};
-  runs[1].killafter = 4.0;
+  runs[1].killafter = 5.0;  // well into the first round, also on a busy machine
   const auto results = e2e::runTogether(runs);
   std::set<std::string> outputs;
   std::string left;
