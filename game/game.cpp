@@ -315,6 +315,8 @@ void printNetworkStatistics() {
   if (netplay) {
     pc::printf("Network game: ticks %u, state checksum %.8x\n", unsigned(netticks), unsigned(netchecksum));
     pc::printf("Network game: %u frames waited for the other stations\n", unsigned(netwaits));
+    if (const uint32_t refused = pc::networkRefused(); refused > 0)
+      pc::printf("Network game: %u datagrams refused, their source beyond its bound\n", unsigned(refused));
     if (netpaceframes > 0)
       pc::printf("Network game: from tick %u on, %u ticks in %u frames (%u.%u %%), at most %u frames waited in a row\n",
                  unsigned(LOCKSTEP_SETTLED), unsigned(netpaceticks), unsigned(netpaceframes),

@@ -154,6 +154,7 @@ struct Driver {
   Relay relay;
   uint64_t lastpump = 0;
   uint32_t sent = 0;  // datagrams sent, for FUSEBRAT_NET_DROP
+  uint32_t refused = 0;  // datagrams with a good header beyond their source's bound
   JOIN join = JOIN::none;
 };
 Driver d;
@@ -643,7 +644,10 @@ bool enqueue(Source& s, uint16_t socketnr, const uint8_t* data, uint64_t now) {
     s.tokens = uint32_t(std::min<uint64_t>(SOURCEBURST, s.tokens + gained));
     s.tokentime = now;
   }
-  if (s.tokens == 0 || s.count == QUEUELENGTH) return false;
+  if (s.tokens == 0 || s.count == QUEUELENGTH) {
+    ++d.refused;
+    return false;
+  }
   --s.tokens;
   Waiting& w = s.queue[(s.first + s.count) % QUEUELENGTH];
   w.socketnr = socketnr;
@@ -684,6 +688,7 @@ void relayReceive(const uint8_t* in, size_t size) {
   if (keyed ? !env::authentic(in, size, head, d.relay.key) : (head.flags & env::ENVF_MAC) != 0) return;
   const uint64_t now = hostMs();
   Source* s = sourceOf(packet + 18, now);
+  if (!s) ++d.refused;
   if (!s || !s->window.fresh(head.sequence)) return;
   if (keyed) {
     // The sender's nonce is learnt from its newest envelopes only, so that a
@@ -915,6 +920,7 @@ bool receive(uint16_t socketnr, const uint8_t* data, size_t size, uint32_t ip, u
     return false;
   const uint64_t now = hostMs();
   Source* s = sourceOf(source, now);
+  if (!s) ++d.refused;
   return s && enqueue(*s, socketnr, data, now);
 }
 
@@ -977,6 +983,8 @@ uint16_t sendPort() { return d.sendport; }
 }  // namespace ipx
 
 const char* networkProblem() { return lastcomplaint.c_str(); }
+
+uint32_t networkRefused() { return d.refused; }
 
 NetworkSetUp setUpNetwork() {
   if (!d.tried) load(false);

@@ -184,6 +184,9 @@ void int386(uint8_t number, REGS& regs);
 // standard error ("" when it said nothing since it last loaded): for a
 // program that shows it.
 const char* networkProblem();
+// Datagrams with a good header that the driver refused since it loaded,
+// because their source had sent beyond its bound (a flood).
+uint32_t networkRefused();
 // The IPX driver loaded without waiting, for a program that keeps drawing
 // meanwhile (a relay's join takes up to five seconds): called once a frame
 // until it is no longer pending; the multiplex query then finds the driver

@@ -325,6 +325,12 @@ bool RELAY_open(const std::string& bind, uint16_t port, std::string& why) {
   socklen_t len = sizeof a;
   if (relayfd < 0 || ::bind(relayfd, reinterpret_cast<sockaddr*>(&a), given) != 0 ||
       getsockname(relayfd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (relaydual && (errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT)) {
+      // IPv6 there but switched off: IPv4 alone.
+      close(relayfd);
+      relayfd = -1;
+      return RELAY_open("0.0.0.0", port, why);
+    }
     why = std::string("cannot listen on UDP port ") + std::to_string(port) +
           (bind.empty() ? "" : " of " + bind) + ": " + std::strerror(errno);
     if (relayfd >= 0) close(relayfd);

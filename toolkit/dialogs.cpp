@@ -131,22 +131,58 @@ struct FILELIST {
   int16_t font;
 };
 
+constexpr int BARWIDTH = 8;  // the scroll bar, when the names do not all fit
+
+bool scrolls(const FILELIST& l) { return int(l.names.size()) > LISTROWS; }
+int maxTop(const FILELIST& l) { return std::max(0, int(l.names.size()) - LISTROWS); }
+
+// A name too wide for its row keeps its start and its end around "...".
+std::string fitted(const std::string& name, int16_t font, int width) {
+  if (textWidth(font, name.c_str()) <= width) return name;
+  for (size_t cut = 1; cut < name.size(); ++cut) {
+    const size_t left = (name.size() - cut + 1) / 2, right = name.size() - cut - left;
+    const std::string shown = name.substr(0, left) + "..." + name.substr(name.size() - right);
+    if (textWidth(font, shown.c_str()) <= width) return shown;
+  }
+  return "...";
+}
+
 void drawFileList(const FILELIST& l) {
   hidePointer();
   drawRect(l.x1, l.y1, l.x2, l.y2, COL_DARK);
   fillRect(int16_t(l.x1 + 1), int16_t(l.y1 + 1), int16_t(l.x2 - 1), int16_t(l.y2 - 1), COL_LIGHT);
+  const int16_t right = int16_t(scrolls(l) ? l.x2 - BARWIDTH - 1 : l.x2);
   for (int k = 0; k < LISTROWS && l.top + k < int(l.names.size()); ++k) {
     const int n = l.top + k;
     const int16_t y = int16_t(l.y1 + 2 + k * l.rowh);
     uint8_t colour = COL_DARK;
     if (n == l.selected) {
-      fillRect(int16_t(l.x1 + 2), y, int16_t(l.x2 - 2), int16_t(y + l.rowh - 1), COL_TITLE);
+      fillRect(int16_t(l.x1 + 2), y, int16_t(right - 2), int16_t(y + l.rowh - 1), COL_TITLE);
       colour = COL_LIGHT;
     }
-    drawText(l.font, l.names[size_t(n)].c_str(), int16_t(l.x1 + 6), int16_t(y + 2), colour);
+    const std::string shown = fitted(l.names[size_t(n)], l.font, right - l.x1 - 10);
+    drawText(l.font, shown.c_str(), int16_t(l.x1 + 6), int16_t(y + 2), colour);
   }
   if (l.names.empty()) drawText(l.font, "(no files here)", int16_t(l.x1 + 6), int16_t(l.y1 + 4), COL_SHADE);
+  if (scrolls(l)) {
+    // The bar's thumb shows which names are in view.
+    const int16_t bx1 = int16_t(right + 1), by1 = int16_t(l.y1 + 1), by2 = int16_t(l.y2 - 1);
+    fillRect(bx1, by1, int16_t(l.x2 - 1), by2, COL_SHADE);
+    const int track = by2 - by1 + 1, total = int(l.names.size());
+    const int thumb = std::max(6, track * LISTROWS / total);
+    const int16_t ty = int16_t(by1 + (track - thumb) * l.top / maxTop(l));
+    fillRect(int16_t(bx1 + 1), ty, int16_t(l.x2 - 2), int16_t(ty + thumb - 1), COL_FACE);
+    drawRect(int16_t(bx1 + 1), ty, int16_t(l.x2 - 2), int16_t(ty + thumb - 1), COL_DARK);
+  }
   showPointer();
+}
+
+// The wheel's notches since the last look (the mouse driver's wheel API).
+int wheelNotches() {
+  pc::REGS r;
+  r.eax = 0x0003;
+  pc::int386(0x33, r);
+  return int8_t(uint8_t(r.ebx >> 8));
 }
 
 void selectFile(FILELIST& l, int n, STRINGGADGET& field) {
@@ -214,7 +250,16 @@ bool fileDialog(const char* title, const char* folder, const char* extension, ch
     // The list: a press picks a name; a second one on it soon after takes it.
     const bool press = leftbutton && !wasdown;
     wasdown = leftbutton;
-    if (press && mousex > list.x1 && mousex < list.x2 && mousey > list.y1 + 1 &&
+    // The wheel scrolls the list; the selection stays.
+    if (const int notches = wheelNotches(); notches && scrolls(list)) {
+      const int top = std::clamp(list.top + notches, 0, maxTop(list));
+      if (top != list.top) {
+        list.top = top;
+        drawFileList(list);
+      }
+    }
+    const int16_t namesright = int16_t(scrolls(list) ? list.x2 - BARWIDTH - 1 : list.x2);
+    if (press && mousex > list.x1 && mousex < namesright && mousey > list.y1 + 1 &&
         mousey < list.y2 - 1) {
       const int n = list.top + (mousey - list.y1 - 2) / list.rowh;
       if (n < int(list.names.size())) {
@@ -229,6 +274,8 @@ bool fileDialog(const char* title, const char* folder, const char* extension, ch
       const int scan = (c == 0 || c == 0xE0) ? pc::getch() : 0;
       if (scan == 0x48) selectFile(list, list.selected - 1, field);
       else if (scan == 0x50) selectFile(list, list.selected + 1, field);
+      else if (scan == 0x49) selectFile(list, list.selected - (LISTROWS - 1), field);  // Page Up
+      else if (scan == 0x51) selectFile(list, list.selected + (LISTROWS - 1), field);  // Page Down
       else handleGadgetKey(c, scan, shiftHeld());
     }
     while (MESSAGE* m = getMessage()) {

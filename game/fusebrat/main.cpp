@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/bots/bots.h"
@@ -215,9 +216,10 @@ void playNetworkMatch() {
   usePadsOf(local);
   netreturn = 1;
   if (const int16_t r = MULTI_agree()) {
-    MENU_endNetwork(r == MULTI_REFUSED ? "the stations play different games"
-                    : r == MULTI_SILENT ? "a station stopped answering"
-                                        : "the network game did not come about",
+    MENU_endNetwork(netrefusal[0]              ? netrefusal
+                    : r == MULTI_REFUSED ? "the stations play different games"
+                    : r == MULTI_SILENT  ? "a station stopped answering"
+                                         : "the network game did not come about",
                     true);
     return;
   }
@@ -340,6 +342,10 @@ int main(int argc, char** argv) {
     if (path.empty()) {
       std::fprintf(stderr, "fusebrat: --map %s: no such file, nor a map of that name in %s\n", cmd.map.c_str(),
                    MAP_folders().empty() ? "the maps folders" : MAP_folders().back().c_str());
+      std::string names;
+      for (const std::string& file : MAP_listAll())
+        names += (names.empty() ? "" : ", ") + std::filesystem::path(file).stem().string();
+      if (!names.empty()) std::fprintf(stderr, "fusebrat: the maps there: %s\n", names.c_str());
       return 1;
     }
     if (!MAP_read(path.c_str(), map, error)) {

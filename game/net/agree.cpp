@@ -18,6 +18,7 @@ const char* netprogram = "game";
 uint8_t netrules[MULTI_RULESSIZE];
 const char* (*netrulesname)(const uint8_t* rules) = nullptr;
 uint32_t netroundtrip = 0;
+char netrefusal[96] = "";
 
 namespace {
 
@@ -123,25 +124,35 @@ bool differs(int16_t k, const AGREEMENT& theirs, const AGREEMENT& mine) {
     pc::printf("\nMULTI_agree(): ");
     printStation(k);
   };
+  const int n = k + 1;
   if (theirs.program != mine.program) {
     start();
     pc::printf(" plays %s, this station plays %s\n", programName(theirs.program), programName(mine.program));
+    std::snprintf(netrefusal, sizeof netrefusal, "station %d plays %s, this one %s", n, programName(theirs.program),
+                  programName(mine.program));
   } else if (std::memcmp(theirs.build, mine.build, 4) != 0) {
     start();
     pc::printf(" plays %s, this station plays %s\n", buildName(theirs.build), buildName(mine.build));
+    std::snprintf(netrefusal, sizeof netrefusal, "station %d plays %s, this one %s", n, buildName(theirs.build),
+                  buildName(mine.build));
   } else if (std::memcmp(theirs.version, mine.version, 3) != 0) {
     start();
     pc::printf(" runs version %d.%d.%d, this station version %d.%d.%d\n", theirs.version[0], theirs.version[1],
                theirs.version[2], mine.version[0], mine.version[1], mine.version[2]);
+    std::snprintf(netrefusal, sizeof netrefusal, "station %d runs %d.%d.%d, this one %d.%d.%d", n, theirs.version[0],
+                  theirs.version[1], theirs.version[2], mine.version[0], mine.version[1], mine.version[2]);
   } else if (theirs.wanted != mine.wanted) {
     start();
     pc::printf(" wants a %d player game, this station a %d player game\n", theirs.wanted, mine.wanted);
+    std::snprintf(netrefusal, sizeof netrefusal, "station %d wants %d players, this one %d", n, theirs.wanted,
+                  mine.wanted);
   } else if (std::memcmp(theirs.rules, mine.rules, MULTI_RULESSIZE) != 0) {
     start();
     if (netrulesname)
       pc::printf(" plays %s, this station plays %s\n", netrulesname(theirs.rules), netrulesname(mine.rules));
     else
       pc::printf(" plays other rules than this station\n");
+    std::snprintf(netrefusal, sizeof netrefusal, "station %d plays other rules", n);
   } else {
     return false;
   }
@@ -173,6 +184,7 @@ void MULTI_resetAgreement() {
   std::memset(netrules, 0, sizeof netrules);
   netrulesname = nullptr;
   netroundtrip = 0;
+  netrefusal[0] = 0;
   std::memset(peers, 0, sizeof peers);
 }
 
@@ -187,6 +199,7 @@ uint16_t MULTI_delayFor(uint32_t roundtripms, bool lossy) {
 
 int16_t MULTI_agree() {
   std::memset(peers, 0, sizeof peers);
+  netrefusal[0] = 0;
   for (PEER& p : peers) p.lastheard = pc::frames();
   AGREEMENT mine = own();
   int16_t refused = 0;  // passes left to send before leaving, once refused
@@ -243,6 +256,8 @@ int16_t MULTI_agree() {
             pc::printf("\nMULTI_agree(): ");
             printStation(k);
             pc::printf(" wants a %d player game, this station a %d player game\n", info.wantedplayers, mine.wanted);
+            std::snprintf(netrefusal, sizeof netrefusal, "station %d wants %d players, this one %d", k + 1,
+                          info.wantedplayers, mine.wanted);
             refused = LINGER;
             result = MULTI_REFUSED;
           }
@@ -328,6 +343,7 @@ int16_t MULTI_agree() {
         pc::printf("\nMULTI_agree(): nothing heard from ");
         printStation(k);
         pc::printf(" for 5 seconds while the stations agreed on the game (is its FUSEBRAT_NETPLAY 1?)\n");
+        std::snprintf(netrefusal, sizeof netrefusal, "nothing heard from station %d for 5 seconds", k + 1);
         return MULTI_SILENT;
       }
       if (KEY_getNewKey() == KEY_ESCAPE) {

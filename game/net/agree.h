@@ -32,6 +32,10 @@ extern const char* (*netrulesname)(const uint8_t* rules);
 // longest, unless one stands more than a frame above the rest: a hiccup).
 extern uint32_t netroundtrip;
 
+// Why MULTI_agree refused or found a station silent, in short (a menu's
+// foot: "station 2 plays game, this one fusebrat"); empty otherwise.
+extern char netrefusal[96];
+
 // The variables above and the agreement's own as the program starts with them.
 void MULTI_resetAgreement();
 

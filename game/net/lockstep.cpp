@@ -740,8 +740,9 @@ bool LOCKSTEP_hasLeft(int16_t playernr) {
 }
 
 OBJECT* LOCKSTEP_watchTrigger() {
+  // Player 0's, as always, until its station leaves.
   for (int16_t p = 0; p < MULTI_MAXPLAYERS; ++p)
-    if (playerobject[p] && !LOCKSTEP_hasLeft(p)) return playerobject[p];
+    if (!LOCKSTEP_hasLeft(p)) return playerobject[p];
   return nullptr;
 }
 

@@ -278,6 +278,27 @@ TEST_F(MapEditor, OpenTakesAFileFromTheListWithASecondClick) {
   EXPECT_TRUE(r.picture(START + 14).valid());
 }
 
+// More files than the list's eleven rows: the wheel scrolls the list (the
+// name field keeps its name), and a name too long for its row is shortened
+// inside the list instead of running over the dialog's edge.
+TEST_F(MapEditor, TheFileListScrollsByTheWheelAndKeepsLongNamesInside) {
+  const std::string longname = "zz-a-map-file-name-far-too-long-for-one-row-of-the-file-list-of-this-dialog.map";
+  for (int k = 0; k < 14; ++k) fs::copy_file(dir / "arena.map", dir / ("m" + std::to_string(10 + k) + ".map"));
+  fs::copy_file(dir / "arena.map", dir / longname);
+  std::string script = alt(START, "O") + move(START + 5, 300, 200) + at(START + 10, "wheel down 3");
+  for (int k = 0; k < 15; ++k) script += tap(START + 20 + 2 * k, "Down");
+  script += tap(START + 60, "Escape") + alt(START + 70, "Q");
+  const e2e::Result r = edit(script, {START + 8, START + 15, START + 55});
+  ASSERT_EQ(r.exitcode, 0) << r.describe();
+  const e2e::Picture top = r.picture(START + 8), wheeled = r.picture(START + 15), last = r.picture(START + 55);
+  ASSERT_TRUE(top.valid() && wheeled.valid() && last.valid());
+  // The list (x 118 to 522, y 112 to 292) moved; the name field did not.
+  EXPECT_FALSE(sameRegion(top, wheeled, 120, 114, 390, 176));
+  EXPECT_TRUE(sameRegion(top, wheeled, 160, 338, 330, 20));
+  // Between the list's edge and the dialog's, the long name chosen leaves the face as it is.
+  EXPECT_TRUE(sameRegion(top, last, 524, 114, 12, 176));
+}
+
 TEST_F(MapEditor, SaveAsWritesTheNameTypedAndAsksBeforeReplacing) {
   fs::copy_file(fs::path(e2e::binDir()) / "maps" / "open.map", dir / "other.map");
   // Save as: the field holds "arena.map"; nine Backspaces, "copy", Enter.
@@ -357,13 +378,16 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   EXPECT_NE(r.out.find((dir / "bad.map").string() + ", line 4: row 0 of the tiles has 4 cells, not 20"),
             std::string::npos)
       << r.describe();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"a.map", "b.map"}, {""}, {"-x"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"a.map", "b.map"}, "one map file at most"}, {{""}, "usage:"}, {{"-x"}, "unknown option \"-x\""}};
+  for (const auto& [args, why] : refused) {
     e2e::Run run;
     run.program = "editor";
     run.args = args;
     r = e2e::run(run);
     EXPECT_EQ(r.exitcode, 1);
     EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.describe();
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.describe();
   }
   e2e::Run help;
   help.program = "editor";
@@ -371,6 +395,7 @@ TEST_F(MapEditor, ARefusedFileOrCommandLineEndsWithExitCode1) {
   r = e2e::run(help);
   EXPECT_EQ(r.exitcode, 0);
   EXPECT_NE(r.out.find("usage:"), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find("Edits the map in FILE.map"), std::string::npos) << r.describe();
 }
 
 }  // namespace

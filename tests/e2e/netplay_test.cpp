@@ -382,6 +382,13 @@ TEST(Netplay, AFloodAtOneStationNeitherStopsNorSlowsTheGame) {
   int status = 0;
   waitpid(flood, &status, 0);
   expectInSync(results, 450);
+  // The flood did arrive: the flooded station refused most of its 100000.
+  long refused = 0;
+  for (const e2e::Result& r : results)
+    if (const size_t at = r.out.find(" datagrams refused, their source beyond its bound\n"); at != std::string::npos)
+      refused += std::strtol(r.out.c_str() + r.out.rfind("Network game: ", at) + 14, nullptr, 10);
+  EXPECT_GE(refused, 50000);
+  std::printf("datagrams refused: %ld\n", refused);
   for (const e2e::Result& r : results) {
     const auto [percent, longest] = pace(r.out);
     std::printf("%s\n", r.out.substr(r.out.find("Network game: from tick ")).c_str());

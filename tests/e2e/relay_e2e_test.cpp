@@ -336,13 +336,34 @@ TEST(Relay, WithAThirdOfThePacketsLostTheStationsStillConnectAgreeAndPlayInStep)
 }
 
 TEST(Relay, OnOneMachineTheInputDelayIsOneTick) {
-  const uint16_t port = udptest::freePort();
-  RelayProcess relay;
-  ASSERT_TRUE(relay.start(port)) << relay.output();
-  const std::string at = "127.0.0.1:" + std::to_string(port);
-  const auto results = e2e::runTogether({relayStation(at, 87, 400, 0), relayStation(at, 88, 420, 0.3)});
-  expectInSync(results, 200);
-  for (const e2e::Result& r : results) EXPECT_EQ(delay(r.out).first, 1) << r.describe();
+  // A trip over loopback and back through the relay takes well under a
+  // millisecond; one of a frame or more (15 ms) is the host holding a
+  // station or the relay up, beyond what the hiccup filter drops, and the
+  // stations then rightly take two ticks. That run proves nothing and is
+  // played again, at most three times. A delay beyond one tick from
+  // shorter trips fails at once.
+  std::string runs;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const uint16_t port = udptest::freePort();
+    RelayProcess relay;
+    ASSERT_TRUE(relay.start(port)) << relay.output();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    const auto results = e2e::runTogether({relayStation(at, 87, 400, 0), relayStation(at, 88, 420, 0.3)});
+    expectInSync(results, 200);
+    long longest = 0;
+    bool one = true;
+    for (const e2e::Result& r : results) {
+      longest = std::max(longest, delay(r.out).second);
+      one = one && delay(r.out).first == 1;
+    }
+    if (one) return;
+    ASSERT_GE(longest, 15) << "more than a tick's delay from short round trips\n"
+                           << results[0].describe() << results[1].describe();
+    for (const e2e::Result& r : results)
+      if (const size_t line = r.out.find("Network game: input delay "); line != std::string::npos)
+        runs += r.out.substr(line, r.out.find('\n', line) - line) + "\n";
+  }
+  ADD_FAILURE() << "round trips of a frame or more in three runs on one machine:\n" << runs;
 }
 
 // ---- Forged and replayed envelopes ----------------------------------------------

@@ -280,7 +280,17 @@ std::vector<Result> runTogether(const std::vector<Run>& runs) {
       startDue();
       continue;
     }
-    if (poll(fds.data(), fds.size(), waiting ? 10 : 1000) < 0 && errno != EINTR) break;
+    // Woken in time for the next kill or deadline too, not only by output
+    // (a quiet child would otherwise be killed up to a second late).
+    auto next = clock::now() + std::chrono::milliseconds(waiting ? 10 : 1000);
+    for (const Child& c : children) {
+      if (c.program.outFd() < 0 && c.program.errFd() < 0) continue;
+      if (!c.result.timedout) next = std::min(next, c.deadline);
+      if (!c.killed) next = std::min(next, c.killat);
+    }
+    const int ms = int(std::max<int64_t>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(next - clock::now()).count()));
+    if (poll(fds.data(), fds.size(), ms) < 0 && errno != EINTR) break;
     for (size_t f = 0; f < fds.size(); ++f) {
       if (!(fds[f].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       Child& c = children[owners[f].first];
