@@ -8,6 +8,7 @@
 
 #include "game/render/images.h"
 #include "game/render/tiles.h"
+#include "game/world/item.h"
 #include "game/world/object.h"
 #include "game/world/player.h"
 
@@ -50,6 +51,11 @@ inline int botPlayerColumn(const OBJECT* p) { return (p->x + 8) / CELL_WIDTH; }
 inline int botPlayerCell(const OBJECT* p) { return botCell(botPlayerRow(p), botPlayerColumn(p)); }
 inline constexpr int16_t botCentreX(int cell) { return int16_t(botColumn(cell) * CELL_WIDTH); }
 inline constexpr int16_t botCentreY(int cell) { return int16_t(botRow(cell) * CELL_ROWS - 17); }
+
+// An item that makes its taker's bombs reach further, the ones lying too.
+inline constexpr bool botLengthensArms(int16_t itemtype) {
+  return itemtype == ITEM_FLAME || itemtype == ITEM_MEGAFLAME;
+}
 
 // One bomb as the danger map needs it.
 struct BOTBOMB {

@@ -128,10 +128,12 @@ void search(const BOTWORLD& w, const REACHRULES& rules, REACH& r, int forced) {
       if (w.cell[v] & BCELL_SOLID) continue;
       const int step = dir < 2 ? BOT_VSTEP : BOT_HSTEP;
       const WINDOW* wvs = windowsOf(v);
+      // The item is picked up as soon as the step begins.
+      const int itemwait = botLengthensArms(w.itemtype[v]) ? rules.armitemsfrom : 0;
       for (int win = 0; win < BOT_WINDOWS; ++win) {
         const WINDOW wv = wvs[win];
         if (wv.start > wv.end) continue;
-        int dep = std::max(a, int(wv.start));
+        int dep = std::max({a, int(wv.start), itemwait});
         if (isforced && dep != a) continue;
         if (dep + step > std::min<int>(endu, wv.end)) continue;
         const int arr = dep + step;

@@ -25,6 +25,10 @@ struct REACHRULES {
   // In sudden death no cell stays for good: one that no flame will reach
   // again and no falling wall before this tick counts as a place to stay.
   int16_t closingok = BOT_NEVER;
+  // A bomb reads its owner's flame range when it goes off: a cell with an
+  // item that lengthens the searcher's arms is stepped on only from this
+  // tick, once the searcher's bombs with fuses have gone off.
+  int16_t armitemsfrom = 0;
 };
 
 struct REACH {

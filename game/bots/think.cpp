@@ -398,9 +398,28 @@ REACHRULES baseRules() {
   return r;
 }
 
+// The tick after the last of player `nr`'s bombs with a fuse goes off (its
+// remote-control bombs go off when it says, with the range it has then).
+int16_t armItemsFrom(int nr) {
+  int from = 0;
+  for (int i = 0; i < world.nrofbombs; ++i) {
+    const BOTBOMB& bb = world.bombs[i];
+    if (bb.ownernr == nr && !bb.remote && bb.fuseat < BOT_NEVER) from = std::max(from, bb.fuseat + 1);
+  }
+  return int16_t(from);
+}
+
 REACHRULES rulesFor(const BOTSTATE& b) {
   REACHRULES r = baseRules();
   r.margin = levels[b.level].margin;
+  r.armitemsfrom = armItemsFrom(b.nr);
+  return r;
+}
+
+// The rules after laying a bomb at tick `at`: its flames come by its fuse.
+REACHRULES rulesAfterBomb(const BOTSTATE& b, int at) {
+  REACHRULES r = rulesFor(b);
+  r.armitemsfrom = int16_t(std::min<int>(BOT_NEVER - 1, std::max<int>(r.armitemsfrom, at + BOMB_FUSE + 1)));
   return r;
 }
 
@@ -444,10 +463,12 @@ bool safeOver(const DANGERMAP& d, int cell, int t0, int t1, int margin) {
 bool planHolds(const BOTSTATE& b, const DANGERMAP& d, int margin) {
   if (b.plann == 0) return false;
   int32_t now = int32_t(bottick);
+  const int itemsfrom = armItemsFrom(b.nr);
   for (int i = b.plani; i < b.plann; ++i) {
     const int c = b.cells[i];
     if (i > b.plani && (world.cell[c] & BCELL_SOLID)) return false;
     const int32_t enter = i > b.plani ? std::max(now, b.departs[i - 1]) : now;
+    if (i > b.plani && botLengthensArms(world.itemtype[c]) && enter - now < itemsfrom) return false;
     int32_t leave = b.departs[i] == INT32_MAX ? INT32_MAX : b.departs[i] + BOT_HSTEP;
     const int t0 = std::max(0, enter - now);
     const int t1 = leave == INT32_MAX ? BOT_NEVER : std::max(0, leave - now);
@@ -532,8 +553,7 @@ void dangerWithBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
 // reached in time. Leaves the escape search in `escape`; returns its state.
 int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DANGERMAP& out) {
   dangerWithBomb(b, me, cell, at, out);
-  REACHRULES rules = baseRules();
-  rules.margin = levels[b.level].margin;
+  REACHRULES rules = rulesAfterBomb(b, at);
   rules.maxsafe = 12;
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
   // A way out somebody could cut off with a bomb of theirs is no way out,
@@ -676,8 +696,7 @@ bool exposed(const BOTSTATE& b, int cell, int at) {
     v.ownernr = o.nr;
     v.remote = o.bombtype == BOMB_REMOTE;
     BOT_buildDanger(world, shutdanger, b.nr, &v, 1);
-    REACHRULES rules = baseRules();
-    rules.margin = levels[b.level].margin;
+    REACHRULES rules = rulesFor(b);
     rules.maxsafe = 1;
     BOT_reachFrom(world, shutdanger, cell, int16_t(at), rules, other);
     bool wayout = false;
@@ -724,7 +743,7 @@ constexpr int DRAW_TICKS = 80;
 // theirs. Returns the state to flee to (in `escape`), or -1.
 int endgameBombAt(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, const DANGERMAP& d) {
   dangerWithBomb(b, me, cell, at, trial);
-  const REACHRULES mine = rulesFor(b);
+  const REACHRULES mine = rulesAfterBomb(b, at);
   BOT_reachFrom(world, trial, cell, int16_t(at), mine, escape);
   int flee = -1;
   const int mytime = survival(escape, trial, mine, &flee);

@@ -169,3 +169,54 @@ TEST_F(BotArena, SetsOffARemoteBombOnlyOutOfTheWayOfItAndTheBombsItSetsOff) {
 }
 }  // namespace
 }  // namespace bottest
+
+namespace bottest {
+namespace {
+
+// A bomb reads its owner's flame range when it goes off, so an item that
+// lengthens the arms, picked up on the way out, makes the bomb reach the
+// cell it fled to. Here the nearest way out is such an item's cell, (4, 1),
+// at the end of a pocket, which the range 2 bomb on (1, 1) leaves alone
+// and the range it has with the item does not: the bot must flee right to
+// (1, 4), and pick the item up once its bomb has gone off.
+struct ITEMCASE {
+  const char* what;
+  int16_t item;
+  int16_t rangeafter;  // its flame range once it has the item
+};
+
+class ItemOnTheWayOut : public BotArena, public testing::WithParamInterface<ITEMCASE> {};
+
+TEST_P(ItemOnTheWayOut, FleesTheOtherWayAndTakesTheItemAfterTheBomb) {
+  const ITEMCASE& c = GetParam();
+  draw({"####################",
+        "#....###############",
+        "#.##################",
+        "#.##################",
+        "#.##################",
+        "####################"});
+  addItem(int16_t(1 * CELL_WIDTH), int16_t(4 * CELL_ROWS - 9), itemanim, c.item);  // on (4, 1)
+  OBJECT* bot = addSlot(1, 1, BOT_NORMAL, 2, 1);
+  addSlot(1, 3, -1, 1, 0);  // stands in its bomb's reach: a bomb at once
+  int laid = 0;
+  for (int t = 0; t < 400 && inRound(0); ++t) {
+    const int16_t before = playerData(bot)->bombsout;
+    matchTick();
+    if (playerData(bot)->bombsout > before) ++laid;
+  }
+  EXPECT_GT(laid, 0) << picture();
+  EXPECT_TRUE(inRound(0)) << "caught by its own flame at tick " << catches[0].tick << "\n" << picture();
+  EXPECT_FALSE(inRound(1)) << "the other player, in its bomb's reach";
+  EXPECT_EQ(playerData(bot)->flamerange, c.rangeafter) << "the item, picked up after the bomb\n" << picture();
+}
+
+const ITEMCASE itemcases[] = {
+    {"flame", ITEM_FLAME, 3},
+    {"mega_flame", ITEM_MEGAFLAME, 15},
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, ItemOnTheWayOut, testing::ValuesIn(itemcases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace bottest
