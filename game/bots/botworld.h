@@ -151,9 +151,10 @@ constexpr int BOT_FUSESONLY = -2;
 // are bombs added as if laid now; `ignite`, when not -1, is a bomb index that
 // goes off in this tick (the viewer's ignite key). A viewer `late` ticks
 // late does not see another player's bomb yet that was laid less than that
-// long ago.
+// long ago. An item may be picked up before a flame comes to it, so it may
+// or may not end an arm; `itemsstay`: nobody takes one (the world alone).
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite = -1, int late = 0);
+                     int nrofextra, int ignite = -1, int late = 0, bool itemsstay = false);
 
 // How long ago a bomb was laid, by its fuse (a remote-control bomb's long one).
 inline int botBombAge(const BOTBOMB& b) {

@@ -361,6 +361,7 @@ struct SIM {
   int16_t crumbledat[MAP_CELLS];           // destructible walls: the tick a flame crumbled it
   int nrofbombs;
   bool uncertain;  // something may or may not have happened: another play-through may differ
+  bool itemsstay;  // nobody picks an item up
 };
 SIM sim;
 
@@ -379,6 +380,9 @@ int thereFor(const BOTWORLD& w, int k, int e, int l, int self) {
     return l < int(sim.early[bomb]) + 1 || sim.early[bomb] >= BOT_NEVER ? THERE_SURELY : THERE_MAYBE;
   }
   if (e >= sim.gonesure[k]) return THERE_NOT;
+  // Anybody may pick an item up before the flame comes (a bot fleeing over
+  // it does): it may stop the arm, or be gone.
+  if (!sim.itemsstay && k < w.nrofstoppers && w.stoppers[k].type == OBJTYPE_ITEM) return THERE_MAYBE;
   int from = sim.gonecause[k] == self ? sim.gonemaybe2[k] : sim.gonemaybe[k];
   // A crumbling wall's object ends, and its item comes a tick later.
   if (k < w.nrofstoppers && w.stoppers[k].itemat < BOT_NEVER) from = std::min<int>(from, w.stoppers[k].itemat);
@@ -436,8 +440,9 @@ int stoppersOn(const BOTWORLD& w, int dir, int cell, int self, int nrofextra, in
 
 uint64_t BOT_dangerbuilds = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
-                     int nrofextra, int ignite, int late) {
+                     int nrofextra, int ignite, int late, bool itemsstay) {
   ++BOT_dangerbuilds;
+  sim.itemsstay = itemsstay;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
     d.from[i] = BOT_NEVER;

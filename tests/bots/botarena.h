@@ -125,6 +125,16 @@ class BotArena : public playtest::Arena {
       if (std::getenv("BOTCATCH")) {
         history[i][tickcount % 160] = BOT_describe(i);
         history[i][tickcount % 160] += " input " + std::to_string(playerstate[i].playerinput);
+        history[i][tickcount % 160] += " range " + std::to_string(playerData(s.obj)->flamerange) + " bombs";
+        for (int n = 0; n <= highestobjnr; ++n) {
+          const OBJECT* o = objlist[n];
+          if (!o || o->type != OBJTYPE_BOMB || (o->flags & OBJF_REMOVED)) continue;
+          const BOMBDATA* bd = bombData(o);
+          history[i][tickcount % 160] += " " + std::to_string((o->y + o->image->height - o->footdepth / 2) / CELL_ROWS) + "," +
+                                         std::to_string((o->x + 8) / CELL_WIDTH) + ":" +
+                                         std::to_string(bd->owner ? playerData(bd->owner)->playernr + 1 : 0) + ":" +
+                                         std::to_string(bd->fuse) + (bd->slidedir ? "s" : "");
+        }
         const bool cornered = history[i][tickcount % 160].find(" cornered") != std::string::npos;
         if (cornered && !wascornered[i]) cornerpicture[i] = "cornered at tick " + std::to_string(tickcount) + "\n" + picture();
         wascornered[i] = cornered;

@@ -22,7 +22,8 @@ class Danger : public BotArena {
 
   void predict(int viewer) {
     BOT_readWorld(world);
-    BOT_buildDanger(world, danger, viewer, nullptr, 0);
+    // Nobody walks here: the items stay where they lie.
+    BOT_buildDanger(world, danger, viewer, nullptr, 0, -1, 0, true);
   }
 
   // Plays `n` ticks and notes the first and last tick of a flame on each cell.

@@ -173,16 +173,19 @@ TEST_F(BotArena, SetsOffARemoteBombOnlyOutOfTheWayOfItAndTheBombsItSetsOff) {
 namespace bottest {
 namespace {
 
-// A bomb reads its owner's flame range when it goes off, so an item that
-// lengthens the arms, picked up on the way out, makes the bomb reach the
-// cell it fled to. Here the nearest way out is such an item's cell, (4, 1),
-// at the end of a pocket, which the range 2 bomb on (1, 1) leaves alone
-// and the range it has with the item does not: the bot must flee right to
-// (1, 4), and pick the item up once its bomb has gone off.
+// A way out that an item shields: the bot picks the item up on the way,
+// and then the arm runs on (it ended at the item), or reaches further (a
+// bomb reads its owner's flame range when it goes off, and the item makes
+// it longer). Here the nearest way out is a pocket down from (1, 1) that the
+// bomb there leaves alone only with the item where it lies and the range
+// the bot has now: the bot must flee right along row 1 instead, and pick a
+// range item up once its bomb has gone off.
 struct ITEMCASE {
   const char* what;
   int16_t item;
-  int16_t rangeafter;  // its flame range once it has the item
+  int itemrow;        // on (itemrow, 1)
+  int16_t range;      // the bot's flame range
+  int16_t rangeafter;  // its range at the end (the item taken, or burnt)
 };
 
 class ItemOnTheWayOut : public BotArena, public testing::WithParamInterface<ITEMCASE> {};
@@ -190,13 +193,13 @@ class ItemOnTheWayOut : public BotArena, public testing::WithParamInterface<ITEM
 TEST_P(ItemOnTheWayOut, FleesTheOtherWayAndTakesTheItemAfterTheBomb) {
   const ITEMCASE& c = GetParam();
   draw({"####################",
-        "#....###############",
+        "#......#############",
         "#.##################",
         "#.##################",
         "#.##################",
         "####################"});
-  addItem(int16_t(1 * CELL_WIDTH), int16_t(4 * CELL_ROWS - 9), itemanim, c.item);  // on (4, 1)
-  OBJECT* bot = addSlot(1, 1, BOT_NORMAL, 2, 1);
+  addItem(int16_t(1 * CELL_WIDTH), int16_t(c.itemrow * CELL_ROWS - 9), itemanim, c.item);
+  OBJECT* bot = addSlot(1, 1, BOT_NORMAL, c.range, 1);
   addSlot(1, 3, -1, 1, 0);  // stands in its bomb's reach: a bomb at once
   int laid = 0;
   for (int t = 0; t < 400 && inRound(0); ++t) {
@@ -207,12 +210,15 @@ TEST_P(ItemOnTheWayOut, FleesTheOtherWayAndTakesTheItemAfterTheBomb) {
   EXPECT_GT(laid, 0) << picture();
   EXPECT_TRUE(inRound(0)) << "caught by its own flame at tick " << catches[0].tick << "\n" << picture();
   EXPECT_FALSE(inRound(1)) << "the other player, in its bomb's reach";
-  EXPECT_EQ(playerData(bot)->flamerange, c.rangeafter) << "the item, picked up after the bomb\n" << picture();
+  EXPECT_EQ(playerData(bot)->flamerange, c.rangeafter) << picture();
 }
 
 const ITEMCASE itemcases[] = {
-    {"flame", ITEM_FLAME, 3},
-    {"mega_flame", ITEM_MEGAFLAME, 15},
+    // The range 2 bomb spares (4, 1), the range it has with the item not.
+    {"flame", ITEM_FLAME, 4, 2, 3},
+    {"mega_flame", ITEM_MEGAFLAME, 4, 2, 15},
+    // The item on (3, 1) ends the range 4 arm down; taken, it does not.
+    {"shielding_item", ITEM_EXTRABOMB, 3, 4, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Items, ItemOnTheWayOut, testing::ValuesIn(itemcases),
