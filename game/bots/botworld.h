@@ -151,8 +151,9 @@ constexpr int BOT_FUSESONLY = -2;
 // are bombs added as if laid now; `ignite`, when not -1, is a bomb index that
 // goes off in this tick (the viewer's ignite key). A viewer `late` ticks
 // late does not see another player's bomb yet that was laid less than that
-// long ago. An item may be picked up before a flame comes to it, so it may
-// or may not end an arm; `itemsstay`: nobody takes one (the world alone).
+// long ago. The viewer may pick an item up before its own bomb's flame
+// comes to it, so to that bomb's arms it may or may not be there;
+// `itemsstay`: nobody takes one (the world alone).
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
                      int nrofextra, int ignite = -1, int late = 0, bool itemsstay = false);
 

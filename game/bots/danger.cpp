@@ -361,7 +361,7 @@ struct SIM {
   int16_t crumbledat[MAP_CELLS];           // destructible walls: the tick a flame crumbled it
   int nrofbombs;
   bool uncertain;  // something may or may not have happened: another play-through may differ
-  bool itemsstay;  // nobody picks an item up
+  uint8_t mine[BOT_MAXBOMBS + 8];  // the viewer's bomb, whose arms it may take items out of
 };
 SIM sim;
 
@@ -380,9 +380,9 @@ int thereFor(const BOTWORLD& w, int k, int e, int l, int self) {
     return l < int(sim.early[bomb]) + 1 || sim.early[bomb] >= BOT_NEVER ? THERE_SURELY : THERE_MAYBE;
   }
   if (e >= sim.gonesure[k]) return THERE_NOT;
-  // Anybody may pick an item up before the flame comes (a bot fleeing over
-  // it does): it may stop the arm, or be gone.
-  if (!sim.itemsstay && k < w.nrofstoppers && w.stoppers[k].type == OBJTYPE_ITEM) return THERE_MAYBE;
+  // The viewer may pick an item up, fleeing over it, before its own bomb
+  // goes off: to its own bombs' arms the item may be there or gone.
+  if (sim.mine[self] && k < w.nrofstoppers && w.stoppers[k].type == OBJTYPE_ITEM) return THERE_MAYBE;
   int from = sim.gonecause[k] == self ? sim.gonemaybe2[k] : sim.gonemaybe[k];
   // A crumbling wall's object ends, and its item comes a tick later.
   if (k < w.nrofstoppers && w.stoppers[k].itemat < BOT_NEVER) from = std::min<int>(from, w.stoppers[k].itemat);
@@ -442,7 +442,6 @@ uint64_t BOT_dangerbuilds = 0;
 void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTUALBOMB* extra,
                      int nrofextra, int ignite, int late, bool itemsstay) {
   ++BOT_dangerbuilds;
-  sim.itemsstay = itemsstay;
   nrofextra = std::clamp(nrofextra, 0, 8);
   for (int i = 0; i < MAP_CELLS; ++i) {
     d.from[i] = BOT_NEVER;
@@ -468,6 +467,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.range[i] = b.range;
       sim.done[i] = 0;
       sim.stopper[i] = b.stopper;
+      sim.mine[i] = !itemsstay && viewer >= 0 && b.ownernr == viewer;
       sim.late[i] = b.fuseat;
       // Somebody else's remote-control bomb (or an unarmed watch bomb) may go
       // off in any tick from now.
@@ -488,6 +488,7 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
       sim.range[i] = v.range;
       sim.done[i] = 0;
       sim.stopper[i] = int16_t(w.nrofstoppers + e);
+      sim.mine[i] = !itemsstay && viewer >= 0 && v.ownernr == viewer;
       const bool anytime = viewer != BOT_FUSESONLY && v.remote && v.ownernr != viewer;
       sim.soft[i] = anytime;
       sim.late[i] = v.fuseat;
