@@ -968,6 +968,8 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     BOT_buildDanger(world, trial, BOT_FUSESONLY, nullptr, 0);
     REACHRULES loose = rules;
     loose.avoidsoft = 0;
+    // An item that lengthens my arms is better taken than no way out at all.
+    loose.armitemsfrom = 0;
     BOT_reach(world, trial, obj, loose, reach);
     if (planEscapeFrom(b, trial, d, hash, loose)) return;
     loose.margin = 0;
