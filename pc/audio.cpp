@@ -118,8 +118,8 @@ bool openWav(const std::string& path, std::string& error) {
 
 uint64_t next() {
   if (!s.speaker) return NEVER;
-  // The clock of the first sample of the next push.
-  const uint64_t n = (s.rendered / PUSH_SAMPLES + 1) * PUSH_SAMPLES;
+  // The clock of the last sample of a push of its own.
+  const uint64_t n = s.rendered + PUSH_SAMPLES;
   return (sampleTime(n) + MICRO - 1) / MICRO;
 }
 

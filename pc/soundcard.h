@@ -96,9 +96,12 @@ struct SampleClock {
     rest -= carry * RATE;
   }
 };
-// Samples between the pushes to the speaker in a window (2.9 ms): the less
-// the speaker's ring waits for them, the more of it is margin.
-constexpr uint64_t PUSH_SAMPLES = 128;
+// The speaker in a window is fed whenever the machine renders anyway (at
+// the card's ports, and at its block ends: every 5.76 ms while the game
+// plays its 128-byte blocks at 22222 Hz); it wakes the machine itself only
+// when this many samples (5.8 ms) have gone by without that. The shorter,
+// the sooner a write is heard; the longer, the fewer wakes of its own.
+constexpr uint64_t PUSH_SAMPLES = 256;
 void reset();  // machine start: the card afresh, a window's speaker opened
 // Writes what the machine plays from now on into the WAV file at `path`.
 bool openWav(const std::string& path, std::string& error);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/bots/bots.h"
@@ -341,6 +342,10 @@ int main(int argc, char** argv) {
     if (path.empty()) {
       std::fprintf(stderr, "fusebrat: --map %s: no such file, nor a map of that name in %s\n", cmd.map.c_str(),
                    MAP_folders().empty() ? "the maps folders" : MAP_folders().back().c_str());
+      std::string names;
+      for (const std::string& file : MAP_listAll())
+        names += (names.empty() ? "" : ", ") + std::filesystem::path(file).stem().string();
+      if (!names.empty()) std::fprintf(stderr, "fusebrat: the maps there: %s\n", names.c_str());
       return 1;
     }
     if (!MAP_read(path.c_str(), map, error)) {

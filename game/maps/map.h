@@ -126,7 +126,8 @@ std::vector<std::string> MAP_folders();
 // earlier folder hides the same name in a later one.
 std::vector<std::string> MAP_listAll();
 // The file a name on the command line means: as given when it is there or
-// holds a '/', else the first of MAP_folders that has it; empty for none.
+// holds a '/', else the first of MAP_folders that has it (a name without an
+// extension also as NAME.map); empty for none.
 std::string MAP_resolve(const char* name);
 
 // The level set-up builds the arena from this record: the built-in map

@@ -483,8 +483,12 @@ std::string MAP_resolve(const char* name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (std::strchr(name, '/') || fs::exists(name, ec)) return name;
+  // "maze" means maze.map, as the menu and the docs name the maps.
+  std::vector<std::string> names{name};
+  if (!fs::path(name).has_extension()) names.push_back(std::string(name) + ".map");
   for (const std::string& folder : MAP_folders())
-    if (fs::exists(fs::path(folder) / name, ec)) return (fs::path(folder) / name).string();
+    for (const std::string& n : names)
+      if (fs::exists(fs::path(folder) / n, ec)) return (fs::path(folder) / n).string();
   return "";
 }
 

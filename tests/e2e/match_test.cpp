@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -488,6 +489,58 @@ TEST(FusebratNetwork, TwoStationsPlayTheMastersMatchAndPrintTheSameLines) {
     outputs.insert(joined(lines));
   }
   EXPECT_EQ(outputs.size(), 1u) << "both stations print the same lines";
+}
+
+// Three stations, one killed in the first round: the two others name the
+// same tick, its player is caught "by leaving the game", the rounds after
+// are played without it, and the match goes on to its end alike on both.
+TEST(FusebratNetwork, AStationKilledInAMatchIsCaughtAndLeftOutOfTheRoundsAfter) {
+  const uint16_t port = udptest::freePort();
+  auto station = [&](std::string keys, double delay) {
+    e2e::Run run = fusebrat({"--net", "3", "--wins", "2"}, std::move(keys));
+    run.startdelay = delay;
+    run.env = {{"FUSEBRAT_NET_PORT", std::to_string(port)}, {"FUSEBRAT_NETPLAY", "1"}};
+    run.timeoutseconds = 150;
+    run.maxframes = 100;  // frames in host time do not count
+    return run;
+  };
+  // The first station's player lays a bomb where it stands now and then,
+  // once the station killed at 5 s has left (about frame 750): caught each
+  // time, it hands the rounds to the third. Enter skips the wins and the
+  // results.
+  std::string bombs, enters;
+  for (uint32_t f = 1000; f < 6000; f += 400) bombs += std::to_string(f) + " tap Left Ctrl\n";
+  for (uint32_t f = 1000; f < 8000; f += 50) enters += std::to_string(f) + " tap Enter\n";
+  std::vector<e2e::Run> runs = {station(bombs + enters, 0), station("", 0.2), station(enters, 0.4)};
+  runs[1].killafter = 5.0;  // well into the first round, also on a busy machine
+  const auto results = e2e::runTogether(runs);
+  std::set<std::string> outputs;
+  std::string left;
+  for (const e2e::Result& r : {results[0], results[2]}) {
+    EXPECT_EQ(r.exitcode, 0) << r.describe();
+    const size_t at = r.out.find(") left at tick ");
+    ASSERT_NE(at, std::string::npos) << r.describe();
+    left = r.out.substr(r.out.rfind("station ", at), r.out.find(':', at) - r.out.rfind("station ", at));
+    outputs.insert(left + "\n" + joined(matchLines(r.out)));
+  }
+  ASSERT_EQ(outputs.size(), 1u) << "both name the same tick and print the same lines";
+  // One player a station, numbered in station order.
+  const long nr = std::strtol(left.c_str() + std::strlen("station "), nullptr, 10);
+  const std::vector<std::string> lines = matchLines(results[0].out);
+  std::printf("%s\n%s", left.c_str(), joined(lines).c_str());
+  const std::string caught = "player " + std::to_string(nr) + " caught by leaving the game";
+  size_t at = 0;
+  while (at < lines.size() && !lines[at].ends_with(": " + caught)) ++at;
+  ASSERT_LT(at, lines.size()) << joined(lines);
+  EXPECT_TRUE(lines[at].starts_with("round 1, ")) << joined(lines);
+  bool second = false;
+  for (size_t i = at + 1; i < lines.size(); ++i) {
+    second = second || lines[i].starts_with("round 2, ");
+    EXPECT_EQ(lines[i].find("player " + std::to_string(nr) + " "), std::string::npos)
+        << "it plays no more: " << joined(lines);
+  }
+  EXPECT_TRUE(second) << joined(lines);
+  EXPECT_TRUE(lines.back().starts_with("match: player ")) << joined(lines);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // and loses nothing; two stations host and join a network game from their
 // menus (over a relay one of them runs, and on this network) and play it.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -495,7 +497,8 @@ TEST(Menu, AFolderThatCannotBeWrittenIsSaidAndLosesNothing) {
 int typeText(std::string& script, int frame, const std::string& text) {
   for (char c : text) {
     const bool shift = (c >= 'A' && c <= 'Z') || c == ':';
-    std::string key = c == '.' ? "Period" : c == ':' ? "Semicolon" : c == ' ' ? "Space" : std::string(1, char(std::toupper(c)));
+    std::string key = c == '.' ? "Period" : c == ':' ? "Semicolon" : c == ' ' ? "Space" : c == '[' ? "0x1A" : c == ']' ? "0x1B"
+                    : std::string(1, char(std::toupper(c)));
     if (shift) script += at(frame, "down Left Shift");
     script += at(frame + 1, "tap " + key);
     if (shift) script += at(frame + 2, "up Left Shift");
@@ -533,15 +536,17 @@ std::string localMatch(int from, bool fromnetwork, int& start) {
 // Title -> Network -> the connecting screen: over the internet (the host
 // address typed, a room and a password, then host it here or join the
 // host), or on this network (find the others). `connected` is the frame of
-// the Enter that starts connecting.
-std::string toConnecting(bool internet, bool host, uint16_t port, int& connected) {
+// the Enter that starts connecting. `address`: what is typed as the host's
+// address (by default :PORT to host, 127.0.0.1:PORT to join).
+std::string toConnecting(bool internet, bool host, uint16_t port, int& connected, const std::string& address = "") {
   std::string script = at(30, "tap Down") + at(40, "tap Enter");
   int f = 50;
   if (internet) {
     script += at(f, "tap Right");  // over the internet
     for (int i = 0; i < 3; ++i) script += at(f + 6 + 6 * i, "tap Down");  // host address
     script += at(f + 30, "tap Enter");
-    f = typeText(script, f + 40, host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
+    f = typeText(script, f + 40,
+                 !address.empty() ? address : host ? ":" + std::to_string(port) : "127.0.0.1:" + std::to_string(port));
     script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // room
     f = typeText(script, f + 20, "menu test");
     script += at(f, "tap Enter") + at(f + 6, "tap Down") + at(f + 12, "tap Enter");  // password
@@ -690,6 +695,49 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
 TEST(Menu, TwoStationsHostAndJoinAGameOverTheInternetFromTheMenu) { hostAndJoin(true); }
 TEST(Menu, TwoStationsFindEachOtherOnThisNetworkFromTheMenuAndPlayTheHostsArena) { hostAndJoin(false, "maze.map"); }
 
+// Over IPv6: the host is given [::1]:PORT (its relay listens on that port,
+// on every address of both families) and the other joins it there, over
+// ::1, with an IPX address the relay made for an IPv6 station. Both play
+// the same match to the host's Escape and come back to the menu.
+TEST(Menu, TwoStationsHostAndJoinOverIPv6FromTheMenu) {
+  {
+    const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) GTEST_SKIP() << "this machine has no IPv6 loopback (::1) to test on";
+  }
+  const uint16_t port = udptest::freePort();
+  const std::string address = "[::1]:" + std::to_string(port);
+  int hostat = 0, joinat = 0;
+  std::string hostscript = toConnecting(true, true, port, hostat, address);
+  std::string joinscript = toConnecting(true, false, port, joinat, address);
+  hostscript += at(hostat + 400, "tap Escape") + at(hostat + 500, "tap Enter");
+  joinscript += at(joinat + 500, "tap Enter");
+  for (std::string* s : {&hostscript, &joinscript}) {
+    const int f = s == &hostscript ? hostat + 520 : joinat + 520;
+    *s += at(f, "tap Escape") + at(f + 10, "tap Escape") + at(f + 20, "tap Escape");
+  }
+  SettingsDir hostsettings("six-host"), joinsettings("six-join");
+  e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
+  for (e2e::Run* r : {&hostrun, &joinrun}) {
+    r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(udptest::freePort())});
+    r->maxframes = 3000;
+  }
+  joinrun.startdelay = 1.0;  // to a relay that is up
+  const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
+  for (const e2e::Result& r : runs) {
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    EXPECT_EQ(r.count("connection complete"), 1) << r.describe();
+    EXPECT_EQ(stateLines(r.out).size(), 1u) << r.describe();
+  }
+  EXPECT_EQ(stateLines(runs[0].out), stateLines(runs[1].out));
+  EXPECT_EQ(matchLines(runs[0].out), matchLines(runs[1].out));
+  EXPECT_NE(runs[1].out.find(", node address: 0x0000"), std::string::npos) << "joined over IPv6\n" << runs[1].describe();
+}
+
 // A station that plays another program (the game) is refused at the
 // agreement: the menu says so and its network screen is back; the next
 // game, with a fusebrat that comes later, plays to its end on both alike.
@@ -742,15 +790,17 @@ TEST(Menu, WhenTheOtherStationLeavesTheMatchEndsAndTheMenuComesBack) {
   const uint16_t port = udptest::freePort();
   int hostat = 0, joinat = 0;
   std::string hostscript = toConnecting(false, true, port, hostat), joinscript = toConnecting(false, false, port, joinat);
-  // In real time from the connection on: the other is killed about 2 s
-  // into the match, which ends 5 s later.
-  const int back = hostat + 700;
+  // In real time from the connection on: the other, started once this one
+  // looks for it, is killed about 2 s into the match, which ends 5 s later
+  // (about 8 s after this one began to look).
+  const int back = hostat + 800;
   hostscript += at(back, "tap Enter") + at(back + 20, "tap Escape") + at(back + 30, "tap Escape") + at(back + 40, "tap Escape");
   SettingsDir hostsettings("netleft"), joinsettings("netleaves");
   e2e::Run hostrun = menuRun(hostscript, hostsettings), joinrun = menuRun(joinscript, joinsettings);
   for (e2e::Run* r : {&hostrun, &joinrun}) r->env.push_back({"FUSEBRAT_NET_PORT", std::to_string(port)});
   hostrun.shotframes = {uint64_t(hostat - 1), uint64_t(back - 10), uint64_t(back + 10)};
-  joinrun.startdelay = 0.5;
+  joinrun.startafter = 0;
+  joinrun.startwhen = "attempting to establish";
   joinrun.killafter = 3.0;
   const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
   const e2e::Result& r = runs[0];

@@ -395,6 +395,9 @@ TEST_F(MapFolders, ThePlayersMapsComeFirstAndHideTheInstalledOfTheSameName) {
   EXPECT_EQ(MAP_resolve("shipped.map"), (shipped / "shipped.map").string());
   EXPECT_EQ(MAP_resolve("both.map"), (mine / "both.map").string());
   EXPECT_EQ(MAP_resolve("none.map"), "");
+  EXPECT_EQ(MAP_resolve("shipped"), (shipped / "shipped.map").string()) << "a name without .map";
+  EXPECT_EQ(MAP_resolve("both"), (mine / "both.map").string());
+  EXPECT_EQ(MAP_resolve("none"), "");
   EXPECT_EQ(MAP_resolve("./none.map"), "./none.map") << "a path is taken as it is";
   // A relative XDG_DATA_HOME does not count: ~/.local/share then.
   setenv("XDG_DATA_HOME", "relative", 1);
