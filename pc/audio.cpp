@@ -23,6 +23,8 @@ struct State {
   bool speaker = false;      // the backend plays what is rendered
   std::FILE* wav = nullptr;
   std::string wavpath;
+  bool wavfailed = false;
+  int wavwhy = 0;  // errno of the first write that failed
   uint64_t wavsamples = 0;
   uint64_t rendered = 0;     // samples rendered (or, with no output, passed)
   int dspvolume = 10, fmvolume = 10;
@@ -57,8 +59,8 @@ void writeHeader() {
   put16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   put32(h + 40, bytes);
-  std::fseek(s.wav, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, s.wav);
+  if ((std::fseek(s.wav, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, s.wav) != sizeof h) && !s.wavwhy)
+    s.wavwhy = errno;
   std::fseek(s.wav, 0, SEEK_END);
 }
 
@@ -75,7 +77,7 @@ void emit(const int16_t* samples, size_t count) {
   if (s.wav) {
     uint8_t bytes[CHUNK * 2];
     for (size_t i = 0; i < count; ++i) put16(bytes + 2 * i, uint16_t(samples[i]));
-    std::fwrite(bytes, 2, count, s.wav);
+    if (std::fwrite(bytes, 2, count, s.wav) != count && !s.wavwhy) s.wavwhy = errno;
     s.wavsamples += count;
   }
   if (s.speaker) machine::backend()->audioPlay(samples, count);
@@ -102,6 +104,8 @@ void reset() {
     else std::fprintf(stderr, "fusebrat: no sound (%s); the game plays on in silence\n", why.c_str());
   }
 }
+
+bool wavFailed() { return s.wavfailed; }
 
 bool openWav(const std::string& path, std::string& error) {
   if (s.wav) return true;
@@ -162,7 +166,15 @@ void finish() {
   if (s.wav || s.speaker) catchUp(machine::now());
   if (s.wav) {
     writeHeader();
-    if (std::fclose(s.wav) != 0) std::fprintf(stderr, "fusebrat: %s: %s\n", s.wavpath.c_str(), std::strerror(errno));
+    // A write that failed on the way (a full disk) leaves the error flag;
+    // the close may be the first to find it.
+    if ((std::fflush(s.wav) != 0 || std::ferror(s.wav)) && !s.wavwhy) s.wavwhy = errno ? errno : EIO;
+    if (std::fclose(s.wav) != 0 && !s.wavwhy) s.wavwhy = errno;
+    if (s.wavwhy) {
+      std::fprintf(stderr, "fusebrat: FUSEBRAT_AUDIO_OUT %s: the sound could not be written whole (%s)\n",
+                   s.wavpath.c_str(), std::strerror(s.wavwhy));
+      s.wavfailed = true;
+    }
     s.wav = nullptr;
   }
   if (s.speaker) {

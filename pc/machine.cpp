@@ -99,12 +99,14 @@ void takeLastShot() {
   takeShot(shown, shots::LAST_SHOT);
 }
 
-// The exit code of a run that ends with `code`: a run whose pictures were
-// asked for and not all written has failed, though the program did not.
+// The exit code of a run that ends with `code`: a run whose pictures or
+// sound were asked for and not all written has failed, though the program
+// did not.
 int endCode(int code) {
-  if (code != 0 || !m.shotfailed) return code;
-  std::fprintf(stderr, "fusebrat: not every picture could be written into %s (FUSEBRAT_SHOTS)\n",
-               m.settings.shots.c_str());
+  if (code != 0 || (!m.shotfailed && !audio::wavFailed())) return code;
+  if (m.shotfailed)
+    std::fprintf(stderr, "fusebrat: not every picture could be written into %s (FUSEBRAT_SHOTS)\n",
+                 m.settings.shots.c_str());
   return 1;
 }
 

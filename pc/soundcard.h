@@ -111,6 +111,8 @@ void event();
 void catchUp(uint64_t clock);
 // The end of the program: renders up to now and closes the WAV file.
 void finish();
+// The WAV file could not be written whole (said on standard error).
+bool wavFailed();
 // Samples rendered since start (tests).
 uint64_t rendered();
 // For tests, the plain way: the DSP's advance and level sample by sample

@@ -141,6 +141,24 @@ TEST(Sound, FusebratPlaysTheMatchTuneTheSameEveryRun) {
   EXPECT_GT(sounding, 44100u * 3 / 2);
 }
 
+// A WAV file that cannot be written whole (a full disk: /dev/full) is said,
+// and the run that was to write it ends with exit code 1, not 0.
+TEST(Sound, ASoundFileThatCannotBeWrittenWholeFailsTheRun) {
+  for (const char* program : {"fusebrat", "game"}) {
+    SCOPED_TRACE(program);
+    e2e::Run run;
+    run.program = program;
+    run.script = std::string(program) == "game" ? "2 tap Enter\n300 tap Escape\n305 tap Escape\n"
+                                                 : "300 tap Escape\n305 tap Escape\n";
+    run.env = {{"FUSEBRAT_AUDIO_OUT", "/dev/full"}};
+    const e2e::Result r = e2e::run(run);
+    EXPECT_EQ(r.exitcode, 1) << r.describe();
+    EXPECT_NE(r.err.find("FUSEBRAT_AUDIO_OUT /dev/full: the sound could not be written whole (No space left on device)"),
+              std::string::npos)
+        << r.describe();
+  }
+}
+
 // The samples fusebrat's title menu plays in a run of `script`, with the
 // effects' and the music's volumes.
 std::vector<int16_t> menuSound(const std::string& script, const char* effects, const char* music, const std::string& name) {
