@@ -717,7 +717,8 @@ MENUEXIT connectingFrame() {
     // time, while the menu draws (Escape gives up).
     const pc::NetworkSetUp setup = pc::setUpNetwork();
     if (setup == pc::NetworkSetUp::pending) {
-      if (menuchoices.netinternet && !st.hosting) tell(joiningText(), false);
+      // Only the dots change: a long line's run through the foot's box goes on.
+      if (menuchoices.netinternet && !st.hosting) st.message = joiningText();
       return MENU_STAY;
     }
     if (setup == pc::NetworkSetUp::unanswered) {
