@@ -14,7 +14,7 @@
 enum BOTLEVEL : uint8_t {
   BOT_EASY = 0,    // reacts late, errs now and then
   BOT_NORMAL = 1,
-  BOT_HARD = 2,    // plans further ahead: traps, chains, pushes
+  BOT_HARD = 2,    // plans further ahead: traps (with bombs and pushes)
 };
 
 // A new round (or match): every bot forgets what it planned. A player whose

@@ -374,6 +374,23 @@ const BOTPLAYER* playerOf(int nr) {
   return nullptr;
 }
 
+// Two bots on one cell see the same and would plan the same, and stay
+// together for good (neither's bomb ever catches the other): the one with the
+// higher number, sharing its cell with a lower one, takes another first step
+// where it has the choice.
+bool sharesCell(int nr, int cell) {
+  for (int i = 0; i < world.nrofplayers; ++i)
+    if (world.players[i].nr < nr && world.players[i].cell == cell) return true;
+  return false;
+}
+
+// The first cell the way to `state` steps on (the start's own when none).
+int firstStep(const REACH& r, int state) {
+  int s = state;
+  for (int guard = 0; guard < BOT_STATES && r.parent[s] >= 0 && r.parent[r.parent[s]] >= 0; ++guard) s = r.parent[s];
+  return s / BOT_WINDOWS;
+}
+
 // The search rules every bot plays by this tick.
 REACHRULES baseRules() {
   REACHRULES r;
@@ -521,14 +538,20 @@ int escapeAfterBomb(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, DA
   BOT_reachFrom(world, out, cell, int16_t(at), rules, escape);
   // A way out somebody could cut off with a bomb of theirs is no way out,
   // except to an easy bot.
-  int looked = 0;
+  const bool sharer = sharesCell(b.nr, cell);
+  int looked = 0, chosen = -1;
   for (int i = 0; i < escape.nroforder && looked < 12; ++i) {
     const int s = escape.order[i];
     if (s / BOT_WINDOWS == cell || !BOT_staysSafe(out, world, s, rules)) continue;
     ++looked;
-    if (b.level == BOT_EASY || endgame || !pathContested(escape, s, b.nr)) return s;
+    if (b.level != BOT_EASY && !endgame && pathContested(escape, s, b.nr)) continue;
+    if (!sharer) return s;
+    if (chosen < 0)
+      chosen = s;
+    else if (firstStep(escape, s) != firstStep(escape, chosen))
+      return s;
   }
-  return -1;
+  return chosen;
 }
 
 // ---- Deciding ---------------------------------------------------------------------------
@@ -549,19 +572,24 @@ int itemValue(const BOTPLAYER& me, int16_t type) {
 // Of the first cells that stay safe, the nearest whose way there nobody
 // can cut with a bomb first; else the nearest.
 bool planEscape(BOTSTATE& b, const DANGERMAP& d, uint32_t hash, const REACHRULES& rules) {
-  int first = -1, looked = 0;
-  for (int i = 0; i < reach.nroforder && looked < 24; ++i) {
+  const bool sharer = sharesCell(b.nr, reach.startcell);
+  int first = -1, chosen = -1, apart = -1, looked = 0;
+  for (int i = 0; i < reach.nroforder && looked < 24 && apart < 0; ++i) {
     const int s = reach.order[i];
     if (!BOT_staysSafe(d, world, s, rules)) continue;
     ++looked;
     if (first < 0) first = s;
-    if (!pathContested(reach, s, b.nr)) {
-      setPlan(b, reach, s, GOAL_ESCAPE, hash);
-      return true;
+    if (pathContested(reach, s, b.nr)) continue;
+    if (chosen < 0) {
+      chosen = s;
+      if (!sharer) break;
+    } else if (firstStep(reach, s) != firstStep(reach, chosen)) {
+      apart = s;
     }
   }
-  if (first < 0) return false;
-  setPlan(b, reach, first, GOAL_ESCAPE, hash);
+  const int s = apart >= 0 ? apart : chosen >= 0 ? chosen : first;
+  if (s < 0) return false;
+  setPlan(b, reach, s, GOAL_ESCAPE, hash);
   return true;
 }
 
@@ -694,22 +722,13 @@ constexpr int DRAW_TICKS = 80;
 // the last few within a draw's time. A bomb here and now wins the round when
 // it leaves somebody less time than me by more than that, and shortens
 // theirs. Returns the state to flee to (in `escape`), or -1.
-int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d) {
-  if (!endgame || !levels[b.level].traps || me.bombsout >= me.maxbombs) return -1;
-  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell) || (world.cell[me.cell] & BCELL_BOMB)) return -1;
-  bool near = false;
-  for (int i = 0; i < world.nrofplayers && !near; ++i) {
-    const BOTPLAYER& o = world.players[i];
-    const int dr = std::abs(botRow(o.cell) - botRow(me.cell)), dc = std::abs(botColumn(o.cell) - botColumn(me.cell));
-    near = o.nr != b.nr && dr + dc <= me.range + 3;
-  }
-  if (!near) return -1;
-  dangerWithBomb(b, me, me.cell, 0, trial);
+int endgameBombAt(const BOTSTATE& b, const BOTPLAYER& me, int cell, int at, const DANGERMAP& d) {
+  dangerWithBomb(b, me, cell, at, trial);
   const REACHRULES mine = rulesFor(b);
-  BOT_reachFrom(world, trial, me.cell, 0, mine, escape);
+  BOT_reachFrom(world, trial, cell, int16_t(at), mine, escape);
   int flee = -1;
   const int mytime = survival(escape, trial, mine, &flee);
-  if (flee < 0 || flee / BOT_WINDOWS == me.cell) return -1;
+  if (flee < 0 || flee / BOT_WINDOWS == cell) return -1;
   REACHRULES theirs = baseRules();
   theirs.margin = 0;
   for (int i = 0; i < world.nrofplayers; ++i) {
@@ -724,6 +743,37 @@ int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const
   return -1;
 }
 
+bool nearSomebody(const BOTSTATE& b, int cell, int within) {
+  for (int i = 0; i < world.nrofplayers; ++i) {
+    const BOTPLAYER& o = world.players[i];
+    const int dr = std::abs(botRow(o.cell) - botRow(cell)), dc = std::abs(botColumn(o.cell) - botColumn(cell));
+    if (o.nr != b.nr && dr + dc <= within) return true;
+  }
+  return false;
+}
+
+int endgameBomb(const BOTSTATE& b, const OBJECT* obj, const BOTPLAYER& me, const DANGERMAP& d) {
+  if (!endgame || !levels[b.level].traps || me.bombsout >= me.maxbombs) return -1;
+  if (obj->x != botCentreX(me.cell) || obj->y != botCentreY(me.cell) || (world.cell[me.cell] & BCELL_BOMB)) return -1;
+  if (!nearSomebody(b, me.cell, me.range + 3)) return -1;
+  return endgameBombAt(b, me, me.cell, 0, d);
+}
+
+// Near the end: the first few cells it can walk to from where a bomb would
+// reach somebody, looked at as above; the state of the first that wins, or -1.
+int endgameBombSpot(const BOTSTATE& b, const BOTPLAYER& me, const DANGERMAP& d, int limit) {
+  if (!endgame || !levels[b.level].traps || me.bombsout >= me.maxbombs) return -1;
+  int looked = 0;
+  for (int i = 0; i < limit && looked < 3; ++i) {
+    const int s = reach.order[i];
+    const int c = s / BOT_WINDOWS;
+    if (c == me.cell || (world.cell[c] & BCELL_BOMB)) continue;
+    if (valueOfBomb(d, c, me.range, b.nr).threats == 0) continue;
+    ++looked;
+    if (endgameBombAt(b, me, c, reach.arrive[s], d) >= 0) return s;
+  }
+  return -1;
+}
 
 // ---- Pushing ----------------------------------------------------------------------------
 
@@ -930,6 +980,11 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     }
   }
 
+  if (const int spot = endgameBombSpot(b, me, d, std::min<int>(reach.nroforder, lv.lookahead)); spot >= 0) {
+    setPlan(b, reach, spot, GOAL_BOMB, hash);
+    return;
+  }
+
   // Goals: the cells that stay safe, earliest first.
   struct CAND {
     int state, score, kind, dir;
@@ -1029,6 +1084,8 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
     ++exposures;
     return exposed(b, state / BOT_WINDOWS, reach.arrive[state]);
   };
+  const bool sharer = sharesCell(b.nr, me.cell);
+  int picked = -1;
   for (int k = 0; k < ncands; ++k) {
     const CAND& cd = cands[k];
     if (cd.kind != GOAL_BOMB && shutIn(cd.state)) continue;
@@ -1046,8 +1103,18 @@ void decide(BOTSTATE& b, const OBJECT* obj, const DANGERMAP& truth, uint32_t has
         continue;
       }
     }
+    if (sharer && picked < 0) {
+      picked = k;  // what the one it shares the cell with picks too
+      continue;
+    }
+    if (sharer && firstStep(reach, cd.state) == firstStep(reach, cands[picked].state)) continue;
     setPlan(b, reach, cd.state, int16_t(cd.kind), hash);
     b.goaldir = uint8_t(cd.dir);
+    return;
+  }
+  if (picked >= 0 && (wanderstate < 0 || firstStep(reach, wanderstate) == firstStep(reach, cands[picked].state))) {
+    setPlan(b, reach, cands[picked].state, int16_t(cands[picked].kind), hash);
+    b.goaldir = uint8_t(cands[picked].dir);
     return;
   }
   if (wanderstate >= 0 && !shutIn(wanderstate)) {
@@ -1206,7 +1273,8 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
   if (atgoal && b.goalkind == GOAL_BOMB) {
     // Arrived where a bomb was meant to go: lay it if the way out still holds.
     const BOTPLAYER* me = playerOf(nr);
-    const int esc = me ? layHere(b, player, *me) : -1;
+    int esc = me ? endgameBomb(b, player, *me, danger()) : -1;
+    if (esc < 0 && me) esc = layHere(b, player, *me);
     if (esc >= 0) {
       setPlan(b, escape, esc, GOAL_ESCAPE, hash);
       action |= INPUT_BOMB;
@@ -1262,7 +1330,9 @@ uint8_t BOT_think(OBJECT* player, int16_t level) {
     b.stuck = 0;
     decide(b, player, danger(), hash, action);
     // Nothing worth doing but stay: look again a little later.
-    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10;
+    // (How much later is drawn from the game's state: bots that wait for the
+    // same thing do not all move again in one tick.)
+    if (b.plann <= 1 && !action) b.idleuntil = bottick + 10 + stateRandom(b, player, 6) % 24;
   }
   if (!(action & INPUT_BOMB) && playerData(player)->remotefirst && (bottick & 7) == uint32_t(nr & 7)) {
     if (const BOTPLAYER* me = playerOf(nr))

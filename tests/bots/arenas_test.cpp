@@ -2,7 +2,7 @@
 // normal level with the standard start (one bomb, range 1), from the map's
 // own starts and with its own items and chances: rounds end with a winner,
 // so no arena is unwinnable for them. The figures are printed
-// (ARENAROUNDS=N plays N rounds an arena instead of four; ARENADUMP=1 shows
+// (ARENAROUNDS=N plays N rounds an arena instead of eight; ARENADUMP=1 shows
 // the arena and the players of a round left unfinished).
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +68,10 @@ class BotArenas : public BotArena {
 
 TEST_F(BotArenas, EveryShippedArenaEndsRoundsWithAWinner) {
   const char* env = std::getenv("ARENAROUNDS");
-  const int rounds = env ? std::max(1, std::atoi(env)) : 4;
+  // Eight rounds an arena: the maze's first few seeds all come to two bots
+  // going round one block after each other, which only sudden death (not
+  // played here) ends.
+  const int rounds = env ? std::max(1, std::atoi(env)) : 8;
   const std::vector<std::string> files = MAP_listFolder(FUSEBRAT_MAPS_DIR);
   ASSERT_GE(files.size(), 6u) << "the classic arena and five more";
   for (const std::string& file : files) {

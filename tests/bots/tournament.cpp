@@ -148,7 +148,9 @@ MATCHRESULT playMatch(const TABLE& t, uint32_t seed, bool swapped, const std::st
   std::string list;
   for (const std::string& s : slots) list += (list.empty() ? "" : ",") + s;
   const int players = int(slots.size());
-  const uint64_t frames = uint64_t(TICKS_A_ROUND) * uint64_t(WINS * players);
+  // Room for as many drawn rounds as won ones: a match of many draws is
+  // still a match, not a failure.
+  const uint64_t frames = uint64_t(TICKS_A_ROUND) * uint64_t(2 * WINS * players);
   e2e::Run run;
   run.program = "fusebrat";
   run.args = {"--players", list, "--seed", std::to_string(seed), "--wins", std::to_string(WINS)};

@@ -615,8 +615,14 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     const uint64_t backat[2] = {uint64_t(hostat + again + 10), uint64_t(afterhost - 5)};
     for (uint64_t f : backat) hostrun.shotframes.push_back(f);
     for (int d = 2; d < 240; d += 6) hostrun.shotframes.push_back(uint64_t(localstart + d));
-    // The one who joins comes when the host is there (by address: to a relay that is up).
-    joinrun.startdelay = c.internet ? 1.0 : 0.5;
+    // The one who joins comes when the host is there (by address: to a relay
+    // that is up), never before: the scripts count real frames from each
+    // one's connecting on, and one there first by more than the 100 frames
+    // between the host's Escape and the other's Enter would press that
+    // Enter before its results (a fixed start delay let a host slow to start,
+    // under a busy machine, come later than the other).
+    joinrun.startafter = 0;
+    joinrun.startwhen = "MULTI_connect(): attempting";
     const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
     std::set<std::vector<std::string>> lines;
     std::set<std::vector<std::string>> states;
