@@ -54,6 +54,8 @@
 #include <thread>
 #include <vector>
 
+#include <sodium.h>
+
 #include "pc/envelope.h"
 #include "pc/machine.h"
 #include "relay/relay.h"
@@ -139,21 +141,26 @@ struct Relay {
     uint64_t lasthello = 0;
   };
   Candidate candidates[4];
-  // A join begun without waiting, at a name: its addresses are looked up
-  // on a thread of their own (a slow resolver holds no frame); the room and
-  // password wait here for them.
+  // A join begun without waiting: the slow part, the addresses of a name
+  // (a resolver may take seconds) and the room's key from its password
+  // (a tenth of a second on purpose), is done on a thread of its own, so
+  // that no frame waits for it.
   struct Lookup {
-    std::string host;
+    std::string host, room, password;
+    bool numeric = false;  // the host is an address: nothing to look up
     std::atomic<bool> done{false};
     int error = 0;
     addrinfo* found = nullptr;
+    bool keyed = true;  // the key was made (or none is needed)
+    env::Key key;
     ~Lookup() {
       if (found) freeaddrinfo(found);
+      sodium_memzero(password.data(), password.size());
+      sodium_memzero(&key, sizeof key);
     }
   };
   std::shared_ptr<Lookup> lookup;
   uint16_t lookupport = 0;
-  std::string lookuproom, lookuppassword;
   int candidatecount = 0;  // their sockets open
   int active = 0;          // HELLO sent on the first this many
   bool heard = false;      // one has answered: no further one is started
@@ -380,17 +387,23 @@ void keepOnly(int chosen) {
   r.candidatecount = 0;
 }
 
-// The addresses of a relay's name looked up on a thread of their own; false
-// when no thread can be had (the caller looks them up itself).
-bool startLookup(const std::string& host) {
+// The addresses of a relay's name and the room's key made on a thread of
+// their own; false when no thread can be had (the caller makes them itself).
+bool startLookup(const std::string& host, bool numeric, const Settings& s) {
   auto lookup = std::make_shared<Relay::Lookup>();
   lookup->host = host;
+  lookup->numeric = numeric;
+  lookup->room = s.netroom;
+  lookup->password = s.netpassword;
   try {
     std::thread([lookup] {
       addrinfo hints{};
       hints.ai_family = AF_UNSPEC;
       hints.ai_socktype = SOCK_DGRAM;
+      if (lookup->numeric) hints.ai_flags = AI_NUMERICHOST;
       lookup->error = getaddrinfo(lookup->host.c_str(), nullptr, &hints, &lookup->found);
+      if (lookup->error == 0 && !lookup->password.empty())
+        lookup->keyed = env::deriveKey(lookup->password, lookup->room, lookup->key);
       lookup->done.store(true, std::memory_order_release);
     }).detach();
   } catch (const std::system_error&) {
@@ -400,7 +413,8 @@ bool startLookup(const std::string& host) {
   return true;
 }
 
-bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password);
+bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password,
+            const env::Key* made = nullptr);
 
 // The relay's socket and this run's nonce and key, and the join begun:
 // false when it cannot begin (said on standard error). Without `wait`, a
@@ -428,16 +442,14 @@ bool beginRelay(const Settings& s, bool wait) {
   if (!wait) {
     addrinfo numeric = hints;
     numeric.ai_flags = AI_NUMERICHOST;
-    if (getaddrinfo(host.c_str(), nullptr, &numeric, &found) != 0) {
-      found = nullptr;
-      if (startLookup(host)) {
-        r.lookupport = port;
-        r.lookuproom = s.netroom;
-        r.lookuppassword = s.netpassword;
-        r.joining = true;
-        r.joinstart = hostMs();
-        return true;
-      }
+    if (getaddrinfo(host.c_str(), nullptr, &numeric, &found) != 0) found = nullptr;
+    // An address with no password has nothing slow to do.
+    if ((!found || !s.netpassword.empty()) && startLookup(host, found != nullptr, s)) {
+      if (found) freeaddrinfo(found);
+      r.lookupport = port;
+      r.joining = true;
+      r.joinstart = hostMs();
+      return true;
     }
   }
   if (!found) {
@@ -452,8 +464,10 @@ bool beginRelay(const Settings& s, bool wait) {
 }
 
 // The join begun at the relay's addresses `found`: a socket to each (four
-// at most), the room's key, this run's nonce, the first HELLO.
-bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password) {
+// at most), the room's key (made from the password, unless `made`), this
+// run's nonce, the first HELLO.
+bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password,
+            const env::Key* made) {
   Relay& r = d.relay;
   int failure = 0;
   r.candidatecount = r.active = 0;
@@ -484,7 +498,10 @@ bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const
     return false;
   }
   std::memcpy(r.room, room.data(), std::min(room.size(), env::ROOMSIZE));
-  if (!password.empty()) {
+  if (made) {
+    r.key = *made;
+    if (r.key.set) std::memcpy(r.keyid, r.key.id, env::KEYIDSIZE);
+  } else if (!password.empty()) {
     if (!env::deriveKey(password, room, r.key)) {
       complain("the room's key cannot be made from its password (out of memory?)");
       return false;
@@ -535,14 +552,16 @@ void stepJoin() {
       return settleJoin(JOIN::failed);
     }
     const std::shared_ptr<Relay::Lookup> lookup = std::move(r.lookup);
-    const std::string password = std::move(r.lookuppassword);
-    r.lookuppassword.clear();
     if (lookup->error != 0 || !lookup->found) {
       complain("the relay's host \"" + lookup->host + "\" (FUSEBRAT_NET_RELAY) is not known: " +
                gai_strerror(lookup->error));
       return settleJoin(JOIN::failed);
     }
-    if (!joinAt(lookup->found, r.lookupport, r.lookuproom, password)) return settleJoin(JOIN::failed);
+    if (!lookup->keyed) {
+      complain("the room's key cannot be made from its password (out of memory?)");
+      return settleJoin(JOIN::failed);
+    }
+    if (!joinAt(lookup->found, r.lookupport, lookup->room, "", &lookup->key)) return settleJoin(JOIN::failed);
   }
   if (!r.heard && r.active < r.candidatecount && hostMs() - r.joinstart >= uint64_t(r.active) * 1000) {
     useCandidate(r.active);
