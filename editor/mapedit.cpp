@@ -565,7 +565,12 @@ bool leaveTestGame() {
   if (testgame <= 0) return true;
   const char* lines[] = {"The test game is still running."};
   const char* choices[] = {"_Wait for it", "_End it", "_Cancel"};
-  switch (messageBox("Test game", lines, 1, choices, 3, 0, 2)) {
+  // A game that ends while the question stands has been waited for.
+  auto ended = [] {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(testgame), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == testgame;
+  };
+  switch (messageBox("Test game", lines, 1, choices, 3, 0, 2, 0, ended)) {
     case 0: {
       int status = 0;
       while (::waitpid(testgame, &status, 0) < 0 && errno == EINTR) {

@@ -43,12 +43,18 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sodium.h>
 
 #include "pc/envelope.h"
 #include "pc/machine.h"
@@ -135,6 +141,26 @@ struct Relay {
     uint64_t lasthello = 0;
   };
   Candidate candidates[4];
+  // A join begun without waiting: the slow part, the addresses of a name
+  // (a resolver may take seconds) and the room's key from its password
+  // (a tenth of a second on purpose), is done on a thread of its own, so
+  // that no frame waits for it.
+  struct Lookup {
+    std::string host, room, password;
+    bool numeric = false;  // the host is an address: nothing to look up
+    std::atomic<bool> done{false};
+    int error = 0;
+    addrinfo* found = nullptr;
+    bool keyed = true;  // the key was made (or none is needed)
+    env::Key key;
+    ~Lookup() {
+      if (found) freeaddrinfo(found);
+      sodium_memzero(password.data(), password.size());
+      sodium_memzero(&key, sizeof key);
+    }
+  };
+  std::shared_ptr<Lookup> lookup;
+  uint16_t lookupport = 0;
   int candidatecount = 0;  // their sockets open
   int active = 0;          // HELLO sent on the first this many
   bool heard = false;      // one has answered: no further one is started
@@ -361,9 +387,39 @@ void keepOnly(int chosen) {
   r.candidatecount = 0;
 }
 
+// The addresses of a relay's name and the room's key made on a thread of
+// their own; false when no thread can be had (the caller makes them itself).
+bool startLookup(const std::string& host, bool numeric, const Settings& s) {
+  auto lookup = std::make_shared<Relay::Lookup>();
+  lookup->host = host;
+  lookup->numeric = numeric;
+  lookup->room = s.netroom;
+  lookup->password = s.netpassword;
+  try {
+    std::thread([lookup] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_DGRAM;
+      if (lookup->numeric) hints.ai_flags = AI_NUMERICHOST;
+      lookup->error = getaddrinfo(lookup->host.c_str(), nullptr, &hints, &lookup->found);
+      if (lookup->error == 0 && !lookup->password.empty())
+        lookup->keyed = env::deriveKey(lookup->password, lookup->room, lookup->key);
+      lookup->done.store(true, std::memory_order_release);
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  d.relay.lookup = std::move(lookup);
+  return true;
+}
+
+bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password,
+            const env::Key* made = nullptr);
+
 // The relay's socket and this run's nonce and key, and the join begun:
-// false when it cannot begin (said on standard error).
-bool beginRelay(const Settings& s) {
+// false when it cannot begin (said on standard error). Without `wait`, a
+// name is looked up on a thread meanwhile (stepJoin goes on from there).
+bool beginRelay(const Settings& s, bool wait) {
   Relay& r = d.relay;
   r.on = true;
   r.where = s.netrelay;
@@ -383,10 +439,36 @@ bool beginRelay(const Settings& s) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (const int e = getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found) {
-    complain("the relay's host \"" + host + "\" (FUSEBRAT_NET_RELAY) is not known: " + gai_strerror(e));
-    return false;
+  if (!wait) {
+    addrinfo numeric = hints;
+    numeric.ai_flags = AI_NUMERICHOST;
+    if (getaddrinfo(host.c_str(), nullptr, &numeric, &found) != 0) found = nullptr;
+    // An address with no password has nothing slow to do.
+    if ((!found || !s.netpassword.empty()) && startLookup(host, found != nullptr, s)) {
+      if (found) freeaddrinfo(found);
+      r.lookupport = port;
+      r.joining = true;
+      r.joinstart = hostMs();
+      return true;
+    }
   }
+  if (!found) {
+    if (const int e = getaddrinfo(host.c_str(), nullptr, &hints, &found); e != 0 || !found) {
+      complain("the relay's host \"" + host + "\" (FUSEBRAT_NET_RELAY) is not known: " + gai_strerror(e));
+      return false;
+    }
+  }
+  const bool begun = joinAt(found, port, s.netroom, s.netpassword);
+  freeaddrinfo(found);
+  return begun;
+}
+
+// The join begun at the relay's addresses `found`: a socket to each (four
+// at most), the room's key (made from the password, unless `made`), this
+// run's nonce, the first HELLO.
+bool joinAt(const addrinfo* found, uint16_t port, const std::string& room, const std::string& password,
+            const env::Key* made) {
+  Relay& r = d.relay;
   int failure = 0;
   r.candidatecount = r.active = 0;
   r.heard = false;
@@ -411,14 +493,16 @@ bool beginRelay(const Settings& s) {
     }
     r.candidates[r.candidatecount++] = Relay::Candidate{fd, {}, 0};
   }
-  freeaddrinfo(found);
   if (r.candidatecount == 0) {
     complain("cannot open a UDP socket to the relay at " + r.where + ": " + std::strerror(failure));
     return false;
   }
-  std::memcpy(r.room, s.netroom.data(), std::min(s.netroom.size(), env::ROOMSIZE));
-  if (!s.netpassword.empty()) {
-    if (!env::deriveKey(s.netpassword, s.netroom, r.key)) {
+  std::memcpy(r.room, room.data(), std::min(room.size(), env::ROOMSIZE));
+  if (made) {
+    r.key = *made;
+    if (r.key.set) std::memcpy(r.keyid, r.key.id, env::KEYIDSIZE);
+  } else if (!password.empty()) {
+    if (!env::deriveKey(password, room, r.key)) {
       complain("the room's key cannot be made from its password (out of memory?)");
       return false;
     }
@@ -457,6 +541,28 @@ void settleJoin(JOIN how) {
 // setUpRelay).
 void stepJoin() {
   Relay& r = d.relay;
+  if (r.lookup) {
+    // The name's addresses first; the relay's answer has its own five
+    // seconds from when it is asked.
+    if (!r.lookup->done.load(std::memory_order_acquire)) {
+      if (hostMs() - r.joinstart < JOIN_BOUND) return;
+      complain("the relay's host \"" + r.lookup->host +
+               "\" (FUSEBRAT_NET_RELAY) is not known: no answer about it in 5 seconds");
+      r.lookup.reset();
+      return settleJoin(JOIN::failed);
+    }
+    const std::shared_ptr<Relay::Lookup> lookup = std::move(r.lookup);
+    if (lookup->error != 0 || !lookup->found) {
+      complain("the relay's host \"" + lookup->host + "\" (FUSEBRAT_NET_RELAY) is not known: " +
+               gai_strerror(lookup->error));
+      return settleJoin(JOIN::failed);
+    }
+    if (!lookup->keyed) {
+      complain("the room's key cannot be made from its password (out of memory?)");
+      return settleJoin(JOIN::failed);
+    }
+    if (!joinAt(lookup->found, r.lookupport, lookup->room, "", &lookup->key)) return settleJoin(JOIN::failed);
+  }
   if (!r.heard && r.active < r.candidatecount && hostMs() - r.joinstart >= uint64_t(r.active) * 1000) {
     useCandidate(r.active);
     sendHello();
@@ -496,6 +602,11 @@ void stepJoin() {
 // A join begun is waited for (the multiplex query: the program waits for its answer).
 void waitJoin() {
   while (d.relay.joining) {
+    if (d.relay.lookup) {  // a name looked up on its thread
+      poll(nullptr, 0, 5);
+      stepJoin();
+      continue;
+    }
     pollfd p[4];
     const int n = std::max(1, d.relay.active);
     for (int k = 0; k < n; ++k) p[k] = pollfd{d.relay.candidates[k].fd, POLLIN, 0};
@@ -506,7 +617,7 @@ void waitJoin() {
 }
 
 bool setUpRelay(const Settings& s, bool wait) {
-  if (!beginRelay(s)) {
+  if (!beginRelay(s, wait)) {
     settleJoin(JOIN::failed);
     return false;
   }
@@ -935,6 +1046,7 @@ void pump() {
       d.relay.lastexpiry = now;
     }
   }
+  if (d.relay.joining && d.relay.lookup) return stepJoin();  // no socket yet
   if (d.relay.on && d.relay.fd >= 0) {
     if (d.relay.joining) return stepJoin();
     for (int guard = 0; guard < 4096; ++guard) {

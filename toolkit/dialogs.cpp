@@ -57,7 +57,7 @@ char altLetter(int scancode) {
 }
 
 int messageBox(const char* title, const char* const* lines, int nroflines, const char* const* buttons,
-               int nrofbuttons, int defaultchoice, int cancelchoice, int16_t font) {
+               int nrofbuttons, int defaultchoice, int cancelchoice, int16_t font, bool (*settled)()) {
   nroflines = std::clamp(nroflines, 0, MSGBOX_MAXLINES);
   nrofbuttons = std::clamp(nrofbuttons, 1, MSGBOX_MAXBUTTONS);
   const int lineh = fontHeight(font) + 4;
@@ -95,6 +95,7 @@ int messageBox(const char* title, const char* const* lines, int nroflines, const
   while (chosen < 0) {
     waitRetrace();
     handleEvents();
+    if (settled && settled()) chosen = defaultchoice;
     while (chosen < 0 && pc::kbhit()) {
       int c = pc::getch();
       int scan = 0;

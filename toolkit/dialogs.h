@@ -14,9 +14,11 @@ constexpr int MSGBOX_MAXBUTTONS = 4;
 // hot key), centred on the screen, and runs the event loop until a button is
 // released, its hot key or Alt and its hot key is typed, Enter (the default
 // button, `defaultchoice`) or Escape (`cancelchoice`, none when -1). Returns
-// the button's index; the screen under the window comes back.
+// the button's index; the screen under the window comes back. `settled`,
+// when given, is asked every frame: once it says the question has settled
+// itself (what it was about has ended), the box closes as `defaultchoice`.
 int messageBox(const char* title, const char* const* lines, int nroflines, const char* const* buttons,
-               int nrofbuttons, int defaultchoice, int cancelchoice, int16_t font = 0);
+               int nrofbuttons, int defaultchoice, int cancelchoice, int16_t font = 0, bool (*settled)() = nullptr);
 
 // Opens a modal file dialog titled `title`: the files in `folder` whose
 // names end in `extension` (sorted; a click puts one in the name field, a

@@ -43,6 +43,23 @@ void redrawText(STRINGGADGET* s) {
   showPointer();
 }
 
+// A text (a map's name) may hold UTF-8 characters of several bytes: the
+// caret moves, and Backspace and Delete take, whole characters, so that an
+// edit never leaves part of one.
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+int previousChar(const char* text, int at) {
+  if (at <= 0) return 0;
+  --at;
+  while (at > 0 && continuation(text[at])) --at;
+  return at;
+}
+int nextChar(const char* text, int at, int length) {
+  if (at >= length) return length;
+  ++at;
+  while (at < length && continuation(text[at])) ++at;
+  return at;
+}
+
 // Takes the focus away from whatever has it.
 void dropFocus() {
   GADGET* old = focusgadget;
@@ -61,25 +78,30 @@ bool editKey(STRINGGADGET* s, int ascii, int scan) {
   int cursor = s->cursor > length ? length : s->cursor;
   if (ascii == 0 || ascii == 0xE0) {
     switch (scan) {
-      case SCAN_LEFT: cursor = cursor > 0 ? cursor - 1 : 0; break;
-      case SCAN_RIGHT: cursor = cursor < length ? cursor + 1 : length; break;
+      case SCAN_LEFT: cursor = previousChar(s->buffer, cursor); break;
+      case SCAN_RIGHT: cursor = nextChar(s->buffer, cursor, length); break;
       case SCAN_HOME: cursor = 0; break;
       case SCAN_END: cursor = length; break;
       case SCAN_INSERT: typeover = !typeover; break;
       case SCAN_DELETE:
         if (cursor < length) {
-          std::memmove(s->buffer + cursor, s->buffer + cursor + 1, size_t(length - cursor));
+          const int next = nextChar(s->buffer, cursor, length);
+          std::memmove(s->buffer + cursor, s->buffer + next, size_t(length - next + 1));
         }
         break;
       default: return false;
     }
   } else if (ascii == 8) {  // Backspace
     if (cursor > 0) {
-      std::memmove(s->buffer + cursor - 1, s->buffer + cursor, size_t(length - cursor + 1));
-      --cursor;
+      const int before = previousChar(s->buffer, cursor);
+      std::memmove(s->buffer + before, s->buffer + cursor, size_t(length - cursor + 1));
+      cursor = before;
     }
   } else if (ascii >= 0x20 && ascii < 0x7F) {
     if (typeover && cursor < length) {
+      // The character under the caret goes whole, however many bytes it has.
+      const int next = nextChar(s->buffer, cursor, length);
+      std::memmove(s->buffer + cursor + 1, s->buffer + next, size_t(length - next + 1));
       s->buffer[cursor++] = char(ascii);
     } else if (length + 1 < s->buffersize) {
       std::memmove(s->buffer + cursor + 1, s->buffer + cursor, size_t(length - cursor + 1));
@@ -130,10 +152,12 @@ void drawStringText(STRINGGADGET* s) {
     const std::string part(s->buffer + from, size_t(to - from));
     return textWidth(s->font, part.c_str());
   };
-  while (s->scroll < s->cursor && widthTo(s->scroll, s->cursor) > room) ++s->scroll;
+  while (s->scroll < s->cursor && widthTo(s->scroll, s->cursor) > room)
+    s->scroll = int16_t(nextChar(s->buffer, s->scroll, length));
   // The characters that fit from the first one shown.
   int end = s->scroll;
-  while (end < length && widthTo(s->scroll, end + 1) <= room) ++end;
+  while (end < length && widthTo(s->scroll, nextChar(s->buffer, end, length)) <= room)
+    end = nextChar(s->buffer, end, length);
   const std::string shown(s->buffer + s->scroll, size_t(end - s->scroll));
   const int16_t ty = int16_t(y1 + (y2 - y1 + 1 - fontHeight(s->font)) / 2);
   drawText(s->font, shown.c_str(), x1, ty, COL_DARK);
@@ -150,9 +174,10 @@ void clickStringText(STRINGGADGET* s, int16_t x) {
   // The caret goes before the first character whose middle is right of x.
   while (k < length) {
     const std::string upto(s->buffer + s->scroll, size_t(k - s->scroll));
-    const char one[2] = {s->buffer[k], 0};
-    if (s->textx1 + 1 + textWidth(s->font, upto.c_str()) + textWidth(s->font, one) / 2 > x) break;
-    ++k;
+    const int next = nextChar(s->buffer, k, length);
+    const std::string one(s->buffer + k, size_t(next - k));
+    if (s->textx1 + 1 + textWidth(s->font, upto.c_str()) + textWidth(s->font, one.c_str()) / 2 > x) break;
+    k = next;
   }
   s->cursor = int16_t(k);
   if (focusgadget == s) redrawText(s);

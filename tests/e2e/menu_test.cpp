@@ -615,8 +615,14 @@ void hostAndJoin(bool internet, const std::string& hostarena = "") {
     const uint64_t backat[2] = {uint64_t(hostat + again + 10), uint64_t(afterhost - 5)};
     for (uint64_t f : backat) hostrun.shotframes.push_back(f);
     for (int d = 2; d < 240; d += 6) hostrun.shotframes.push_back(uint64_t(localstart + d));
-    // The one who joins comes when the host is there (by address: to a relay that is up).
-    joinrun.startdelay = c.internet ? 1.0 : 0.5;
+    // The one who joins comes when the host is there (by address: to a relay
+    // that is up), never before: the scripts count real frames from each
+    // one's connecting on, and one there first by more than the 100 frames
+    // between the host's Escape and the other's Enter would press that
+    // Enter before its results (a fixed start delay let a host slow to start,
+    // under a busy machine, come later than the other).
+    joinrun.startafter = 0;
+    joinrun.startwhen = "MULTI_connect(): attempting";
     const std::vector<e2e::Result> runs = e2e::runTogether({hostrun, joinrun});
     std::set<std::vector<std::string>> lines;
     std::set<std::vector<std::string>> states;
@@ -883,6 +889,53 @@ TEST(Menu, JoiningWhereNobodyAnswersKeepsTheMenuGoingAndEscapeGivesUp) {
   size_t sounding = 0;
   for (size_t i = from; i + 1 < to; i += 2) sounding += (bytes[i] | bytes[i + 1]) != 0;
   EXPECT_GT(sounding, (to - from) / 2 * 3 / 4) << "the music stopped while the menu waited";
+}
+
+// A host named by a name whose lookup takes long (a resolver that never
+// answers, in a network namespace of the test's own) holds no frame either:
+// the name is looked up aside while the menu draws, Escape gives up at once,
+// and a lookup left to run out says that the name is not known.
+TEST(Menu, JoiningByANameTheResolverIsSlowAboutKeepsTheMenuGoing) {
+  if (std::system("unshare --net --mount true 2>/dev/null") != 0) GTEST_SKIP() << "no network namespace here";
+  const std::string folder = e2e::tempFolder("fusebrat-menu-resolver");
+  ASSERT_FALSE(folder.empty());
+  std::ofstream(folder + "/resolv.conf") << "nameserver 10.99.99.99\noptions timeout:3 attempts:1\n";
+  // The resolver's address lies behind a link nobody answers on.
+  const std::string setup = "ip link set lo up && ip link add fbdns0 type veth peer name fbdns1 && "
+                            "ip addr add 10.99.99.1/24 dev fbdns0 && ip link set fbdns0 up && ip link set fbdns1 up && "
+                            "mount --bind '" + folder + "/resolv.conf' /etc/resolv.conf";
+  auto join = [&](int& start, int giveup) {
+    std::string script = at(30, "tap Down") + at(40, "tap Enter") + at(50, "tap Right");
+    for (int i = 0; i < 3; ++i) script += at(56 + 6 * i, "tap Down");
+    script += at(80, "tap Enter");
+    int f = typeText(script, 90, "nobody.example:17770");
+    script += at(f, "tap Enter");
+    for (int i = 0; i < 4; ++i) script += at(f + 6 + 6 * i, "tap Down");  // join the host
+    start = f + 40;
+    script += at(start, "tap Enter");
+    if (giveup) script += at(start + giveup, "tap Escape");
+    const int end = start + 400;
+    script += at(end, "tap Escape") + at(end + 10, "tap Escape") + at(end + 20, "tap Escape");
+    return script;
+  };
+  for (const bool giveup : {true, false}) {
+    SCOPED_TRACE(giveup ? "given up" : "left to run out");
+    SettingsDir settings(giveup ? "resolvergiveup" : "resolverwait");
+    int start = 0;
+    e2e::Run run = menuRun(join(start, giveup ? 150 : 0), settings);
+    run.wrapper = {"unshare", "--net", "--mount", "sh", "-c", setup + " && exec \"$0\" \"$@\""};
+    const std::vector<uint64_t> waiting = {uint64_t(start + 5), uint64_t(start + 140)};
+    run.shotframes = {uint64_t(start - 1), waiting[0], waiting[1], uint64_t(start + 300)};
+    const e2e::Result r = e2e::run(run);
+    ASSERT_EQ(r.exitcode, 0) << r.describe();
+    const e2e::Picture before = r.picture(uint64_t(start - 1));
+    for (uint64_t w : waiting) EXPECT_FALSE(sameArea(r.picture(w), before, 30, 30, 290, 43)) << "frame " << w;
+    EXPECT_FALSE(sameArea(r.picture(waiting[0]), r.picture(waiting[1]), 0, 150, 320, 185))
+        << "the match behind the menu stood still";
+    EXPECT_TRUE(sameArea(r.picture(uint64_t(start + 300)), before, 30, 30, 290, 140)) << "the network screen is back";
+    const bool said = r.err.find("the relay's host \"nobody.example\" (FUSEBRAT_NET_RELAY) is not known") != std::string::npos;
+    EXPECT_EQ(said, !giveup) << r.describe();
+  }
 }
 
 // The host address and the room typed for a network game are kept in the

@@ -114,6 +114,34 @@ TEST_F(TextField, TypingEditsTheBuffer) {
   }
 }
 
+// A map's name may hold UTF-8 characters of two or more bytes ("é" is C3 A9):
+// the caret and the keys that take text treat each as one character.
+TEST_F(TextField, ACharacterOfSeveralBytesIsEditedWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> keys;
+    const char* text;
+    int cursor;
+  };
+  const Case cases[] = {
+      {"Backspace takes all of it", {{8, 0}}, "ab", 2},
+      {"Left steps over it", {{0, LEFT}, {'x', 0}}, "abx\xc3\xa9", 3},
+      {"Delete takes all of it", {{0, LEFT}, {0, DEL}}, "ab", 2},
+      {"Right steps over it", {{0, LEFT}, {0, RIGHT}, {'x', 0}}, "ab\xc3\xa9x", 5},
+      {"type-over replaces all of it", {{0, LEFT}, {0, INSERT}, {'e', 0}, {0, INSERT}}, "abe", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::strcpy(buffer, "ab\xc3\xa9");
+    field.cursor = 4;
+    typeover = false;
+    focusGadget(&field);
+    type(c.keys);
+    EXPECT_STREQ(buffer, c.text);
+    EXPECT_EQ(field.cursor, c.cursor);
+  }
+}
+
 TEST_F(TextField, TabWalksTheFocusRoundTheListAndShiftTabBack) {
   // Focusable in list order: the box, the field, OK, Cancel; not the plain
   // field (no buffer) nor the disabled button.
