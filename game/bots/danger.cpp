@@ -640,46 +640,6 @@ void BOT_buildDanger(const BOTWORLD& w, DANGERMAP& d, int viewer, const BOTVIRTU
     // Nothing that may or may not be: another play-through would be the same.
     if ((pass == 0 && !sim.uncertain) || (pass > 0 && !changed)) break;
   }
-  // A sliding bomb a flame may reach on its way goes off where it is then,
-  // short of its slide's end: its arms may come from any cell of the way.
-  for (int i = 0; i < nb; ++i) {
-    const BOTBOMB& b = w.bombs[i];
-    const int16_t dir = bombData(b.obj)->slidedir;
-    if (!dir || sim.early[i] >= BOT_NEVER) continue;
-    const int h = b.obj->image ? b.obj->image->height : images[1].height;
-    const int from = bombCentreCell(b.obj->x, b.obj->y, h);
-    if (from < 0 || from == b.cell) continue;
-    const int dr = dir == DIR_UP ? -1 : dir == DIR_DOWN ? 1 : 0, dc = dir == DIR_LEFT ? -1 : dir == DIR_RIGHT ? 1 : 0;
-    int16_t way[MAP_WIDTH + MAP_HEIGHT];
-    int n = 0, first = BOT_NEVER;
-    for (int c = from; n < int(std::size(way)); c = botCell(botRow(c) + dr, botColumn(c) + dc)) {
-      way[n++] = int16_t(c);
-      first = std::min<int>(first, d.from[c]);
-      if (c == b.cell || botRow(c) + dr < 0 || botRow(c) + dr >= MAP_HEIGHT || botColumn(c) + dc < 0 ||
-          botColumn(c) + dc >= MAP_WIDTH)
-        break;
-    }
-    const int e = std::min<int>(sim.early[i], first + BOT_CHAINEARLY);
-    if (e >= sim.early[i]) continue;  // nothing sets it off before its slide ends
-    const int16_t until = int16_t(std::min(int(BOT_NEVER) - 1, std::max<int>(sim.late[i], e) + BOT_FLAMETICKS));
-    // Its arms as far as the walls let them (what else may stop them may be
-    // gone by then).
-    auto burn = [&](int c) {
-      d.from[c] = std::min<int16_t>(d.from[c], int16_t(e));
-      d.to[c] = std::max<int16_t>(d.to[c], until);
-    };
-    for (int k = 0; k < n; ++k) {
-      burn(way[k]);
-      for (int a = 0; a < 4; ++a)
-        for (int r = 1; r <= sim.range[i]; ++r) {
-          const int row = botRow(way[k]) + drow[a] * r, column = botColumn(way[k]) + dcol[a] * r;
-          if (row < 0 || row >= MAP_HEIGHT || column < 0 || column >= MAP_WIDTH) break;
-          const int c = botCell(row, column);
-          if (w.cell[c] & (BCELL_RAISED | BCELL_WALL)) break;
-          burn(c);
-        }
-    }
-  }
 }
 
 int BOT_flameCells(const BOTWORLD& w, int cell, int range, int16_t* out) {

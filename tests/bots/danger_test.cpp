@@ -178,28 +178,6 @@ TEST_F(Danger, ASlidingBombGoesOffWhereItsSlideEnds) {
   EXPECT_EQ(compare(w, 330, "slide"), 0);
 }
 
-// Slid into another bomb's flame on its way, a sliding bomb goes off where
-// it is then, well short of its slide's end.
-TEST_F(Danger, ASlidingBombSetOffOnItsWayGoesOffThere) {
-  draw({"####################",
-        "#..............#####",
-        "###.################",
-        "###.################",
-        "####################"});
-  OBJECT* p = addSlot(1, 1, -1, 2);
-  OBJECT* b = addTestBomb(p, 1, 2);
-  bombData(b)->slidedir = DIR_RIGHT;
-  bombData(b)->fuse = 95;  // by its fuse it would go off on (1, 8), arms (1, 6) to (1, 10)
-  // Its arm up reaches (1, 3) at tick 9, where the sliding bomb is then.
-  bombData(addTestBomb(p, 3, 3))->fuse = 10;
-  predict(-1);
-  WATCHED w;
-  watch(250, w);
-  EXPECT_GE(w.first[botCell(1, 1)], 0) << "the slid bomb went off on (1, 3)";
-  EXPECT_LT(w.first[botCell(1, 1)], 30);
-  compare(w, 250, "slide set off");
-}
-
 // Random arenas: pillars, blocks, items and bombs of two players, with and
 // without destructible walls (whose crumbling the map guesses on the safe side).
 struct RandomCase {
