@@ -152,10 +152,7 @@ int16_t receiveNodeInfo() {
   }
 }
 
-int16_t MULTI_connect(int16_t total, int16_t local) {
-  // 1.
-  if (multilocal) return 0;
-
+int16_t beginNodeInfo(int16_t total, int16_t local) {
   // 2. This station is entry 0.
   std::memset(nodeinfo, 0, sizeof nodeinfo);
   MULTI_addNode(localaddress);
@@ -180,6 +177,38 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
   // 5.
   pc::printf(": attempting to establish a %d player game (%d local)", total, local);
   pc::flush();
+  return 0;
+}
+
+void broadcastNodeInfo() {
+  std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET, &nodeinfo[0], sizeof(NODEINFO));
+  if (multiagreementsize > 0)
+    std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET + sizeof(NODEINFO), multiagreement[0],
+                size_t(multiagreementsize));
+  IPX_send(&sendbuffer);
+}
+
+bool allPlayersFound(int16_t total) {
+  for (int16_t i = 0; i < nodecount; ++i)
+    if (nodeinfo[i].foundplayers != total) return false;
+  return true;
+}
+
+int16_t completeConnection(int16_t total) {
+  pc::printf("\n                 connection complete\n");
+  nrofnodes = nodecount;
+  multiconnected = 1;
+  nrofplayers = total;
+  MULTI_assignNodes();
+  return MULTI_flushReceived();
+}
+
+int16_t MULTI_connect(int16_t total, int16_t local) {
+  // 1.
+  if (multilocal) return 0;
+
+  // 2 to 5.
+  if (const int16_t r = beginNodeInfo(total, local)) return r;
   int16_t passes = 0;
   dotcount = 0;
 
@@ -188,12 +217,7 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
   while (!complete && !aborted) {
     waitRetraceStart();
     if (const int16_t r = receiveNodeInfo()) return r;
-
-    std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET, &nodeinfo[0], sizeof(NODEINFO));
-    if (multiagreementsize > 0)
-      std::memcpy(sendbuffer.block + IPX_PAYLOADOFFSET + sizeof(NODEINFO), multiagreement[0],
-                  size_t(multiagreementsize));
-    IPX_send(&sendbuffer);
+    broadcastNodeInfo();
 
     if (passes++ > DOTPASSES) {
       passes = 0;
@@ -206,9 +230,7 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
       pc::flush();
     }
 
-    complete = true;
-    for (int16_t i = 0; i < nodecount; ++i)
-      if (nodeinfo[i].foundplayers != total) complete = false;
+    complete = allPlayersFound(total);
     if (KEY_getNewKey() == KEY_ESCAPE) aborted = true;
   }
 
@@ -222,12 +244,7 @@ int16_t MULTI_connect(int16_t total, int16_t local) {
   }
 
   // 9.
-  pc::printf("\n                 connection complete\n");
-  nrofnodes = nodecount;
-  multiconnected = 1;
-  nrofplayers = total;
-  MULTI_assignNodes();
-  MULTI_flushReceived();
+  completeConnection(total);
 
   // 10. Unless the game is to be played (FUSEBRAT_NETPLAY=1).
   if (!LOCKSTEP_wanted()) stopAfterConnecting();

@@ -79,3 +79,12 @@ void MULTI_clearNodes();
 // their records, each buffer posted again at once. 0, 11 (too many players)
 // or 4 (a buffer refused).
 int16_t receiveNodeInfo();
+// The rest of a pass and its ends, shared by MULTI_connect and the passes a
+// frame: steps 2 to 5 (this station's record as entry 0, the request checked;
+// 0, or 5, 6, 10 after its message), this station's record with its agreement
+// sent, whether every station has found all `total` players, and step 9
+// (connected, the nodes assigned; MULTI_flushReceived's result).
+int16_t beginNodeInfo(int16_t total, int16_t local);
+void broadcastNodeInfo();
+bool allPlayersFound(int16_t total);
+int16_t completeConnection(int16_t total);
