@@ -99,21 +99,28 @@ void write(uint16_t port, uint8_t value) {
   }
 }
 
+namespace {
+// The channel's terminal count: its status bit, then the base values again
+// (auto-initialize) or the channel masked.
+void terminalCount(int channel) {
+  Channel& c = channels[channel & 3];
+  status |= uint8_t(1u << (channel & 3));
+  if (c.mode & MODE_AUTOINIT) {
+    c.address = c.baseaddress;
+    c.count = c.basecount;
+  } else {
+    c.masked = true;
+  }
+}
+}  // namespace
+
 bool fetch(int channel, uint8_t& byte) {
   Channel& c = channels[channel & 3];
   if (c.masked || (c.mode & TRANSFER_MASK) != TRANSFER_READ) return false;
   const uint32_t physical = uint32_t(c.page) << 16 | c.address;
   byte = physical < MEMORY_SIZE ? lowmem()[physical] : 0xFF;
   c.address = uint16_t(c.mode & MODE_DECREMENT ? c.address - 1 : c.address + 1);
-  if (c.count-- == 0) {  // that was the last byte: the terminal count
-    status |= uint8_t(1u << (channel & 3));
-    if (c.mode & MODE_AUTOINIT) {
-      c.address = c.baseaddress;
-      c.count = c.basecount;
-    } else {
-      c.masked = true;
-    }
-  }
+  if (c.count-- == 0) terminalCount(channel);  // that was the last byte
   return true;
 }
 
@@ -139,15 +146,7 @@ uint32_t fetchRun(int channel, uint8_t* out, uint32_t count) {
     c.address = uint16_t(down ? c.address - n : c.address + n);
     c.count = uint16_t(c.count - n);
     done += n;
-    if (n == toterminal) {  // that was the last byte: the terminal count
-      status |= uint8_t(1u << (channel & 3));
-      if (c.mode & MODE_AUTOINIT) {
-        c.address = c.baseaddress;
-        c.count = c.basecount;
-      } else {
-        c.masked = true;
-      }
-    }
+    if (n == toterminal) terminalCount(channel);  // that was the last byte
   }
   return done;
 }
